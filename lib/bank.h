@@ -1,0 +1,117 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tk {
+
+// The program's one connection to the question bank.
+//
+// Opening applies the bank's settings in a fixed order (page cache, exclusive
+// locking, no syncing, rollback journal, foreign keys) and no busy timeout: a
+// lock held by another program makes a statement fail at once with the
+// engine's "database is locked". A connection whose opening failed stays
+// closed; every later statement tries to open it again first.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setDatabase(const QString &path) { m_path = path; }
+    const QString &database() const { return m_path; }
+
+    void open();            // throws tk::Error with the engine's message
+    void close();
+    bool connected() const;
+    QSqlDatabase &ensureOpen(); // opens when closed; throws on failure
+
+    // The column names of a table, in column order (none for a missing table).
+    QStringList fieldNames(const QString &table);
+
+    void startTransaction();
+    void commit();
+    void rollback(); // never throws: it is the clean-up path
+
+private:
+    QString m_name;
+    QString m_path;
+    QSqlDatabase m_db;
+};
+
+// A statement runner on a connection. A query holds at most one result; a new
+// open() drops the previous one. Every failure throws tk::Error carrying the
+// engine's own message ("no such table: x", "database is locked", ...).
+class Query
+{
+public:
+    explicit Query(Connection &connection);
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Runs a statement that returns rows; the cursor stands before the first row.
+    void open(const QString &sql);
+    // Moves to the next row; false past the last one.
+    bool next();
+    // Runs a statement that returns no rows.
+    void execSQL(const QString &sql);
+    // Drops the current result.
+    void close();
+
+    // Position of a result column, -1 when the result has no such column.
+    int column(const QString &name) const;
+    // The current row's value as text: an integer as its digits, NULL as "".
+    QString text(int column) const;
+    QString text(const QString &name) const { return text(column(name)); }
+    // The current row's value as a whole number: 0 for NULL or no column;
+    // a text that is not a whole number throws the platform's conversion error.
+    qint64 integer(const QString &name) const;
+
+private:
+    void run(const QString &sql, bool forwardOnly);
+
+    Connection &m_connection;
+    QSqlQuery m_query;
+};
+
+// Rejects statement texts the engine could not take whole: a NUL would end
+// the statement early, and a lone surrogate cannot be stored as UTF-8.
+void checkStatementText(const QString &sql);
+
+// The message a failed Qt SQL call carries, the engine's own wording first.
+QString engineMessage(const class QSqlError &error);
+
+// What both data modules share: the connection, the first query object and
+// the opening of data/tk.db beside the executable.
+class BankModule
+{
+public:
+    explicit BankModule(const QString &programDir);
+    virtual ~BankModule();
+
+    // Opens data/tk.db in the program folder. The folder "data" is not
+    // created; the file is created empty when missing. Throws on failure.
+    void openBank();
+
+    const QString &programDir() const { return m_programDir; }
+    QString databasePath() const;
+
+    // Walks the schema catalogue: every entry's name but exactly "base" and
+    // "list", in the order the engine returns them.
+    void forEachSubject(const std::function<void(const QString &)> &visit);
+
+    Connection con1;
+    Query fdqry1;
+
+private:
+    QString m_programDir;
+};
+
+} // namespace tk

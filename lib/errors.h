@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+namespace tk {
+
+// The one error type of the programs: a database statement that failed, a file
+// that could not be read or written, a text that is not a number. It carries
+// the message exactly as the user is to see it (the engine's own wording for
+// database errors). Thrown inside a handler, caught by that handler's guard.
+class Error : public std::exception
+{
+public:
+    explicit Error(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toUtf8())
+    {
+    }
+
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+} // namespace tk

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace tk {
+
+// A text as an SQL string literal: enclosed in single quotes, every single
+// quote inside doubled. Used for every value and every subject name.
+QString quoted(const QString &text);
+
+// Removes every leading and trailing character whose code is U+0020 or below
+// (blanks, tabs, line breaks, other control characters). Inner characters and
+// other white space such as the ideographic blank U+3000 stay. Not
+// QString::trimmed(), which also removes U+3000.
+QString trimmed(const QString &text);
+
+// The number rule of the settings file: optional leading blanks, one optional
+// sign, then either decimal digits within the 32-bit signed range, or one to
+// eight hex digits after "$", "x", "X", "0x" or "0X" read as a 32-bit value
+// ("$FFFFFFFF" is -1); nothing may follow the digits.
+std::optional<qint32> toInt32(const QString &text);
+
+// The message for a text that is not a number: "'abc' is not a valid integer value".
+QString notAnIntegerMessage(const QString &text);
+
+// Elapsed time as "hh:mm:ss": whole seconds, hours counted modulo 24.
+// A negative span (a tick more than 24 days off) reads as 00:00:00.
+QString clockText(qint32 elapsedMs);
+
+// Milliseconds between two readings of a 32-bit tick that wraps around,
+// read as a signed number.
+inline qint32 elapsedSince(quint32 startTick, quint32 nowTick)
+{
+    return static_cast<qint32>(nowTick - startTick);
+}
+
+// The error box's wording: a full stop is added when the last character's
+// code is above that of ".".
+QString withFullStop(const QString &message);
+
+} // namespace tk

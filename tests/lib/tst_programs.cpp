@@ -1,0 +1,70 @@
+// The real programs as processes: they find their bank beside their own
+// executable, whatever the working directory.
+
+#include "testbank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPrograms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bankBesideTheExecutable_data();
+    void bankBesideTheExecutable();
+    void mkbankMakesAReadyBank();
+};
+
+void TestPrograms::bankBesideTheExecutable_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("examrun") << QStringLiteral(TK_EXAMRUN);
+    QTest::newRow("itemforge") << QStringLiteral(TK_ITEMFORGE);
+}
+
+void TestPrograms::bankBesideTheExecutable()
+{
+    QFETCH(QString, program);
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("题库 程序/副本 1"));
+    QVERIFY(QDir().mkpath(folder + "/data"));
+    const QString copy = folder + "/" + QFileInfo(program).fileName();
+    QVERIFY(QFile::copy(program, copy));
+    QTemporaryDir elsewhere;
+
+    // data/ without tk.db: the program creates the file beside itself.
+    QProcess p;
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(copy, {});
+    QVERIFY(p.waitForStarted(10000));
+    const QString db = folder + "/data/tk.db";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(db), 20000);
+    p.kill();
+    p.waitForFinished(10000);
+    QVERIFY(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+void TestPrograms::mkbankMakesAReadyBank()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("new/data/tk.db");
+    QCOMPARE(QProcess::execute(TK_MKBANK, { path }), 0);
+    QVERIFY(QFile::exists(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    // Never replaced: a second call fails, and --keep leaves it alone.
+    QCOMPARE(QProcess::execute(TK_MKBANK, { path }), 1);
+    QCOMPARE(QProcess::execute(TK_MKBANK, { "--demo", "--keep", path }), 0);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+QTEST_GUILESS_MAIN(TestPrograms)
+#include "tst_programs.moc"
