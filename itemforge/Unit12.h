@@ -3,6 +3,10 @@
 #include "bank.h"
 
 #include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 // The authoring tool's data module: its one connection to the question bank
 // and the query object every window borrows.
@@ -15,4 +19,41 @@ public:
     explicit TDataModule12(const QString &programDir = QCoreApplication::applicationDirPath());
 
     void DataModuleCreate();
+
+    // ---- subjects (the chooser)
+
+    // Is there a table of exactly this name (letter case included)?
+    bool subjectExists(const QString &subject);
+    // Makes an empty subject table with the template's columns.
+    void createSubject(const QString &subject);
+
+    // ---- questions (the editor)
+
+    // Every row's identifier as text, in the order the engine returns them.
+    void forEachQuestionId(const QString &subject, const std::function<void(const QString &)> &visit);
+    // The numerically largest identifier, 0 for an empty subject.
+    qint64 largestQuestionId(const QString &subject);
+    // The first row with this identifier: identifier, text, answer letter,
+    // A, B, C, D (a missing value as empty text); an empty list when there is
+    // no such row.
+    QStringList loadQuestion(const QString &subject, const QString &id);
+    // Replaces every row with values[0] as identifier by one row of the seven
+    // values (identifier, text, answer letter, A, B, C, D). The delete and the
+    // insert form one transaction: when either fails, the old rows stay.
+    void saveQuestion(const QString &subject, const QStringList &values);
+
+    // ---- exchange file (import and export)
+
+    // The subject table's column names in column order; none for a missing table.
+    QStringList GetFieldNames(const QString &subject);
+    // Every row of the subject, in the order the engine returns them, as the
+    // seven values identifier, text, answer letter, A, B, C, D (a missing
+    // value as empty text). The walk stops early when visit returns false.
+    void forEachExportRow(const QString &subject,
+                          const std::function<bool(const QStringList &)> &visit);
+    // One imported line, its first seven fields stored exactly as read, in a
+    // transaction of its own: committed, or rolled back on any failure.
+    // Returns the engine's message when the line did not go in; throws
+    // tk::Error when not even the transaction could be begun.
+    std::optional<QString> importQuestion(const QString &subject, const QStringList &fields);
 };

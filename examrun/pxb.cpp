@@ -1,0 +1,150 @@
+#include "pxb.h"
+#include "ui_pxb.h"
+
+#include "datam.h"
+#include "dialogs.h"
+#include "ranking.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int rowCount = 11; // the header row and ten results
+constexpr int rowHeight = 22;
+constexpr int columnWidths[] = { 42, 99, 70, 88, 39, 40 };
+
+const QString headers[] = {
+    QStringLiteral("排名"), QStringLiteral("姓名"), QStringLiteral("完成题目"),
+    QStringLiteral("用时"), QStringLiteral("对"),   QStringLiteral("错"),
+};
+
+} // namespace
+
+Tfrmcjpxb::Tfrmcjpxb(Tdm &dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::Tfrmcjpxb>()), m_dm(dm)
+{
+    ui->setupUi(this);
+    // A title but no caption buttons; the window closes through "关闭" or
+    // the window system's close command.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size());
+
+    QPalette panel = ui->AdvPanel1->palette();
+    panel.setColor(QPalette::Window, QColor(0xea, 0xf1, 0xfb));
+    ui->AdvPanel1->setPalette(panel);
+    QPalette edge = ui->AdvPanel2->palette();
+    edge.setColor(QPalette::Window, QColor(0x5b, 0x87, 0xc5));
+    ui->AdvPanel2->setPalette(edge);
+    ui->AdvPanel3->setPalette(edge);
+
+    QTableWidget *grid = ui->AdvStringGrid1;
+    grid->setRowCount(rowCount);
+    grid->setColumnCount(int(std::size(columnWidths)));
+    QHeaderView *columns = grid->horizontalHeader();
+    QHeaderView *rows = grid->verticalHeader();
+    columns->setMinimumSectionSize(1);
+    rows->setMinimumSectionSize(1);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        grid->setColumnWidth(c, columnWidths[c]);
+        width += columnWidths[c];
+    }
+    for (int r = 0; r < rowCount; ++r)
+        grid->setRowHeight(r, rowHeight);
+    // Exactly the cells: all eleven rows show without scrolling.
+    grid->setFixedSize(width + 2 * grid->frameWidth(), rowCount * rowHeight + 2 * grid->frameWidth());
+
+    // The finished attempt's row stays set apart also while another window
+    // has the focus.
+    QPalette gridPalette = grid->palette();
+    for (auto role : { QPalette::Highlight, QPalette::HighlightedText })
+        gridPalette.setBrush(QPalette::Inactive, role, gridPalette.brush(QPalette::Active, role));
+    grid->setPalette(gridPalette);
+
+    // Row 0 is the fixed header row: drawn like a header, never current,
+    // never selected.
+    QFont bold = grid->font();
+    bold.setBold(true);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        auto *item = new QTableWidgetItem(headers[c]);
+        item->setFlags(Qt::NoItemFlags);
+        item->setTextAlignment(AdvStringGrid1GetAlignment(0, c));
+        item->setFont(bold);
+        item->setBackground(grid->palette().brush(QPalette::Button));
+        item->setForeground(grid->palette().brush(QPalette::ButtonText));
+        grid->setItem(0, c, item);
+    }
+    for (int r = 1; r < rowCount; ++r) {
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            auto *item = new QTableWidgetItem;
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setTextAlignment(AdvStringGrid1GetAlignment(r, c));
+            grid->setItem(r, c, item);
+        }
+    }
+    // The grid starts on the best result.
+    grid->setCurrentCell(1, 0);
+
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tfrmcjpxb::spSkinButton1Click);
+}
+
+Tfrmcjpxb::~Tfrmcjpxb() = default;
+
+Qt::Alignment Tfrmcjpxb::AdvStringGrid1GetAlignment(int, int)
+{
+    return Qt::AlignCenter;
+}
+
+void Tfrmcjpxb::clearRows()
+{
+    QTableWidget *grid = ui->AdvStringGrid1;
+    for (int r = 1; r < rowCount; ++r)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->item(r, c)->setText(QString());
+}
+
+void Tfrmcjpxb::load()
+{
+    QTableWidget *grid = ui->AdvStringGrid1;
+    clearRows();
+    QList<tk::ResultRow> shown;
+    m_dm.readLeaderboard([&](const tk::ResultRow &row) {
+        const int r = int(shown.size()) + 1;
+        if (r >= rowCount)
+            return;
+        const QString cells[] = { QString::number(r), row.name,  row.size,
+                                  row.time,           row.right, row.wrong };
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->item(r, c)->setText(cells[c]);
+        shown.append(row);
+    });
+    const qsizetype match = tk::currentRow(shown, tk::Attempt{ name, tm, d, e });
+    if (match >= 0)
+        grid->setCurrentCell(int(match) + 1, 0);
+}
+
+void Tfrmcjpxb::FormShow()
+{
+    tk::guarded(this, [this] { load(); });
+}
+
+void Tfrmcjpxb::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Filled once, when the window first opens.
+    if (!m_loaded) {
+        m_loaded = true;
+        FormShow();
+    }
+}
+
+void Tfrmcjpxb::spSkinButton1Click()
+{
+    close();
+}

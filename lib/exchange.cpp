@@ -1,0 +1,331 @@
+#include "exchange.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/utypes.h>
+
+#include <limits>
+#include <memory>
+#include <optional>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
+namespace tk::exchange {
+
+namespace {
+
+struct ConverterCloser
+{
+    void operator()(UConverter *c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openConverter(const char *name)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    Converter c(ucnv_open(name, &err));
+    if (U_FAILURE(err) || !c)
+        throw Error(QStringLiteral("无法使用编码 %1：%2")
+                            .arg(QString::fromLatin1(name), QString::fromLatin1(u_errorName(err))));
+    return c;
+}
+
+const UChar *uchars(const QChar *p)
+{
+    return reinterpret_cast<const UChar *>(p);
+}
+
+// Appends the conversion of [src, end) to out[used..], growing out as needed.
+void fromUnicode(UConverter *c, QByteArray &out, qsizetype &used, const UChar *src,
+                 const UChar *end, bool flush)
+{
+    for (;;) {
+        if (out.size() - used < 16)
+            out.resize(std::max<qsizetype>(out.size() * 2, 256));
+        char *target = out.data() + used;
+        char *const limit = out.data() + out.size();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(c, &target, limit, &src, end, nullptr, flush, &err);
+        used = target - out.data();
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            out.resize(out.size() * 2);
+            continue;
+        }
+        if (U_FAILURE(err))
+            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
+        return;
+    }
+}
+
+// The bytes as text in the named encoding. With strict set, a byte sequence
+// the encoding does not allow gives no text; otherwise it becomes the
+// decoder's substitution character.
+std::optional<QString> toUnicode(const char *encoding, QByteArrayView bytes, bool strict)
+{
+    if (bytes.size() > std::numeric_limits<int32_t>::max() / 2)
+        throw Error(QStringLiteral("文件太大，无法读取"));
+    if (bytes.isEmpty())
+        return QString();
+    Converter c = openConverter(encoding);
+    UErrorCode err = U_ZERO_ERROR;
+    if (strict) {
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err))
+            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
+    }
+    // Every encoding read here yields at most one UTF-16 unit per byte.
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    for (;;) {
+        err = U_ZERO_ERROR;
+        const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(text.data()),
+                                        int32_t(text.size()), bytes.data(),
+                                        int32_t(bytes.size()), &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            text.resize(qsizetype(n) + 1);
+            continue;
+        }
+        if (U_FAILURE(err)) {
+            if (strict)
+                return std::nullopt;
+            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
+        }
+        text.resize(n);
+        return text;
+    }
+}
+
+QByteArrayView upToNul(QByteArrayView bytes)
+{
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.first(nul);
+}
+
+QString upToNul(QString text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text;
+}
+
+bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> mark)
+{
+    if (bytes.size() < qsizetype(mark.size()))
+        return false;
+    qsizetype i = 0;
+    for (unsigned char m : mark)
+        if (static_cast<unsigned char>(bytes[i++]) != m)
+            return false;
+    return true;
+}
+
+QString listed(const QStringList &items, int limit, const QString &separator, const QString &unit)
+{
+    const int shown = std::min<int>(items.size(), std::max(limit, 0));
+    QString text = items.mid(0, shown).join(separator);
+    if (items.size() > shown)
+        text += separator + QStringLiteral("……另有 %1 %2未列出").arg(items.size() - shown).arg(unit);
+    return text;
+}
+
+} // namespace
+
+const char *legacyEncoding()
+{
+#ifdef Q_OS_WIN
+    // The system's ANSI code page, as ICU names the Windows code pages.
+    static const QByteArray name = "windows-" + QByteArray::number(uint(GetACP()));
+    return name.constData();
+#else
+    // No ANSI code page here: GB18030 is the lossless superset of code page
+    // 936, which Chinese Windows systems use for such files.
+    return "GB18030";
+#endif
+}
+
+// ---------------------------------------------------------------- writing
+
+QByteArray encode(const QStringList &lines)
+{
+    Converter c = openConverter(legacyEncoding());
+    qsizetype units = 0;
+    for (const QString &line : lines)
+        units += line.size() + 2;
+    QByteArray out;
+    out.resize(units + units / 2 + 16); // mostly two-byte characters and ASCII
+    qsizetype used = 0;
+    static const UChar crlf[] = { u'\r', u'\n' };
+    for (const QString &line : lines) {
+        fromUnicode(c.get(), out, used, uchars(line.constData()),
+                    uchars(line.constData()) + line.size(), false);
+        fromUnicode(c.get(), out, used, crlf, crlf + 2, false);
+    }
+    fromUnicode(c.get(), out, used, crlf, crlf, true);
+    out.truncate(used);
+    return out;
+}
+
+QString headerLine(const QStringList &columnNames)
+{
+    QStringList names;
+    names.reserve(columnNames.size());
+    for (const QString &name : columnNames)
+        names << QString(name).remove(QLatin1Char('"'));
+    return names.join(QLatin1Char('|'));
+}
+
+QString questionLine(const QStringList &values)
+{
+    return values.join(QLatin1Char('|'));
+}
+
+bool carriesFaithfully(const QStringList &values)
+{
+    for (const QString &value : values)
+        for (QChar ch : value)
+            if (ch == QLatin1Char('|') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')
+                || ch.unicode() == 0)
+                return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- reading
+
+QString decode(const QByteArray &bytes)
+{
+    const QByteArrayView all(bytes);
+    if (startsWith(all, { 0xEF, 0xBB, 0xBF }))
+        return *toUnicode("UTF-8", upToNul(all.sliced(3)), false);
+    if (startsWith(all, { 0xFF, 0xFE }))
+        return upToNul(*toUnicode("UTF-16LE", all.sliced(2), false));
+    if (startsWith(all, { 0xFE, 0xFF }))
+        return upToNul(*toUnicode("UTF-16BE", all.sliced(2), false));
+
+    // In UTF-8 and in the legacy encodings a zero byte is always the NUL
+    // character, so cutting the bytes there is the same as cutting the text;
+    // what follows the NUL does not decide the encoding.
+    const QByteArrayView text = upToNul(all);
+    if (std::optional<QString> utf8 = toUnicode("UTF-8", text, true))
+        return *utf8;
+    return *toUnicode(legacyEncoding(), text, false);
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch != u'\r' && ch != u'\n')
+            continue;
+        lines.append(text.sliced(start, i - start).toString());
+        if (ch == u'\r' && i + 1 < n && text[i + 1].unicode() == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.sliced(start).toString());
+    return lines;
+}
+
+QStringList splitFields(const QString &line)
+{
+    if (line.isEmpty())
+        return {};
+    return line.split(QLatin1Char('|'));
+}
+
+// ------------------------------------------------------------------ files
+
+QByteArray readFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo(path).isDir())
+        throw Error(QStringLiteral("无法读取文件“%1”：这是一个文件夹").arg(shown));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (QFileInfo(path).isDir())
+        throw Error(QStringLiteral("无法写入文件“%1”：这是一个文件夹").arg(shown));
+    // Written beside and renamed over the old file, so that a failure leaves
+    // the old file as it was; straight into the file where the folder allows
+    // no new files.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(shown, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("无法写入文件“%1”：%2").arg(shown, file.errorString()));
+}
+
+QString withDefaultSuffix(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QStringLiteral(".csv");
+}
+
+// ---------------------------------------------------------------- reports
+
+QString tooFewFieldsReason(int fieldCount)
+{
+    if (fieldCount == 0)
+        return QStringLiteral("空行");
+    return QStringLiteral("只有 %1 个字段，少于 %2 个").arg(fieldCount).arg(questionFields);
+}
+
+QString importReport(const ImportOutcome &outcome, int listLimit)
+{
+    QString report;
+    if (outcome.notReached > 0)
+        report = QStringLiteral("导入已中断，第 %1 行起的 %2 行没有导入。\n")
+                         .arg(outcome.firstNotReached)
+                         .arg(outcome.notReached);
+    if (outcome.skipped.isEmpty()) {
+        if (!report.isEmpty())
+            return report + QStringLiteral("此前导入了 %1 行。").arg(outcome.imported);
+        if (outcome.imported == 0)
+            return QStringLiteral("文件中没有题目（第 1 行是表头，不导入），未导入任何题目");
+        return QStringLiteral("导入成功");
+    }
+    QStringList lines;
+    lines.reserve(outcome.skipped.size());
+    for (const SkippedLine &s : outcome.skipped)
+        lines << QStringLiteral("第 %1 行：%2").arg(s.lineNumber).arg(s.reason);
+    return report
+            + QStringLiteral("导入了 %1 行，跳过 %2 行：\n")
+                      .arg(outcome.imported)
+                      .arg(outcome.skipped.size())
+            + listed(lines, listLimit, QStringLiteral("\n"), QStringLiteral("行"));
+}
+
+QString exportReport(int written, const QStringList &unfaithfulIds, int listLimit)
+{
+    if (unfaithfulIds.isEmpty())
+        return QStringLiteral("导出成功");
+    return QStringLiteral("已导出 %1 道题。其中 %2 道题含有“|”或换行等，导入时不能原样读回，标识：\n")
+                   .arg(written)
+                   .arg(unfaithfulIds.size())
+            + listed(unfaithfulIds, listLimit, QStringLiteral("，"), QStringLiteral("道"));
+}
+
+} // namespace tk::exchange

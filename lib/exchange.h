@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The exchange file: a subject's questions as plain text, one question per
+// line, the seven values joined by '|', after a header line of column names.
+// Nothing is quoted or escaped.
+//
+// Written in the legacy 8-bit encoding (GB18030 here, the system's ANSI code
+// page on Windows) without a byte-order mark, CR LF after every line. Read
+// with a byte-order mark when there is one, otherwise as UTF-8 when the whole
+// text is valid UTF-8, otherwise in the legacy encoding.
+namespace tk::exchange {
+
+// The number of values of a question line: identifier, text, answer letter,
+// A, B, C, D.
+constexpr int questionFields = 7;
+
+// The one place that names the legacy encoding, as ICU spells it.
+const char *legacyEncoding();
+
+// ------------------------------------------------------------------ writing
+
+// Every line followed by CR LF, in the legacy encoding, no byte-order mark.
+// A character the encoding cannot hold becomes the encoder's substitution.
+QByteArray encode(const QStringList &lines);
+
+// The column names with every double quote removed, joined by '|'.
+QString headerLine(const QStringList &columnNames);
+
+// The values joined by '|' (seven of them for a question).
+QString questionLine(const QStringList &values);
+
+// True when the format carries the values unchanged: none holds a '|' (which
+// shifts the fields after it), a CR or LF (which splits the line) or a NUL
+// (where reading stops).
+bool carriesFaithfully(const QStringList &values);
+
+// ------------------------------------------------------------------ reading
+
+// The text of a file's bytes, up to its first NUL character.
+QString decode(const QByteArray &bytes);
+
+// Lines end at CR LF, CR or LF. A last line without a break counts; a break
+// at the very end adds no empty line, so an empty text has no line.
+QStringList splitLines(QStringView text);
+
+// A line cut at every '|'. Empty fields count wherever they stand, also after
+// the last bar; an empty line has no field at all.
+QStringList splitFields(const QString &line);
+
+// ------------------------------------------------------------------- files
+
+// The whole file's bytes; throws tk::Error when it cannot be read (missing,
+// a folder, access denied).
+QByteArray readFile(const QString &path);
+
+// Creates or replaces the file with the bytes; throws tk::Error on failure.
+void writeFile(const QString &path, const QByteArray &bytes);
+
+// A name typed without an extension gets ".csv"; any other is kept.
+QString withDefaultSuffix(const QString &path);
+
+// ----------------------------------------------------------------- reports
+
+// One question line that did not go in: its line number in the file (the
+// header is line 1) and why.
+struct SkippedLine
+{
+    int lineNumber = 0;
+    QString reason;
+};
+
+// Why a line of too few fields is skipped.
+QString tooFewFieldsReason(int fieldCount);
+
+// How an import went: the question lines that went in, those skipped, and
+// the lines never taken up because the user stopped the run.
+struct ImportOutcome
+{
+    int imported = 0;
+    QList<SkippedLine> skipped;
+    int firstNotReached = 0; // its line number; 0 when the run went to the end
+    int notReached = 0;
+};
+
+// What the user is told after an import: "导入成功" only when every question
+// line went in; otherwise how many went in and which were skipped and why,
+// at most listLimit of them, then how many more.
+QString importReport(const ImportOutcome &outcome, int listLimit = 20);
+
+// What the user is told after an export: "导出成功", or, when some questions
+// cannot be read back as written, how many and their identifiers (at most
+// listLimit of them, then how many more).
+QString exportReport(int written, const QStringList &unfaithfulIds, int listLimit = 20);
+
+} // namespace tk::exchange

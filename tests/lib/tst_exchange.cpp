@@ -1,0 +1,410 @@
+// The exchange file as bytes and text: encodings written and read, line and
+// field splitting, the header and question lines, the files themselves and
+// what the user is told afterwards.
+
+#include "errors.h"
+#include "exchange.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace ex = tk::exchange;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out;
+    for (QChar ch : text) {
+        const char lo = char(ch.unicode() & 0xff), hi = char(ch.unicode() >> 8);
+        out += littleEndian ? QByteArray{ &lo, 1 } + QByteArray{ &hi, 1 }
+                            : QByteArray{ &hi, 1 } + QByteArray{ &lo, 1 };
+    }
+    return out;
+}
+
+const QString header = QStringLiteral("标识|题目|标准答案|A|B|C|D");
+// The header above in GB18030 (and GBK): every Chinese character two bytes.
+const QByteArray headerGb = hex("b1eacab6" "7c" "cce2c4bf" "7c" "b1ead7bcb4f0b0b8" "7c417c427c437c44");
+
+const QString extB = QString::fromUcs4(U"\U00020000"); // outside the BMP and outside GBK
+
+} // namespace
+
+class TestExchange : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encodeBytes_data();
+    void encodeBytes();
+    void decodeBytes_data();
+    void decodeBytes();
+    void roundTrip_data();
+    void roundTrip();
+    void lines_data();
+    void lines();
+    void fields_data();
+    void fields();
+    void headerAndQuestionLines();
+    void faithful_data();
+    void faithful();
+    void fileFromChineseWindows();
+    void unreadableFiles_data();
+    void unreadableFiles();
+    void writeReplacesAndFails();
+    void defaultSuffix_data();
+    void defaultSuffix();
+    void importReports_data();
+    void importReports();
+    void exportReports();
+};
+
+// ------------------------------------------------------------------ writing
+
+void TestExchange::encodeBytes_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("no line") << QStringList{} << QByteArray();
+    QTest::newRow("header only, no mark, CR LF") << QStringList{ header } << headerGb + "\r\n";
+    QTest::newRow("one empty line") << QStringList{ "" } << QByteArray("\r\n");
+    QTest::newRow("CR LF after every line")
+            << QStringList{ "a", "", "b" } << QByteArray("a\r\n\r\nb\r\n");
+    QTest::newRow("blanks and lower case kept")
+            << QStringList{ " 1 |x | a" } << QByteArray(" 1 |x | a\r\n");
+    QTest::newRow("two-byte GBK") << QStringList{ "中文\u3000" } << hex("d6d0cec4a1a1" "0d0a");
+    QTest::newRow("four-byte sequences outside GBK")
+            << QStringList{ extB + QChar(0x80) } << hex("95328236" "81308130" "0d0a");
+    QTest::newRow("euro and private use") << QStringList{ QString(QChar(0x20ac)) + QChar(0xe5e5) }
+                                          << hex("a2e3" "a3a0" "0d0a");
+    // A lone surrogate is no character at all; ICU's GB18030 substitution is
+    // the single byte 0x1A.
+    QTest::newRow("unencodable becomes substitution")
+            << QStringList{ QString("a") + QChar(0xd800) + "b" } << QByteArray("a\x1a" "b\r\n");
+    QTest::newRow("unencodable at a line's end")
+            << QStringList{ QString("a") + QChar(0xdbff), "b" } << QByteArray("a\x1a\r\nb\r\n");
+}
+
+void TestExchange::encodeBytes()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(ex::encode(lines).toHex(' '), bytes.toHex(' '));
+}
+
+// ------------------------------------------------------------------ reading
+
+void TestExchange::decodeBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const QString sample = QStringLiteral("中文|a\r\n") + extB;
+
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("UTF-8 mark skipped") << hex("efbbbf") + sample.toUtf8() << sample;
+    QTest::newRow("UTF-16 LE mark skipped") << hex("fffe") + utf16(sample, true) << sample;
+    QTest::newRow("UTF-16 BE mark skipped") << hex("feff") + utf16(sample, false) << sample;
+    QTest::newRow("mark only") << hex("efbbbf") << QString();
+    QTest::newRow("UTF-8 mark before GBK bytes: still UTF-8")
+            << hex("efbbbf" "d6d0") << QString(QChar(0xfffd)) + QChar(0xfffd);
+    QTest::newRow("UTF-8 without a mark") << sample.toUtf8() << sample;
+    QTest::newRow("ASCII") << QByteArray("1|q|A|a|b|c|d") << QStringLiteral("1|q|A|a|b|c|d");
+    QTest::newRow("GBK without a mark") << headerGb + hex("0d0a" "d6d0cec4") << header + "\r\n中文";
+    QTest::newRow("GB18030 four-byte sequences")
+            << hex("d6d0" "95328236" "81308130" "a3a0")
+            << QStringLiteral("中") + extB + QChar(0x80) + QChar(0xe5e5);
+    QTest::newRow("one GBK character makes the whole file legacy")
+            << QByteArray("abc ") + hex("d6d0") << QStringLiteral("abc 中");
+    QTest::newRow("NUL stops the read") << QByteArray("1|a\r\n2|b\0" "3|c", 11) << "1|a\r\n2|b";
+    QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QString();
+    QTest::newRow("bytes after the NUL do not decide the encoding")
+            << QStringLiteral("中").toUtf8() + QByteArray(1, '\0') + hex("d6d0ff")
+            << QStringLiteral("中");
+    QTest::newRow("NUL after a UTF-8 mark") << hex("efbbbf" "41" "00" "42") << "A";
+    QTest::newRow("UTF-16: zero bytes are not NUL")
+            << hex("fffe") + utf16("ab", true) << QStringLiteral("ab");
+    QTest::newRow("UTF-16 LE: NUL character stops")
+            << hex("fffe") + utf16(QString("ab") + QChar(0) + "cd", true) << QStringLiteral("ab");
+    QTest::newRow("UTF-16 BE: NUL character stops")
+            << hex("feff") + utf16(QString("ab") + QChar(0) + "cd", false) << QStringLiteral("ab");
+}
+
+void TestExchange::decodeBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(ex::decode(bytes), text);
+}
+
+void TestExchange::roundTrip_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("questions") << QStringList{
+        header,
+        QStringLiteral("1|中文题目|A|甲|乙|丙|丁"),
+        QStringLiteral("2| blanks kept |b|x||  |"),
+        QString("3|") + extB + QChar(0xe5e5) + QChar(0x3000) + QChar(0x20ac) + "|C|é|ü|ß|ñ",
+        QString(),
+    };
+    QTest::newRow("ASCII only, which also reads as UTF-8") << QStringList{ "a|b", "c" };
+}
+
+void TestExchange::roundTrip()
+{
+    QFETCH(QStringList, lines);
+    QCOMPARE(ex::splitLines(ex::decode(ex::encode(lines))), lines);
+}
+
+void TestExchange::lines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("empty text, no line") << "" << QStringList{};
+    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList{ "a", "b" };
+    QTest::newRow("LF") << "a\nb\n" << QStringList{ "a", "b" };
+    QTest::newRow("CR") << "a\rb\r" << QStringList{ "a", "b" };
+    QTest::newRow("mixed") << "a\r\nb\nc\rd" << QStringList{ "a", "b", "c", "d" };
+    QTest::newRow("no final break") << "a\r\nb" << QStringList{ "a", "b" };
+    QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{ "a", "", "b" };
+    QTest::newRow("empty lines kept") << "a\r\n\r\n\nb\r\n" << QStringList{ "a", "", "", "b" };
+    QTest::newRow("only a break") << "\r\n" << QStringList{ "" };
+    QTest::newRow("two breaks at the end") << "a\r\n\r\n" << QStringList{ "a", "" };
+    QTest::newRow("blanks kept") << " a \r\n\t" << QStringList{ " a ", "\t" };
+}
+
+void TestExchange::lines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(ex::splitLines(text), lines);
+}
+
+void TestExchange::fields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("seven") << "1|q|A|a|b|c|d" << QStringList{ "1", "q", "A", "a", "b", "c", "d" };
+    QTest::newRow("six") << "1|q|A|a|b|c" << QStringList{ "1", "q", "A", "a", "b", "c" };
+    QTest::newRow("eight and more")
+            << "1|q|A|a|b|c|d|x|y" << QStringList{ "1", "q", "A", "a", "b", "c", "d", "x", "y" };
+    QTest::newRow("empty field between bars")
+            << "1|q|A|a||c|d" << QStringList{ "1", "q", "A", "a", "", "c", "d" };
+    QTest::newRow("empty first field") << "|q" << QStringList{ "", "q" };
+    QTest::newRow("trailing empty field counts")
+            << "1|q|A|a|b|c|" << QStringList{ "1", "q", "A", "a", "b", "c", "" };
+    QTest::newRow("only bars") << "||" << QStringList{ "", "", "" };
+    QTest::newRow("empty line has no field") << "" << QStringList{};
+    QTest::newRow("blank line is one field") << " " << QStringList{ " " };
+    QTest::newRow("blanks and lower case kept")
+            << " 1 | q |a| x" << QStringList{ " 1 ", " q ", "a", " x" };
+}
+
+void TestExchange::fields()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    QCOMPARE(ex::splitFields(line), fields);
+}
+
+void TestExchange::headerAndQuestionLines()
+{
+    QCOMPARE(ex::headerLine({ "标识", "题目", "标准答案", "A", "B", "C", "D" }), header);
+    QCOMPARE(ex::headerLine({ "\"标识\"", "a\"\"b", "\"" }), QStringLiteral("标识|ab|"));
+    QCOMPARE(ex::headerLine({}), QString());
+
+    const QStringList values{ "7", "题", "a", " x ", "", "c", "" };
+    QCOMPARE(ex::questionLine(values), QStringLiteral("7|题|a| x ||c|"));
+    // What the line carries is what a reader gets back, the empty D included.
+    QCOMPARE(ex::splitFields(ex::questionLine(values)), values);
+}
+
+void TestExchange::faithful_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("faithful");
+    QTest::newRow("plain") << QStringList{ "1", "题", "A", "a", "b", "c", "d" } << true;
+    QTest::newRow("empty values") << QStringList{ "1", "", "", "", "", "", "" } << true;
+    QTest::newRow("blanks, tabs, quotes") << QStringList{ " 1", "\t'\"", "A" } << true;
+    QTest::newRow("bar") << QStringList{ "1", "a|b" } << false;
+    QTest::newRow("CR LF in the text") << QStringList{ "1", "a\r\nb" } << false;
+    QTest::newRow("LF in D") << QStringList{ "1", "q", "A", "a", "b", "c", "d\n" } << false;
+    QTest::newRow("CR alone") << QStringList{ "1", "\r" } << false;
+    QTest::newRow("NUL") << QStringList{ "1", QString(QChar(0)) } << false;
+}
+
+void TestExchange::faithful()
+{
+    QFETCH(QStringList, values);
+    QFETCH(bool, faithful);
+    QCOMPARE(ex::carriesFaithfully(values), faithful);
+}
+
+// -------------------------------------------------------------------- files
+
+void TestExchange::fileFromChineseWindows()
+{
+    // A file as a Chinese Windows system saves it: code page 936, CR LF, the
+    // last line without a break.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("题库.csv");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(headerGb + "\r\n" + hex("31 7c d6d0cec4 7c 61 7c 7c 7c 7c"));
+    f.close();
+
+    const QStringList lines = ex::splitLines(ex::decode(ex::readFile(path)));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], header);
+    QCOMPARE(ex::splitFields(lines[1]), (QStringList{ "1", "中文", "a", "", "", "", "" }));
+}
+
+void TestExchange::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "nothing.csv";
+    QTest::newRow("a folder") << "folder";
+}
+
+void TestExchange::unreadableFiles()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString path = dir.filePath(name);
+    try {
+        ex::readFile(path);
+        QFAIL("read did not fail");
+    } catch (const tk::Error &e) {
+        QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
+    }
+    try {
+        ex::writeFile(dir.filePath("folder"), "x");
+        QFAIL("write into a folder did not fail");
+    } catch (const tk::Error &) {
+    }
+}
+
+void TestExchange::writeReplacesAndFails()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.csv");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+    ex::writeFile(path, "ab\r\n");
+    QCOMPARE(ex::readFile(path), QByteArray("ab\r\n"));
+
+    QVERIFY_THROWS_EXCEPTION(tk::Error, ex::writeFile(dir.filePath("no/such/folder.csv"), "x"));
+}
+
+void TestExchange::defaultSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("no extension") << "/t/题库" << "/t/题库.csv";
+    QTest::newRow("csv kept") << "/t/a.csv" << "/t/a.csv";
+    QTest::newRow("other extension kept") << "/t/a.txt" << "/t/a.txt";
+    QTest::newRow("dot in the folder only") << "/t.d/a" << "/t.d/a.csv";
+    QTest::newRow("nothing chosen") << "" << "";
+}
+
+void TestExchange::defaultSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, path);
+    QCOMPARE(ex::withDefaultSuffix(typed), path);
+}
+
+// ------------------------------------------------------------------ reports
+
+void TestExchange::importReports_data()
+{
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("notReached");
+    QTest::addColumn<QStringList>("expected"); // parts, in order
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("all in") << 3 << 0 << 0 << QStringList{ "导入成功" } << QStringList{ "跳过" };
+    QTest::newRow("nothing in the file")
+            << 0 << 0 << 0 << QStringList{ "没有题目" } << QStringList{ "导入成功" };
+    QTest::newRow("one skipped")
+            << 2 << 1 << 0 << QStringList{ "导入了 2 行，跳过 1 行", "第 2 行：reason 2" }
+            << QStringList{ "导入成功", "另有", "中断" };
+    QTest::newRow("all skipped") << 0 << 3 << 0
+                                 << QStringList{ "导入了 0 行，跳过 3 行", "第 2 行", "第 3 行",
+                                                 "第 4 行：reason 4" }
+                                 << QStringList{ "导入成功" };
+    QTest::newRow("twenty listed, then how many more")
+            << 1 << 25 << 0
+            << QStringList{ "跳过 25 行", "第 21 行", "第 21 行：reason 21\n……另有 5 行未列出" }
+            << QStringList{ "第 22 行", "导入成功" };
+    QTest::newRow("stopped by the user")
+            << 4 << 0 << 7 << QStringList{ "中断", "第 40 行起的 7 行", "此前导入了 4 行" }
+            << QStringList{ "导入成功" };
+    QTest::newRow("stopped after a skipped line")
+            << 4 << 1 << 7 << QStringList{ "中断", "第 40 行起的 7 行", "导入了 4 行，跳过 1 行" }
+            << QStringList{ "导入成功" };
+}
+
+void TestExchange::importReports()
+{
+    QFETCH(int, imported);
+    QFETCH(int, skipped);
+    QFETCH(int, notReached);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, absent);
+    ex::ImportOutcome outcome;
+    outcome.imported = imported;
+    for (int i = 0; i < skipped; ++i)
+        outcome.skipped.append({ i + 2, QStringLiteral("reason %1").arg(i + 2) });
+    if (notReached > 0) {
+        outcome.firstNotReached = 40;
+        outcome.notReached = notReached;
+    }
+    const QString report = ex::importReport(outcome);
+    qsizetype at = 0;
+    for (const QString &part : expected) {
+        const qsizetype found = report.indexOf(part, at);
+        QVERIFY2(found >= 0, qPrintable(report));
+        at = found;
+    }
+    for (const QString &part : absent)
+        QVERIFY2(!report.contains(part), qPrintable(report));
+    QCOMPARE(ex::tooFewFieldsReason(6), QStringLiteral("只有 6 个字段，少于 7 个"));
+}
+
+void TestExchange::exportReports()
+{
+    QCOMPARE(ex::exportReport(5, {}), QStringLiteral("导出成功"));
+    QCOMPARE(ex::exportReport(0, {}), QStringLiteral("导出成功"));
+
+    const QString two = ex::exportReport(5, { "3", "12" });
+    QVERIFY2(two.contains("已导出 5 道题") && two.contains("其中 2 道题") && two.endsWith("3，12"),
+             qPrintable(two));
+
+    QStringList many;
+    for (int i = 1; i <= 23; ++i)
+        many << QString::number(i);
+    const QString capped = ex::exportReport(30, many);
+    QVERIFY2(capped.contains("其中 23 道题") && capped.contains("，20，……另有 3 道未列出")
+                     && !capped.contains("21"),
+             qPrintable(capped));
+}
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_exchange.moc"
