@@ -5,8 +5,11 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 namespace tk {
 
@@ -64,14 +67,14 @@ Connection::Connection()
 
 Connection::~Connection()
 {
-    m_db.close();
+    close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
 }
 
 void Connection::open()
 {
-    m_db.close();
+    close();
     m_db.setDatabaseName(m_path);
     // No waiting on another program's lock: fail at once.
     m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
@@ -93,6 +96,8 @@ void Connection::open()
 
 void Connection::close()
 {
+    for (Query *query : std::as_const(m_queries))
+        query->close();
     m_db.close();
 }
 
@@ -138,6 +143,19 @@ void Connection::commit()
         throw Error(engineMessage(m_db.lastError()));
 }
 
+sqlite3 *Connection::handle()
+{
+    const QVariant h = ensureOpen().driver()->handle();
+    // The driver must be built on the same SQLite library as this program
+    // (a system SQLite); its handle is then the engine's own connection.
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw Error(QStringLiteral("题库驱动不是 SQLite"));
+    sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
+    if (!db)
+        throw Error(QStringLiteral("题库没有打开"));
+    return db;
+}
+
 void Connection::rollback()
 {
     if (m_db.isOpen())
@@ -146,63 +164,175 @@ void Connection::rollback()
 
 // --------------------------------------------------------------------- Query
 
-Query::Query(Connection &connection) : m_connection(connection) { }
+namespace {
 
-void Query::run(const QString &sql, bool forwardOnly)
+QString engineText(sqlite3 *db)
+{
+    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+}
+
+} // namespace
+
+Query::Query(Connection &connection) : m_connection(connection)
+{
+    m_connection.m_queries.append(this);
+}
+
+Query::~Query()
+{
+    close();
+    m_connection.m_queries.removeOne(this);
+}
+
+void Query::run(const QString &sql)
 {
     checkStatementText(sql);
-    m_query = QSqlQuery(m_connection.ensureOpen());
-    m_query.setForwardOnly(forwardOnly);
-    if (!m_query.exec(sql))
-        throw Error(engineMessage(m_query.lastError()));
+    close();
+    sqlite3 *db = m_connection.handle();
+    const void *tail = nullptr;
+    const int n = int(sql.size() * qsizetype(sizeof(QChar)));
+    if (sqlite3_prepare16_v2(db, sql.utf16(), n, &m_stmt, &tail) != SQLITE_OK) {
+        const QString message = engineText(db);
+        close();
+        throw Error(message);
+    }
+    // One statement per text: whatever follows the first is never run.
+    if (tail) {
+        const auto *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+        const QStringView rest(static_cast<const QChar *>(tail), end);
+        if (!rest.trimmed().isEmpty()) {
+            close();
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+    }
+    if (!m_stmt) { // an empty text: nothing to run
+        m_done = true;
+        return;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_firstRowPending = true;
+    } else if (rc == SQLITE_DONE) {
+        m_done = true;
+        sqlite3_reset(m_stmt);
+    } else {
+        const QString message = engineText(db);
+        close();
+        throw Error(message);
+    }
 }
 
 void Query::open(const QString &sql)
 {
-    run(sql, true);
+    run(sql);
 }
 
 bool Query::next()
 {
-    if (m_query.next())
+    if (m_firstRowPending) {
+        m_firstRowPending = false;
+        m_onRow = true;
         return true;
-    if (m_query.lastError().isValid())
-        throw Error(engineMessage(m_query.lastError()));
-    return false;
+    }
+    m_onRow = false;
+    if (!m_stmt || m_done)
+        return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_onRow = true;
+        return true;
+    }
+    m_done = true;
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_stmt); // ends the statement's read at once
+        return false;
+    }
+    const QString message = engineText(sqlite3_db_handle(m_stmt));
+    sqlite3_reset(m_stmt);
+    throw Error(message);
 }
 
 void Query::execSQL(const QString &sql)
 {
-    run(sql, true);
-    m_query.finish();
+    run(sql);
+    close();
 }
 
 void Query::close()
 {
-    m_query = QSqlQuery();
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_firstRowPending = false;
+    m_onRow = false;
+    m_done = false;
 }
 
 int Query::column(const QString &name) const
 {
-    return m_query.record().indexOf(name);
+    if (!m_stmt)
+        return -1;
+    // Column names as the result gives them, double quotes removed, matched
+    // regardless of letter case.
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < n; ++i) {
+        const auto *p = static_cast<const QChar *>(sqlite3_column_name16(m_stmt, i));
+        if (p && QString(p).remove(QLatin1Char('"')).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Query::onRow(int column) const
+{
+    return m_stmt && m_onRow && column >= 0 && column < sqlite3_column_count(m_stmt);
+}
+
+// The value as the engine holds it: a whole number, a floating-point number,
+// a text, bytes or NULL.
+QVariant Query::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        break;
+    }
+    const auto *p = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
+    return QVariant(QString(p, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar))));
 }
 
 QString Query::text(int column) const
 {
-    if (column < 0 || !m_query.isValid())
+    if (!onRow(column))
         return QString();
-    const QVariant v = m_query.value(column);
-    if (v.isNull())
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_TEXT: {
+        const auto *p = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
+        return QString(p, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+    }
+    case SQLITE_INTEGER:
+        return QString::number(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_NULL:
         return QString();
-    return v.toString();
+    default:
+        return value(column).toString();
+    }
 }
 
 qint64 Query::integer(const QString &name) const
 {
     const int c = column(name);
-    if (c < 0 || !m_query.isValid())
+    if (!onRow(c))
         return 0;
-    const QVariant v = m_query.value(c);
+    const QVariant v = value(c);
     if (v.isNull())
         return 0;
     bool ok = false;

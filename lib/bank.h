@@ -4,11 +4,18 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QList>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace tk {
+
+class Query;
 
 // The program's one connection to the question bank.
 //
@@ -29,6 +36,8 @@ public:
     const QString &database() const { return m_path; }
 
     void open();            // throws tk::Error with the engine's message
+    // Drops every query's result first: the engine keeps a connection with
+    // unfinished statements open, and with it the file's lock.
     void close();
     bool connected() const;
     QSqlDatabase &ensureOpen(); // opens when closed; throws on failure
@@ -40,7 +49,12 @@ public:
     void commit();
     void rollback(); // never throws: it is the clean-up path
 
+    // The engine's own handle of the open connection (opening it when closed).
+    sqlite3 *handle();
+
 private:
+    friend class Query;
+    QList<Query *> m_queries; // the queries on this connection, for close()
     QString m_name;
     QString m_path;
     QSqlDatabase m_db;
@@ -49,10 +63,15 @@ private:
 // A statement runner on a connection. A query holds at most one result; a new
 // open() drops the previous one. Every failure throws tk::Error carrying the
 // engine's own message ("no such table: x", "database is locked", ...).
+//
+// Rows are read straight from the engine on the connection's own handle, and
+// only the values asked for are converted: a walk over a large subject that
+// wants one column does not pay for the other six.
 class Query
 {
 public:
     explicit Query(Connection &connection);
+    ~Query();
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
@@ -75,10 +94,15 @@ public:
     qint64 integer(const QString &name) const;
 
 private:
-    void run(const QString &sql, bool forwardOnly);
+    void run(const QString &sql);
+    bool onRow(int column) const;
+    QVariant value(int column) const;
 
     Connection &m_connection;
-    QSqlQuery m_query;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_firstRowPending = false; // the statement's first step found a row
+    bool m_onRow = false;
+    bool m_done = false;
 };
 
 // Rejects statement texts the engine could not take whole: a NUL would end

@@ -1,0 +1,717 @@
+// tkbench: times the code the two programs' windows run on large banks,
+// against SQLite itself on the same data in the same run.
+//
+// "ours" calls the data-module methods and library functions the windows
+// call, or drives the real window offscreen where the window does work of
+// its own around them (the editor's question list, import and export).
+// "floor" does the same reads and writes with the plain sqlite3 C API, or
+// with the sqlite3 shell for the export. Every timing is the best of a few
+// runs. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
+//                      [--draw N] [--editor N] [--import N] [--export N]
+
+#include "Unit12.h"
+#include "datam.h"
+#include "dialogs.h"
+#include "draw.h"
+#include "exchange.h"
+#include "login.h"
+#include "main.h"
+#include "statements.h"
+#include "textrules.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+#include <unicode/ucnv.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ------------------------------------------------------------------- sizes
+
+struct Sizes
+{
+    int questions = 1000000; // the subject the practice client loads
+    int results = 1000000;   // the results table
+    int draw = 100000;       // deck drawn from the loaded subject
+    int editor = 100000;     // the editor's subject, also exported
+    int import = 100000;     // lines of the exchange file imported
+    int runs = 3;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "tkbench: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+// -------------------------------------------------------- sqlite3 C API
+
+class Db
+{
+public:
+    explicit Db(const QString &path)
+    {
+        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
+            fail(QStringLiteral("cannot open %1").arg(path));
+    }
+    ~Db() { sqlite3_close(m_db); }
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    // The settings the programs' connection applies on opening.
+    void applyProgramSettings()
+    {
+        exec("PRAGMA cache_size = 10000");
+        exec("PRAGMA locking_mode = EXCLUSIVE");
+        exec("PRAGMA synchronous = OFF");
+        exec("PRAGMA journal_mode = DELETE");
+        exec("PRAGMA foreign_keys = ON");
+    }
+
+    void exec(const QByteArray &sql)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "?");
+            sqlite3_free(error);
+            fail(message + QStringLiteral(" in: ") + QString::fromUtf8(sql));
+        }
+    }
+    void exec(const QString &sql) { exec(sql.toUtf8()); }
+    void exec(const char *sql) { exec(QByteArray(sql)); }
+
+    sqlite3_stmt *prepare(const QByteArray &sql)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return stmt;
+    }
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+void stepDone(sqlite3 *db, sqlite3_stmt *stmt)
+{
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_reset(stmt);
+}
+
+int columnIndex(sqlite3_stmt *stmt, const QString &name)
+{
+    const QByteArray wanted = name.toUtf8();
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+        if (wanted == sqlite3_column_name(stmt, i))
+            return i;
+    return -1;
+}
+
+// ------------------------------------------------------------- the data
+
+const QString bigSubject = QStringLiteral("计算机基础");
+const QString editorSubject = QStringLiteral("信息技术");
+const QString importSubject = QStringLiteral("导入练习");
+
+// A question as a teacher would type it: Chinese text, four short options.
+QStringList questionRow(qint64 id)
+{
+    static const char16_t *const topics[] = { u"中央处理器", u"内存储器", u"操作系统", u"计算机网络",
+                                              u"数据库",     u"二进制数", u"输入设备", u"应用软件" };
+    const QString topic = QString::fromUtf16(topics[id % 8]);
+    return { QString::number(id),
+             QStringLiteral("第%1题：下列关于%2的说法中，哪一项是正确的？").arg(id).arg(topic),
+             QString(QChar(char16_t(u'A' + id % 4))),
+             QStringLiteral("%1由运算器和控制器组成").arg(topic),
+             QStringLiteral("%1只能存放数据，不能存放程序").arg(topic),
+             QStringLiteral("%1的速度与外存相同").arg(topic),
+             QStringLiteral("以上说法都不对（%1）").arg(id % 97) };
+}
+
+// The insert of one question row, its values bound instead of quoted.
+QByteArray boundInsert(const QString &subject)
+{
+    return (QStringLiteral("insert into ") + tk::quoted(subject)
+            + QStringLiteral(" (标识,题目,标准答案,A,B,C,D) values(?,?,?,?,?,?,?)"))
+            .toUtf8();
+}
+
+void insertQuestions(Db &db, const QString &subject, int count)
+{
+    db.exec(tk::sql::createSubject(subject));
+    db.exec("BEGIN");
+    sqlite3_stmt *insert = db.prepare(boundInsert(subject));
+    for (int i = 1; i <= count; ++i) {
+        const QStringList row = questionRow(i);
+        sqlite3_bind_int64(insert, 1, i);
+        for (int c = 1; c < 7; ++c) {
+            const QByteArray v = row.at(c).toUtf8();
+            sqlite3_bind_text(insert, c + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        stepDone(db.handle(), insert);
+    }
+    sqlite3_finalize(insert);
+    db.exec("COMMIT");
+}
+
+void insertResults(Db &db, int count)
+{
+    db.exec("BEGIN");
+    sqlite3_stmt *insert = db.prepare(
+            QStringLiteral("insert into list (姓名,完成数量,对题,错题,完成时间) values(?,?,?,?,?)").toUtf8());
+    QRandomGenerator rng(20240901);
+    for (int i = 0; i < count; ++i) {
+        const int size = 10 + int(rng.bounded(91));
+        const int wrong = int(rng.bounded(size + 1));
+        const QByteArray name = QStringLiteral("学生%1").arg(rng.bounded(2000)).toUtf8();
+        const int seconds = 30 + int(rng.bounded(3600));
+        const QByteArray time = QStringLiteral("%1:%2:%3")
+                                        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                                        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                        .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                                        .toUtf8();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, size);
+        sqlite3_bind_int(insert, 3, size - wrong);
+        sqlite3_bind_int(insert, 4, wrong);
+        sqlite3_bind_text(insert, 5, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+        stepDone(db.handle(), insert);
+    }
+    sqlite3_finalize(insert);
+    db.exec("COMMIT");
+}
+
+// A program folder holding data/tk.db with the fixed tables.
+QString makeProgramDir(const QString &root, const QString &name)
+{
+    const QString dir = QDir(root).filePath(name);
+    if (!QDir().mkpath(dir + QStringLiteral("/data")))
+        fail(QStringLiteral("cannot make %1").arg(dir));
+    QFile schema(QStringLiteral(TK_SCHEMA_SQL));
+    if (!schema.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(schema.fileName()));
+    Db db(dir + QStringLiteral("/data/tk.db"));
+    db.exec(schema.readAll());
+    return dir;
+}
+
+QString dbPath(const QString &programDir)
+{
+    return programDir + QStringLiteral("/data/tk.db");
+}
+
+// ------------------------------------------------------------------ timing
+
+double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The best of runs timings of work; prepare runs untimed before each.
+double bestOf(int runs, const std::function<void()> &work,
+              const std::function<void()> &prepare = {})
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, elapsedMs(t));
+    }
+    return best;
+}
+
+struct Line
+{
+    QString operation;
+    QString size;
+    QString ours;
+    QString floor;
+    QString ratio;
+    QString target;
+    QString verdict;
+};
+
+QList<Line> table;
+bool allMet = true;
+
+QString ms(double v)
+{
+    return QString::number(v, 'f', v < 10 ? 2 : 0) + QStringLiteral(" ms");
+}
+
+QString count(qint64 n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return digits;
+}
+
+void report(const QString &operation, const QString &size, double ours, double floor,
+            double target)
+{
+    const double ratio = ours / floor;
+    const bool met = ratio <= target;
+    allMet = allMet && met;
+    table.append({ operation, size, ms(ours), ms(floor), QString::number(ratio, 'f', 2),
+                   QStringLiteral("≤ ") + QString::number(target, 'f', 1),
+                   met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+    std::printf("  %s: ours %.1f ms, floor %.1f ms, ratio %.2f\n", qPrintable(operation), ours,
+                floor, ratio);
+    std::fflush(stdout);
+}
+
+void check(bool ok, const QString &what)
+{
+    if (!ok)
+        fail(QStringLiteral("ours and the floor disagree: ") + what);
+}
+
+// The peak memory of this process so far, in kB.
+qint64 peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// ------------------------------------------------------------ floors (C API)
+
+// The identifier walk: every row of the subject, the identifier kept as text.
+std::vector<std::string> floorIds(Db &db, const QString &subject)
+{
+    sqlite3_stmt *stmt = db.prepare(tk::sql::selectAll(subject).toUtf8());
+    const int id = columnIndex(stmt, tk::sql::col::id);
+    std::vector<std::string> ids;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        ids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, id)),
+                         size_t(sqlite3_column_bytes(stmt, id)));
+    sqlite3_finalize(stmt);
+    return ids;
+}
+
+// --------------------------------------------------------------- child runs
+
+// Run as a child: the peak memory of a process holding a loaded subject, the
+// way the practice client holds it at its idle main window.
+int memoryChild(const QString &mode, const QString &programDir)
+{
+    const qint64 before = peakKb();
+    qint64 rows = 0;
+    if (mode == QLatin1String("ours")) {
+        Tdm dm(programDir);
+        const QStringList ids = dm.questionIds(bigSubject);
+        rows = ids.size();
+        std::printf("%lld %lld %lld\n", before, peakKb(), rows);
+    } else {
+        Db db(dbPath(programDir));
+        db.applyProgramSettings();
+        const std::vector<std::string> ids = floorIds(db, bigSubject);
+        rows = qint64(ids.size());
+        std::printf("%lld %lld %lld\n", before, peakKb(), rows);
+    }
+    return 0;
+}
+
+struct Memory
+{
+    double baseMb = 0;
+    double peakMb = 0;
+    qint64 rows = 0;
+};
+
+Memory measureMemory(const QString &mode, const QString &programDir)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--memory-child"), mode, programDir });
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        fail(QStringLiteral("memory child failed: ") + QString::fromLocal8Bit(child.readAllStandardError()));
+    const QList<QByteArray> v = child.readAllStandardOutput().trimmed().split(' ');
+    return { v.value(0).toDouble() / 1024, v.value(1).toDouble() / 1024, v.value(2).toLongLong() };
+}
+
+// ------------------------------------------------------------- operations
+
+void benchLogin(const Sizes &s, const QString &dir)
+{
+    Tdm dm(dir);
+    QStringList ids;
+    const double ours = bestOf(s.runs, [&] { ids = dm.questionIds(bigSubject); });
+    // One connection kept open across the runs, as the data module keeps its own.
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    std::vector<std::string> floorList;
+    const double floor = bestOf(s.runs, [&] { floorList = floorIds(db, bigSubject); });
+    check(qsizetype(floorList.size()) == ids.size() && ids.value(0) == QLatin1String("1"),
+          QStringLiteral("identifiers"));
+    report(QStringLiteral("login → idle main window (statement 3 + walk)"),
+           count(s.questions) + QStringLiteral(" questions"), ours, floor, 1.5);
+}
+
+void benchDraw(const Sizes &s, const QString &dir)
+{
+    Tdm dm(dir);
+    const QStringList ids = dm.questionIds(bigSubject);
+    QRandomGenerator rng(7);
+    QList<int> decks{ std::max(1, s.draw / 10), s.draw, int(ids.size()) };
+    decks.erase(std::unique(decks.begin(), decks.end()), decks.end());
+    for (int t : decks) {
+        QStringList deck;
+        const double ours = bestOf(s.runs, [&] { deck = tk::getrandom(t, ids, rng); });
+        check(deck.size() == t, QStringLiteral("deck size"));
+        const double perEntry = ours * 1000 / t;
+        table.append({ QStringLiteral("draw a deck (getrandom)"),
+                       count(t) + QStringLiteral(" of ") + count(ids.size()), ms(ours),
+                       QStringLiteral("—"),
+                       QString::number(perEntry, 'f', 3) + QStringLiteral(" µs/entry"),
+                       QStringLiteral("linear"), QString() });
+        std::printf("  draw %d: %.1f ms, %.3f us per entry\n", t, ours, perEntry);
+    }
+    // Linear: the cost per drawn entry stays flat from the small deck to the
+    // whole subject (within a factor of three, allowing for cache effects).
+    double low = 1e300, high = 0;
+    for (qsizetype i = table.size() - decks.size(); i < table.size(); ++i) {
+        const double v = table.at(i).ratio.split(' ').value(0).toDouble();
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const bool linear = high <= 3 * low;
+    allMet = allMet && linear;
+    for (qsizetype i = table.size() - decks.size(); i < table.size(); ++i)
+        table[i].verdict = linear ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+void benchLayout(const Sizes &s, const QString &dir)
+{
+    Tdm dm(dir);
+    // The last identifier: the row the engine reaches last.
+    const QString id = QString::number(s.questions);
+    Tdm::Question q;
+    const double ours = bestOf(s.runs, [&] { q = dm.question(bigSubject, id); });
+
+    std::string floorText;
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    const double floor = bestOf(s.runs, [&] {
+        sqlite3_stmt *stmt = db.prepare(tk::sql::selectQuestion(bigSubject, id).toUtf8());
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (const QString &name : { tk::sql::col::text, tk::sql::col::answer, tk::sql::col::a,
+                                         tk::sql::col::b, tk::sql::col::c, tk::sql::col::d }) {
+                const int c = columnIndex(stmt, name);
+                std::string v(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                               size_t(sqlite3_column_bytes(stmt, c)));
+                if (name == tk::sql::col::text)
+                    floorText = v;
+            }
+        }
+        sqlite3_finalize(stmt);
+    });
+    check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question"));
+    report(QStringLiteral("lay out a question (statement 4)"),
+           QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ours, floor,
+           1.5);
+}
+
+void benchLeaderboard(const Sizes &s, const QString &dir)
+{
+    Tdm dm(dir);
+    QList<tk::ResultRow> rows;
+    const double ours = bestOf(s.runs, [&] {
+        rows.clear();
+        dm.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
+    });
+
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    std::vector<std::string> names;
+    const double floor = bestOf(s.runs, [&] {
+        names.clear();
+        sqlite3_stmt *countStmt = db.prepare(tk::sql::countResults().toUtf8());
+        sqlite3_int64 n = 0;
+        if (sqlite3_step(countStmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(countStmt, 0);
+        sqlite3_finalize(countStmt);
+        sqlite3_stmt *stmt = db.prepare(tk::sql::leaderboard(n).toUtf8());
+        while (names.size() < 10 && sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c = 0; c < 5; ++c) {
+                std::string v(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                              size_t(sqlite3_column_bytes(stmt, c)));
+                if (c == 0)
+                    names.push_back(v);
+            }
+        }
+        sqlite3_finalize(stmt);
+    });
+    check(rows.size() == qsizetype(names.size()) && !names.empty()
+                  && rows.first().name.toStdString() == names.front(),
+          QStringLiteral("leaderboard"));
+    report(QStringLiteral("leaderboard load (2 statements)"),
+           count(s.results) + QStringLiteral(" results"), ours, floor, 1.3);
+}
+
+// The editor open on a subject, chosen in the subject chooser the way a user
+// does at start-up.
+struct Editor
+{
+    Editor(const QString &programDir, const QString &subject) : dm(programDir), window(dm)
+    {
+        QTimer::singleShot(0, [subject] {
+            auto *chooser = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
+            if (!chooser)
+                return;
+            chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
+            chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
+        });
+        window.FormCreate();
+        if (window.idstr() != subject)
+            fail(QStringLiteral("the editor did not open on %1").arg(subject));
+    }
+    int listed() const { return window.findChild<QListWidget *>(QStringLiteral("lst1"))->count(); }
+
+    TDataModule12 dm;
+    TForm11 window;
+};
+
+void benchEditor(const Sizes &s, const QString &dir)
+{
+    Editor editor(dir, editorSubject);
+    const double ours = bestOf(s.runs, [&] { editor.window.fillQuestionList(); });
+
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    std::vector<std::string> ids;
+    const double floor = bestOf(s.runs, [&] {
+        ids = floorIds(db, editorSubject);
+        std::sort(ids.begin(), ids.end());
+    });
+    check(editor.listed() == int(ids.size()), QStringLiteral("question list"));
+    report(QStringLiteral("fill the editor's question list"),
+           count(s.editor) + QStringLiteral(" identifiers"), ours, floor, 1.5);
+}
+
+void benchExport(const Sizes &s, const QString &dir, const QString &root)
+{
+    Editor editor(dir, editorSubject);
+    const QString ourFile = root + QStringLiteral("/export-ours.csv");
+    const QString floorFile = root + QStringLiteral("/export-floor.csv");
+    editor.window.setFileChooser([&](TForm11::FileDialog) { return ourFile; });
+    QString said;
+    tk::setBoxResponder([&](const tk::Box &box) {
+        said = box.text;
+        return true;
+    });
+    QAction *n2 = editor.window.findChild<QAction *>(QStringLiteral("N2"));
+    const double ours = bestOf(s.runs, [&] { n2->trigger(); });
+    tk::setBoxResponder({});
+    if (said != QStringLiteral("导出成功"))
+        fail(QStringLiteral("export said: ") + said);
+
+    const double floor = bestOf(s.runs, [&] {
+        QProcess shell;
+        shell.setStandardOutputFile(floorFile);
+        shell.start(QStringLiteral("sqlite3"),
+                    { QStringLiteral("-separator"), QStringLiteral("|"), dbPath(dir),
+                      QStringLiteral("select * from ") + tk::quoted(editorSubject) });
+        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+            fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
+    });
+    QFile a(ourFile), b(floorFile);
+    a.open(QIODevice::ReadOnly);
+    b.open(QIODevice::ReadOnly);
+    check(a.readAll().count('\n') == b.readAll().count('\n') + 1, QStringLiteral("export lines"));
+    report(QStringLiteral("export a subject (GB18030 file)"),
+           count(s.editor) + QStringLiteral(" questions"), ours, floor, 2.0);
+}
+
+void benchImport(const Sizes &s, const QString &root)
+{
+    // The exchange file, as an export writes it: header, then the lines.
+    QStringList lines{ tk::exchange::headerLine(
+            { tk::sql::col::id, tk::sql::col::text, tk::sql::col::answer, tk::sql::col::a,
+              tk::sql::col::b, tk::sql::col::c, tk::sql::col::d }) };
+    std::vector<std::vector<QByteArray>> parsed; // the floor's fields, UTF-8
+    for (int i = 1; i <= s.import; ++i) {
+        const QStringList row = questionRow(i);
+        lines << tk::exchange::questionLine(row);
+        std::vector<QByteArray> fields;
+        for (const QString &v : row)
+            fields.push_back(v.toUtf8());
+        parsed.push_back(std::move(fields));
+    }
+    const QString file = root + QStringLiteral("/import.csv");
+    tk::exchange::writeFile(file, tk::exchange::encode(lines));
+
+    const QString oursDir = makeProgramDir(root, QStringLiteral("import-ours"));
+    const QString floorDir = makeProgramDir(root, QStringLiteral("import-floor"));
+    for (const QString &d : { oursDir, floorDir }) {
+        Db db(dbPath(d));
+        db.exec(tk::sql::createSubject(importSubject));
+    }
+
+    double ours = 0;
+    {
+        Editor editor(oursDir, importSubject);
+        editor.window.setFileChooser([&](TForm11::FileDialog) { return file; });
+        QString said;
+        tk::setBoxResponder([&](const tk::Box &box) {
+            said = box.text;
+            return true;
+        });
+        QAction *n3 = editor.window.findChild<QAction *>(QStringLiteral("N3"));
+        ours = bestOf(s.runs, [&] { n3->trigger(); },
+                      [&] { editor.dm.fdqry1.execSQL(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
+        tk::setBoxResponder({});
+        if (said != QStringLiteral("导入成功") || editor.listed() != s.import)
+            fail(QStringLiteral("import said: ") + said);
+    }
+
+    Db db(dbPath(floorDir));
+    db.applyProgramSettings();
+    const QByteArray insertSql = boundInsert(importSubject);
+    const double floor = bestOf(
+            s.runs,
+            [&] {
+                sqlite3_stmt *insert = db.prepare(insertSql);
+                for (const std::vector<QByteArray> &fields : parsed) {
+                    db.exec("BEGIN");
+                    for (int c = 0; c < 7; ++c)
+                        sqlite3_bind_text(insert, c + 1, fields[c].constData(),
+                                          int(fields[c].size()), SQLITE_STATIC);
+                    stepDone(db.handle(), insert);
+                    db.exec("COMMIT");
+                }
+                sqlite3_finalize(insert);
+            },
+            [&] { db.exec(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
+    report(QStringLiteral("import an exchange file (a transaction per line)"),
+           count(s.import) + QStringLiteral(" lines, GB18030"), ours, floor, 1.3);
+}
+
+void printTable(const Memory &ours, const Memory &floor, int questions)
+{
+    std::printf("\n| Operation | Size | Ours | Floor | Ratio | Target | |\n|---|---|---|---|---|---|---|\n");
+    for (const Line &l : table)
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.operation),
+                    qPrintable(l.size), qPrintable(l.ours), qPrintable(l.floor),
+                    qPrintable(l.ratio), qPrintable(l.target), qPrintable(l.verdict));
+    std::printf("| peak memory, subject loaded (VmHWM) | %s questions | %.0f MB (%.0f MB before) | "
+                "%.0f MB (%.0f MB before) | %.2f | report | |\n",
+                qPrintable(count(questions)), ours.peakMb, ours.baseMb, floor.peakMb, floor.baseMb,
+                floor.peakMb > 0 ? ours.peakMb / floor.peakMb : 0.0);
+    std::printf("\n%s\n", allMet ? "Every target met." : "Some target MISSED.");
+}
+
+int parseInt(const QStringList &args, int &i)
+{
+    bool ok = false;
+    const int v = args.value(++i).toInt(&ok);
+    if (!ok || v < 1)
+        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && QByteArray(argv[1]) == "--memory-child") {
+        QCoreApplication app(argc, argv);
+        return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    Sizes s;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--quick")) {
+            s.questions = 20000;
+            s.results = 20000;
+            s.draw = 2000;
+            s.editor = 5000;
+            s.import = 2000;
+        } else if (a == QLatin1String("--runs")) {
+            s.runs = parseInt(args, i);
+        } else if (a == QLatin1String("--questions")) {
+            s.questions = parseInt(args, i);
+        } else if (a == QLatin1String("--results")) {
+            s.results = parseInt(args, i);
+        } else if (a == QLatin1String("--draw")) {
+            s.draw = parseInt(args, i);
+        } else if (a == QLatin1String("--editor") || a == QLatin1String("--export")) {
+            s.editor = parseInt(args, i);
+        } else if (a == QLatin1String("--import")) {
+            s.import = parseInt(args, i);
+        } else {
+            std::fprintf(stderr,
+                         "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
+                         "               [--draw N] [--editor N] [--import N]\n");
+            return a == QLatin1String("--help") ? 0 : 2;
+        }
+    }
+    s.draw = std::min(s.draw, s.questions);
+
+    QTemporaryDir root;
+    if (!root.isValid())
+        fail(QStringLiteral("no temporary folder"));
+
+    std::printf("Building banks in %s ...\n", qPrintable(root.path()));
+    std::fflush(stdout);
+    const QString big = makeProgramDir(root.path(), QStringLiteral("big"));
+    {
+        Db db(dbPath(big));
+        insertQuestions(db, bigSubject, s.questions);
+        insertResults(db, s.results);
+    }
+    const QString editorDir = makeProgramDir(root.path(), QStringLiteral("editor"));
+    {
+        Db db(dbPath(editorDir));
+        insertQuestions(db, editorSubject, s.editor);
+    }
+    std::printf("Timing (best of %d):\n", s.runs);
+
+    benchLogin(s, big);
+    benchDraw(s, big);
+    benchLayout(s, big);
+    benchLeaderboard(s, big);
+    benchEditor(s, editorDir);
+    benchExport(s, editorDir, root.path());
+    benchImport(s, root.path());
+    const Memory oursMemory = measureMemory(QStringLiteral("ours"), big);
+    const Memory floorMemory = measureMemory(QStringLiteral("floor"), big);
+    check(oursMemory.rows == s.questions && floorMemory.rows == s.questions,
+          QStringLiteral("memory rows"));
+
+    printTable(oursMemory, floorMemory, s.questions);
+    return allMet ? 0 : 1;
+}
