@@ -53,6 +53,8 @@ struct Sizes
     int editor = 100000;     // the editor's subject, also exported
     int import = 100000;     // lines of the exchange file imported
     int runs = 3;
+    QStringList only; // the operations to run; all when empty
+    bool runs_(const char *name) const { return only.isEmpty() || only.contains(QLatin1String(name)); }
 };
 
 [[noreturn]] void fail(const QString &message)
@@ -622,7 +624,8 @@ void printTable(const Memory &ours, const Memory &floor, int questions)
         std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(l.operation),
                     qPrintable(l.size), qPrintable(l.ours), qPrintable(l.floor),
                     qPrintable(l.ratio), qPrintable(l.target), qPrintable(l.verdict));
-    std::printf("| peak memory, subject loaded (VmHWM) | %s questions | %.0f MB (%.0f MB before) | "
+    if (ours.rows > 0)
+        std::printf("| peak memory, subject loaded (VmHWM) | %s questions | %.0f MB (%.0f MB before) | "
                 "%.0f MB (%.0f MB before) | %.2f | report | |\n",
                 qPrintable(count(questions)), ours.peakMb, ours.baseMb, floor.peakMb, floor.baseMb,
                 floor.peakMb > 0 ? ours.peakMb / floor.peakMb : 0.0);
@@ -660,6 +663,8 @@ int main(int argc, char **argv)
             s.draw = 2000;
             s.editor = 5000;
             s.import = 2000;
+        } else if (a == QLatin1String("--only")) {
+            s.only = args.value(++i).split(QLatin1Char(','));
         } else if (a == QLatin1String("--runs")) {
             s.runs = parseInt(args, i);
         } else if (a == QLatin1String("--questions")) {
@@ -675,7 +680,8 @@ int main(int argc, char **argv)
         } else {
             std::fprintf(stderr,
                          "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
-                         "               [--draw N] [--editor N] [--import N]\n");
+                         "               [--draw N] [--editor N] [--import N]\n"
+                         "               [--only login,draw,layout,leaderboard,editor,export,import,memory]\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -687,30 +693,42 @@ int main(int argc, char **argv)
 
     std::printf("Building banks in %s ...\n", qPrintable(root.path()));
     std::fflush(stdout);
+    const bool needBig = s.runs_("login") || s.runs_("draw") || s.runs_("layout")
+            || s.runs_("leaderboard") || s.runs_("memory");
     const QString big = makeProgramDir(root.path(), QStringLiteral("big"));
-    {
+    if (needBig) {
         Db db(dbPath(big));
         insertQuestions(db, bigSubject, s.questions);
         insertResults(db, s.results);
     }
     const QString editorDir = makeProgramDir(root.path(), QStringLiteral("editor"));
-    {
+    if (s.runs_("editor") || s.runs_("export")) {
         Db db(dbPath(editorDir));
         insertQuestions(db, editorSubject, s.editor);
     }
     std::printf("Timing (best of %d):\n", s.runs);
 
-    benchLogin(s, big);
-    benchDraw(s, big);
-    benchLayout(s, big);
-    benchLeaderboard(s, big);
-    benchEditor(s, editorDir);
-    benchExport(s, editorDir, root.path());
-    benchImport(s, root.path());
-    const Memory oursMemory = measureMemory(QStringLiteral("ours"), big);
-    const Memory floorMemory = measureMemory(QStringLiteral("floor"), big);
-    check(oursMemory.rows == s.questions && floorMemory.rows == s.questions,
-          QStringLiteral("memory rows"));
+    if (s.runs_("login"))
+        benchLogin(s, big);
+    if (s.runs_("draw"))
+        benchDraw(s, big);
+    if (s.runs_("layout"))
+        benchLayout(s, big);
+    if (s.runs_("leaderboard"))
+        benchLeaderboard(s, big);
+    if (s.runs_("editor"))
+        benchEditor(s, editorDir);
+    if (s.runs_("export"))
+        benchExport(s, editorDir, root.path());
+    if (s.runs_("import"))
+        benchImport(s, root.path());
+    Memory oursMemory, floorMemory;
+    if (s.runs_("memory")) {
+        oursMemory = measureMemory(QStringLiteral("ours"), big);
+        floorMemory = measureMemory(QStringLiteral("floor"), big);
+        check(oursMemory.rows == s.questions && floorMemory.rows == s.questions,
+              QStringLiteral("memory rows"));
+    }
 
     printTable(oursMemory, floorMemory, s.questions);
     return allMet ? 0 : 1;

@@ -103,7 +103,8 @@ std::optional<QString> TDataModule12::importQuestion(const QString &subject,
     con1.startTransaction();
     try {
         fdqry1.close();
-        fdqry1.execSQL(tk::sql::insertQuestion(subject, fields.mid(0, tk::exchange::questionFields)));
+        fdqry1.execBound(tk::sql::insertQuestionBound(subject),
+                         fields.mid(0, tk::exchange::questionFields));
         con1.commit();
         return std::nullopt;
     } catch (const tk::Error &e) {

@@ -418,7 +418,7 @@ void TForm11::N3Click()
                     outcome.notReached = int(lines.size()) - i;
                     break;
                 }
-                const QStringList fields = ex::splitFields(lines.at(i));
+                const QStringList fields = ex::leadingFields(lines.at(i), ex::questionFields);
                 if (fields.size() < ex::questionFields) {
                     outcome.skipped.append({ lineNumber, ex::tooFewFieldsReason(int(fields.size())) });
                     continue;

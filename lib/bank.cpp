@@ -97,7 +97,7 @@ void Connection::open()
 void Connection::close()
 {
     for (Query *query : std::as_const(m_queries))
-        query->close();
+        query->dropAll();
     m_db.close();
 }
 
@@ -130,17 +130,26 @@ QStringList Connection::fieldNames(const QString &table)
     return names;
 }
 
+namespace {
+
+void runPlain(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw Error(QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))));
+}
+
+} // namespace
+
 void Connection::startTransaction()
 {
-    QSqlDatabase &db = ensureOpen();
-    if (!db.transaction())
-        throw Error(engineMessage(db.lastError()));
+    runPlain(handle(), "BEGIN");
 }
 
 void Connection::commit()
 {
-    if (!m_db.commit())
-        throw Error(engineMessage(m_db.lastError()));
+    if (!m_db.isOpen())
+        throw Error(QStringLiteral("题库没有打开"));
+    runPlain(handle(), "COMMIT");
 }
 
 sqlite3 *Connection::handle()
@@ -159,7 +168,7 @@ sqlite3 *Connection::handle()
 void Connection::rollback()
 {
     if (m_db.isOpen())
-        m_db.rollback();
+        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --------------------------------------------------------------------- Query
@@ -180,7 +189,7 @@ Query::Query(Connection &connection) : m_connection(connection)
 
 Query::~Query()
 {
-    close();
+    dropAll();
     m_connection.m_queries.removeOne(this);
 }
 
@@ -258,6 +267,54 @@ void Query::execSQL(const QString &sql)
     close();
 }
 
+void Query::execBound(const QString &sql, const QStringList &values)
+{
+    checkStatementText(sql);
+    for (const QString &value : values)
+        checkStatementText(value);
+    close();
+    sqlite3 *db = m_connection.handle();
+    if (!m_bound || m_boundSql != sql) {
+        if (m_bound)
+            sqlite3_finalize(m_bound);
+        m_bound = nullptr;
+        m_boundSql.clear();
+        const void *tail = nullptr;
+        const int n = int(sql.size() * qsizetype(sizeof(QChar)));
+        if (sqlite3_prepare16_v2(db, sql.utf16(), n, &m_bound, &tail) != SQLITE_OK) {
+            const QString message = engineText(db);
+            sqlite3_finalize(m_bound);
+            m_bound = nullptr;
+            throw Error(message);
+        }
+        if (!m_bound)
+            return;
+        m_boundSql = sql;
+    }
+    const int parameters = sqlite3_bind_parameter_count(m_bound);
+    for (int i = 0; i < parameters; ++i) {
+        const QString value = i < values.size() ? values.at(i) : QString();
+        // A quoted literal is a text, never NULL: so is an empty value.
+        sqlite3_bind_text16(m_bound, i + 1, value.isNull() ? static_cast<const void *>(u"") : value.utf16(),
+                            int(value.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+    }
+    const int rc = sqlite3_step(m_bound);
+    const QString message = rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : engineText(db);
+    sqlite3_reset(m_bound);
+    sqlite3_clear_bindings(m_bound);
+    if (!message.isNull())
+        throw Error(message);
+}
+
+void Query::dropAll()
+{
+    close();
+    if (m_bound)
+        sqlite3_finalize(m_bound);
+    m_bound = nullptr;
+    m_boundSql.clear();
+}
+
 void Query::close()
 {
     if (m_stmt)
@@ -305,8 +362,8 @@ QVariant Query::value(int column) const
     default:
         break;
     }
-    const auto *p = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
-    return QVariant(QString(p, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar))));
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)));
 }
 
 QString Query::text(int column) const
@@ -315,8 +372,10 @@ QString Query::text(int column) const
         return QString();
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_TEXT: {
-        const auto *p = static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column));
-        return QString(p, sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+        // Banks hold UTF-8; Qt's decoder is much quicker than the engine's
+        // own conversion to UTF-16.
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
     }
     case SQLITE_INTEGER:
         return QString::number(qint64(sqlite3_column_int64(m_stmt, column)));

@@ -81,6 +81,12 @@ public:
     bool next();
     // Runs a statement that returns no rows.
     void execSQL(const QString &sql);
+    // Runs a statement that returns no rows with its parameters ("?") bound
+    // to the values, as texts, in order; parameters past the values get "".
+    // A value goes in exactly as it would as a quoted literal, and the same
+    // checks apply. The statement is compiled once and kept for the next
+    // call with the same text: a run of inserts parses it only once.
+    void execBound(const QString &sql, const QStringList &values);
     // Drops the current result.
     void close();
 
@@ -94,6 +100,8 @@ public:
     qint64 integer(const QString &name) const;
 
 private:
+    friend class Connection;
+    void dropAll(); // the result and the kept statement, before the connection closes
     void run(const QString &sql);
     bool onRow(int column) const;
     QVariant value(int column) const;
@@ -103,6 +111,8 @@ private:
     bool m_firstRowPending = false; // the statement's first step found a row
     bool m_onRow = false;
     bool m_done = false;
+    QString m_boundSql;               // execBound's kept statement and its text
+    sqlite3_stmt *m_bound = nullptr;
 };
 
 // Rejects statement texts the engine could not take whole: a NUL would end

@@ -245,6 +245,24 @@ QStringList splitFields(const QString &line)
     return line.split(QLatin1Char('|'));
 }
 
+QStringList leadingFields(QStringView line, int count)
+{
+    QStringList fields;
+    if (line.isEmpty())
+        return fields;
+    qsizetype start = 0;
+    while (fields.size() < count) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'), start);
+        if (bar < 0) {
+            fields.append(line.sliced(start).toString());
+            break;
+        }
+        fields.append(line.sliced(start, bar - start).toString());
+        start = bar + 1;
+    }
+    return fields;
+}
+
 // ------------------------------------------------------------------ files
 
 QByteArray readFile(const QString &path)

@@ -53,6 +53,11 @@ QStringList splitLines(QStringView text);
 // the last bar; an empty line has no field at all.
 QStringList splitFields(const QString &line);
 
+// The first count fields of a line, cut as splitFields cuts it: fewer when
+// the line holds fewer. Only as much of the line is split as is needed, so a
+// huge line of bars costs no more than its first fields.
+QStringList leadingFields(QStringView line, int count);
+
 // ------------------------------------------------------------------- files
 
 // The whole file's bytes; throws tk::Error when it cannot be read (missing,

@@ -90,6 +90,12 @@ QString insertQuestion(const QString &subject, const QStringList &values)
     return sql;
 }
 
+QString insertQuestionBound(const QString &subject)
+{
+    return QStringLiteral("insert into ") + quoted(subject)
+            + QStringLiteral(" (标识,题目,标准答案,A,B,C,D) values(?,?,?,?,?,?,?)");
+}
+
 QString exportAll(const QString &subject)
 {
     return QStringLiteral("select * from ") + quoted(subject);

@@ -36,6 +36,8 @@ QString selectMaxId(const QString &subject);
 QString deleteQuestion(const QString &subject, const QString &id);
 // One question row; values = identifier, text, answer letter, A, B, C, D.
 QString insertQuestion(const QString &subject, const QStringList &values);
+// The same insert with its seven values as parameters, for Query::execBound.
+QString insertQuestionBound(const QString &subject);
 // Every row of a subject, for the exchange file.
 QString exportAll(const QString &subject);
 

@@ -20,29 +20,10 @@
 
 using tktest::BoxRecorder;
 using tktest::TestBank;
+using tktest::readFile;
+using tktest::writeFile;
 
 namespace {
-
-QList<tktest::Row> questions(int count)
-{
-    QList<tktest::Row> rows;
-    for (int i = 1; i <= count; ++i)
-        rows << tktest::Row{ QString::number(i), QStringLiteral("题 %1").arg(i), "A", "a", "b", "c", "d" };
-    return rows;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The stored text, read the way the client reads it.
 QString storedNum(const QString &ini)
@@ -70,7 +51,7 @@ struct Client
 {
     explicit Client(int count, const QByteArray &config = "[base]\nnum=30\n")
     {
-        bank.addSubject(QStringLiteral("数学"), questions(count));
+        bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(count));
         ini = QDir(bank.programDir()).filePath("config.ini");
         if (!config.isEmpty())
             writeFile(ini, config);
@@ -186,7 +167,7 @@ void TestConfig::repeatedKeys()
 void TestConfig::windowShowsStoredTextAndCount()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("it's 数学"), questions(120));
+    bank.addSubject(QStringLiteral("it's 数学"), tktest::numberedQuestions(120));
     writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=abc\n");
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
@@ -200,7 +181,7 @@ void TestConfig::windowShowsStoredTextAndCount()
 void TestConfig::missingFileOnOpening()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(7));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
@@ -214,7 +195,7 @@ void TestConfig::missingFileOnOpening()
 void TestConfig::unwritableFileOnOpening()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(7));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
     QVERIFY(QDir().mkdir(ini)); // nothing can be written there
     BoxRecorder boxes;
@@ -263,7 +244,7 @@ void TestConfig::closeRefusesNoNumber()
     QFETCH(QString, message);
     QFETCH(int, size);
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(7));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
     Tfrmconfig frmconfig(dm, QStringLiteral("数学"));
@@ -287,7 +268,7 @@ void TestConfig::closeRefusesNoNumber()
 void TestConfig::saveKeepsTheRestOfTheFile()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(7));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
     writeFile(ini, "[base]\nnum=12\nskin=3\n\n[window]\nleft=10\n");
     BoxRecorder boxes;

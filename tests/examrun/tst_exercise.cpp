@@ -24,6 +24,8 @@
 
 using tktest::BoxRecorder;
 using tktest::TestBank;
+using tktest::readFile;
+using tktest::writeFile;
 
 namespace {
 
@@ -40,13 +42,6 @@ QList<tktest::Row> questions(int count)
     for (int i = 1; i <= count; ++i)
         rows << question(QString::number(i), letters.at(i % 4));
     return rows;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 // A logged-in main window with the exercise size `size`, a settable tick and

@@ -19,29 +19,10 @@
 
 using tktest::BoxRecorder;
 using tktest::TestBank;
+using tktest::readFile;
+using tktest::writeFile;
 
 namespace {
-
-QList<tktest::Row> questions(int count)
-{
-    QList<tktest::Row> rows;
-    for (int i = 1; i <= count; ++i)
-        rows << tktest::Row{ QString::number(i), QStringLiteral("题 %1").arg(i), "A", "a", "b", "c", "d" };
-    return rows;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QComboBox *combo(QWidget *w, const char *name)
 {
@@ -95,7 +76,7 @@ private slots:
 void TestLogin::listsFromTheBank()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(2));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(2));
     bank.addSubject(QStringLiteral("it's 语文"));
     // Only exactly "base" and "list" are left out: entries of any kind
     // whose names differ in case are subjects too.
@@ -197,7 +178,7 @@ void TestLogin::logIn()
     QFETCH(bool, accepted);
 
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(1));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(1));
     bank.addResult(QStringLiteral("张三"), 30, 25, 5, "00:10:00");
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
@@ -246,7 +227,7 @@ void TestLogin::startUp()
 
     TestBank bank;
     // Identifiers in an order of their own: ids keeps the order of the rows.
-    QList<tktest::Row> rows = questions(count);
+    QList<tktest::Row> rows = tktest::numberedQuestions(count);
     std::reverse(rows.begin(), rows.end());
     bank.addSubject(QStringLiteral("it's 数学"), rows);
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
@@ -288,7 +269,7 @@ void TestLogin::startUp()
 void TestLogin::leavingTheLoginEnds()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(3));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(3));
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
     Tfrmmain w(dm);
@@ -304,7 +285,7 @@ void TestLogin::leavingTheLoginEnds()
 void TestLogin::subjectThatNamesNoTable()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(3));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(3));
     bank.addResult(QStringLiteral("张三"), 30, 25, 5, "00:10:00");
     BoxRecorder boxes;
     Tdm dm(bank.programDir());
@@ -348,7 +329,7 @@ void TestLogin::subjectThatNamesNoTable()
 void TestLogin::settingsFileCannotBeCreated()
 {
     TestBank bank;
-    bank.addSubject(QStringLiteral("数学"), questions(40));
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(40));
     // A folder where the file should be: it can be neither read nor written.
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
     QVERIFY(QDir().mkdir(ini));

@@ -8,7 +8,7 @@
 // bank, as an installation has it), or the peer that runs the programs'
 // connection code from a command line.
 
-#include "../examrun/modal.h"
+#include "modal.h"
 #include "Unit12.h"
 #include "datam.h"
 #include "examrunlogin.h"

@@ -31,7 +31,7 @@ int main(int argc, char **argv)
         const QStringList lines = ex::splitLines(ex::decode(ex::readFile(args.at(3))));
         for (int i = 1; i < lines.size(); ++i) {
             const int lineNumber = i + 1;
-            const QStringList fields = ex::splitFields(lines.at(i));
+            const QStringList fields = ex::leadingFields(lines.at(i), ex::questionFields);
             if (fields.size() < ex::questionFields) {
                 std::printf("skipped %d %s\n", lineNumber,
                             ex::tooFewFieldsReason(int(fields.size())).toUtf8().constData());

@@ -43,6 +43,27 @@ void withDb(const QString &path, Fn fn)
 
 } // namespace
 
+QList<Row> numberedQuestions(int count)
+{
+    QList<Row> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << Row{ QString::number(i), QStringLiteral("题 %1").arg(i), "A", "a", "b", "c", "d" };
+    return rows;
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 TestBank::TestBank(bool withData, bool withTables)
 {
     if (!m_dir.isValid())

@@ -14,6 +14,14 @@ namespace tktest {
 // One question row: identifier, text, answer letter, A, B, C, D.
 using Row = QStringList;
 
+// Questions 1..count with texts "题 1".., answer A, options a..d.
+QList<Row> numberedQuestions(int count);
+
+// Whole-file helpers for fixtures: writeFile stops the test run when the
+// file cannot be written; readFile gives empty bytes for a missing file.
+void writeFile(const QString &path, const QByteArray &content);
+QByteArray readFile(const QString &path);
+
 // A program folder in a temporary directory, holding data/tk.db with the
 // fixed tables. The file is built with its own connection, closed again
 // before the test opens it the way the programs do.
