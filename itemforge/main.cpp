@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTextDocument>
@@ -34,6 +35,8 @@ TForm11::TForm11(TDataModule12 &dm, QWidget *parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    if (const QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
 
     placeIdentifier();
 
@@ -88,17 +91,18 @@ void TForm11::FormCreate()
 
 void TForm11::fillQuestionList()
 {
-    // Collected first and sorted once: a large subject must not be inserted
-    // item by item at sorted places.
+    // Read already sorted and listed at once: a large subject must not be
+    // inserted item by item at sorted places.
     QStringList ids;
     auto list = [this, &ids] {
-        std::sort(ids.begin(), ids.end());
         const QSignalBlocker blocker(ui->lst1);
+        ui->lst1->setUpdatesEnabled(false);
         ui->lst1->clear();
         ui->lst1->addItems(ids);
+        ui->lst1->setUpdatesEnabled(true);
     };
     try {
-        m_dm.forEachQuestionId(m_idstr, [&ids](const QString &id) { ids << id; });
+        m_dm.questionIdsAsText(m_idstr, ids);
     } catch (...) {
         list(); // the identifiers read before the failure stay listed
         throw;
@@ -300,6 +304,10 @@ public:
     // Reports the lines done so far; false once the user has stopped the run.
     bool step(int done)
     {
+        // The clock is read every few steps only: a step per row of a large
+        // run must cost next to nothing.
+        if (m_calls++ % 64 != 0)
+            return !m_dialog || !m_dialog->wasCanceled();
         const qint64 now = m_clock.elapsed();
         if (!m_dialog) {
             if (now < m_delayMs)
@@ -331,6 +339,7 @@ private:
     int m_total;
     QElapsedTimer m_clock;
     qint64 m_shownAt = 0;
+    unsigned m_calls = 0;
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
@@ -369,16 +378,15 @@ void TForm11::N2Click()
     tk::guarded(this, [this] {
         namespace ex = tk::exchange;
         // Every question is read before the dialog asks where to write them.
-        QStringList lines{ ex::headerLine(m_dm.GetFieldNames(m_idstr)) };
+        ex::Encoder out;
+        out.append(ex::headerLine(m_dm.GetFieldNames(m_idstr)) + QLatin1String("\r\n"));
         QStringList unfaithful; // identifiers of questions that do not read back as written
         bool stopped = false;
+        int written = 0;
         {
             LongRun run(this, m_progressDelayMs, QStringLiteral("正在读取题目：已读 %1 道"), 0);
-            m_dm.forEachExportRow(m_idstr, [&](const QStringList &values) {
-                if (!ex::carriesFaithfully(values))
-                    unfaithful << values.at(0);
-                lines << ex::questionLine(values);
-                stopped = !run.step(int(lines.size() - 1));
+            written = m_dm.writeExportRows(m_idstr, out, unfaithful, [&](int rows) {
+                stopped = !run.step(rows);
                 return !stopped;
             });
         }
@@ -388,8 +396,8 @@ void TForm11::N2Click()
         const QString path = ex::withDefaultSuffix(chooseFile(FileDialog::Save));
         if (path.isEmpty())
             return;
-        ex::writeFile(path, ex::encode(lines));
-        tk::showMessage(this, ex::exportReport(int(lines.size() - 1), unfaithful));
+        ex::writeFile(path, out.finish());
+        tk::showMessage(this, ex::exportReport(written, unfaithful));
     });
 }
 
@@ -400,48 +408,24 @@ void TForm11::N3Click()
         const QString path = chooseFile(FileDialog::Open);
         if (path.isEmpty())
             return;
-        // The whole file is read before the first line goes in; a file that
-        // cannot be read changes nothing.
-        const QStringList lines = ex::splitLines(ex::decode(ex::readFile(path)));
-
-        // Line 1 is the header. Line numbers below count from 1, as an
-        // editor shows them.
         ex::ImportOutcome outcome;
-        std::optional<tk::Error> stoppedBy;
         {
-            const int total = int(std::max<qsizetype>(lines.size() - 1, 0));
-            LongRun run(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
-            for (int i = 1; i < lines.size(); ++i) {
-                const int lineNumber = i + 1;
-                if (!run.step(i - 1)) {
-                    outcome.firstNotReached = lineNumber;
-                    outcome.notReached = int(lines.size()) - i;
-                    break;
-                }
-                const QStringList fields = ex::leadingFields(lines.at(i), ex::questionFields);
-                if (fields.size() < ex::questionFields) {
-                    outcome.skipped.append({ lineNumber, ex::tooFewFieldsReason(int(fields.size())) });
-                    continue;
-                }
-                try {
-                    if (const std::optional<QString> failure = m_dm.importQuestion(m_idstr, fields))
-                        outcome.skipped.append({ lineNumber, *failure });
-                    else
-                        ++outcome.imported;
-                } catch (const tk::Error &e) {
-                    // Not even a transaction could be begun: no later line can go in.
-                    stoppedBy = e;
-                    outcome.firstNotReached = lineNumber;
-                    outcome.notReached = int(lines.size()) - i;
-                    break;
-                }
-            }
+            std::optional<LongRun> run;
+            TDataModule12::ImportProgress progress;
+            progress.before = [&](int done, int total) {
+                if (!run)
+                    run.emplace(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
+                return run->step(done);
+            };
+            // The whole file is read before the first line goes in; a file
+            // that cannot be read changes nothing.
+            outcome = m_dm.importFile(m_idstr, path, progress);
         }
 
         // The lines that went in stay, whatever happened after them.
         tk::guarded(this, [this] { fillQuestionList(); });
-        if (stoppedBy)
-            throw tk::Error(stoppedBy->message() + QLatin1Char('\n') + ex::importReport(outcome));
+        if (outcome.stoppedBy)
+            throw tk::Error(*outcome.stoppedBy + QLatin1Char('\n') + ex::importReport(outcome));
         tk::showMessage(this, ex::importReport(outcome));
     });
 }

@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -38,7 +40,7 @@ QString engineMessage(const QSqlError &error)
     return error.text();
 }
 
-void checkStatementText(const QString &sql)
+void checkStatementText(QStringView sql)
 {
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -98,6 +100,10 @@ void Connection::close()
 {
     for (Query *query : std::as_const(m_queries))
         query->dropAll();
+    for (sqlite3_stmt **kept : { &m_begin, &m_commit }) {
+        sqlite3_finalize(*kept);
+        *kept = nullptr;
+    }
     m_db.close();
 }
 
@@ -130,26 +136,34 @@ QStringList Connection::fieldNames(const QString &table)
     return names;
 }
 
-namespace {
-
-void runPlain(sqlite3 *db, const char *sql)
+void Connection::runKept(sqlite3_stmt *&kept, const char *sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw Error(QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db))));
+    sqlite3 *db = handle();
+    if (!kept && sqlite3_prepare_v2(db, sql, -1, &kept, nullptr) != SQLITE_OK) {
+        const QString message = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+        sqlite3_finalize(kept);
+        kept = nullptr;
+        throw Error(message);
+    }
+    const int rc = sqlite3_step(kept);
+    if (rc != SQLITE_DONE) {
+        const QString message = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+        sqlite3_reset(kept);
+        throw Error(message);
+    }
+    sqlite3_reset(kept);
 }
-
-} // namespace
 
 void Connection::startTransaction()
 {
-    runPlain(handle(), "BEGIN");
+    runKept(m_begin, "BEGIN");
 }
 
 void Connection::commit()
 {
     if (!m_db.isOpen())
         throw Error(QStringLiteral("题库没有打开"));
-    runPlain(handle(), "COMMIT");
+    runKept(m_commit, "COMMIT");
 }
 
 sqlite3 *Connection::handle()
@@ -269,9 +283,17 @@ void Query::execSQL(const QString &sql)
 
 void Query::execBound(const QString &sql, const QStringList &values)
 {
-    checkStatementText(sql);
+    QVarLengthArray<QStringView, 16> views;
     for (const QString &value : values)
-        checkStatementText(value);
+        views.append(value);
+    execBound(sql, views.constData(), views.size());
+}
+
+void Query::execBound(const QString &sql, const QStringView *values, qsizetype count)
+{
+    checkStatementText(sql);
+    for (qsizetype i = 0; i < count; ++i)
+        checkStatementText(values[i]);
     close();
     sqlite3 *db = m_connection.handle();
     if (!m_bound || m_boundSql != sql) {
@@ -292,11 +314,28 @@ void Query::execBound(const QString &sql, const QStringList &values)
         m_boundSql = sql;
     }
     const int parameters = sqlite3_bind_parameter_count(m_bound);
+    // Every value as UTF-8 into one buffer (the checks above leave no lone
+    // surrogate, so the conversion is exact), then bound where it lies.
+    qsizetype units = 0;
+    for (int i = 0; i < parameters && i < count; ++i)
+        units += values[i].size();
+    if (m_boundBytes.size() < units * 3 + 1)
+        m_boundBytes.resize(units * 3 + 1);
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *const base = m_boundBytes.data();
+    char *at = base;
+    QVarLengthArray<qsizetype, 16> ends;
+    for (int i = 0; i < parameters && i < count; ++i) {
+        at = toUtf8.appendToBuffer(at, values[i]);
+        ends.append(at - base);
+    }
+    qsizetype from = 0;
     for (int i = 0; i < parameters; ++i) {
-        const QString value = i < values.size() ? values.at(i) : QString();
-        // A quoted literal is a text, never NULL: so is an empty value.
-        sqlite3_bind_text16(m_bound, i + 1, value.isNull() ? static_cast<const void *>(u"") : value.utf16(),
-                            int(value.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+        // A quoted literal is a text, never NULL: so is an empty value, and a
+        // parameter past the values.
+        const qsizetype to = i < ends.size() ? ends[i] : from;
+        sqlite3_bind_text(m_bound, i + 1, base + from, int(to - from), SQLITE_STATIC);
+        from = to;
     }
     const int rc = sqlite3_step(m_bound);
     const QString message = rc == SQLITE_DONE || rc == SQLITE_ROW ? QString() : engineText(db);
@@ -386,6 +425,26 @@ QString Query::text(int column) const
     }
 }
 
+void Query::appendUtf8(int column, QByteArray &out) const
+{
+    if (!onRow(column))
+        return;
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_TEXT:
+    case SQLITE_INTEGER: {
+        // The engine writes a whole number's digits as text() does.
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        out.append(p, sqlite3_column_bytes(m_stmt, column));
+        return;
+    }
+    case SQLITE_NULL:
+        return;
+    default:
+        out += text(column).toUtf8();
+        return;
+    }
+}
+
 qint64 Query::integer(const QString &name) const
 {
     const int c = column(name);
@@ -399,6 +458,13 @@ qint64 Query::integer(const QString &name) const
     if (!ok)
         throw Error(notAnIntegerMessage(v.toString()));
     return value;
+}
+
+std::optional<qint64> Query::storedInteger(int column) const
+{
+    if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return qint64(sqlite3_column_int64(m_stmt, column));
 }
 
 // ---------------------------------------------------------------- BankModule

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,7 +55,12 @@ public:
 
 private:
     friend class Query;
+    // Runs BEGIN or COMMIT, compiled once per opening of the connection.
+    void runKept(sqlite3_stmt *&kept, const char *sql);
+
     QList<Query *> m_queries; // the queries on this connection, for close()
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
     QString m_name;
     QString m_path;
     QSqlDatabase m_db;
@@ -87,6 +93,9 @@ public:
     // checks apply. The statement is compiled once and kept for the next
     // call with the same text: a run of inserts parses it only once.
     void execBound(const QString &sql, const QStringList &values);
+    // The same with the values as views of texts held by the caller: the
+    // values go to the engine as UTF-8 without a copy of each as a QString.
+    void execBound(const QString &sql, const QStringView *values, qsizetype count);
     // Drops the current result.
     void close();
 
@@ -95,9 +104,15 @@ public:
     // The current row's value as text: an integer as its digits, NULL as "".
     QString text(int column) const;
     QString text(const QString &name) const { return text(column(name)); }
+    // Appends the current row's value as text() gives it to out, in UTF-8,
+    // as the engine holds it where it can (nothing for no row or no column).
+    void appendUtf8(int column, QByteArray &out) const;
     // The current row's value as a whole number: 0 for NULL or no column;
     // a text that is not a whole number throws the platform's conversion error.
     qint64 integer(const QString &name) const;
+    // The current row's value when the engine holds it as a whole number
+    // (no conversion of a text or a NULL); nothing otherwise.
+    std::optional<qint64> storedInteger(int column) const;
 
 private:
     friend class Connection;
@@ -113,11 +128,12 @@ private:
     bool m_done = false;
     QString m_boundSql;               // execBound's kept statement and its text
     sqlite3_stmt *m_bound = nullptr;
+    QByteArray m_boundBytes;          // the bound values as UTF-8, one after the other
 };
 
 // Rejects statement texts the engine could not take whole: a NUL would end
 // the statement early, and a lone surrogate cannot be stored as UTF-8.
-void checkStatementText(const QString &sql);
+void checkStatementText(QStringView sql);
 
 // The message a failed Qt SQL call carries, the engine's own wording first.
 QString engineMessage(const class QSqlError &error);

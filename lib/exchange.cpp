@@ -154,24 +154,89 @@ const char *legacyEncoding()
 
 // ---------------------------------------------------------------- writing
 
+struct Encoder::Converter
+{
+    tk::exchange::Converter out = openConverter(legacyEncoding());
+    // Stops at a byte sequence that is not UTF-8, so that such text can be
+    // decoded the way the rest of the program decodes it.
+    tk::exchange::Converter utf8 = [] {
+        tk::exchange::Converter c = openConverter("UTF-8");
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        return c;
+    }();
+};
+
+Encoder::Encoder() : m_converter(std::make_unique<Converter>()) { }
+
+Encoder::~Encoder() = default;
+
+void Encoder::append(QStringView text)
+{
+    encodeUtf8();
+    fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(text.data()),
+                uchars(text.data()) + text.size(), true);
+}
+
+void Encoder::endLine()
+{
+    m_utf8 += "\r\n";
+    // Large pieces: the converters' cost per call stays out of sight, and
+    // the gathered text stays small.
+    if (m_utf8.size() >= 256 * 1024)
+        encodeUtf8();
+}
+
+void Encoder::encodeUtf8()
+{
+    if (m_utf8.isEmpty())
+        return;
+    // Straight from UTF-8 to the legacy encoding, without UTF-16 between.
+    for (;;) {
+        if (m_bytes.size() - m_used < m_utf8.size() + 16)
+            m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + m_utf8.size() * 2 + 16));
+        char *target = m_bytes.data() + m_used;
+        const char *source = m_utf8.constData();
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_convertEx(m_converter->out.get(), m_converter->utf8.get(), &target,
+                       m_bytes.data() + m_bytes.size(), &source,
+                       m_utf8.constData() + m_utf8.size(), nullptr, nullptr, nullptr, nullptr,
+                       true, true, &err);
+        if (err == U_BUFFER_OVERFLOW_ERROR) {
+            m_bytes.resize(m_bytes.size() * 2);
+            continue;
+        }
+        if (U_SUCCESS(err)) {
+            m_used = target - m_bytes.data();
+            break;
+        }
+        // Not UTF-8 throughout: decoded as the program decodes the bank's
+        // texts (a bad sequence becomes U+FFFD), then encoded.
+        const QString text = QString::fromUtf8(m_utf8);
+        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(text.constData()),
+                    uchars(text.constData()) + text.size(), true);
+        break;
+    }
+    m_utf8.resize(0); // keeps its room for the next piece
+}
+
+QByteArray Encoder::finish()
+{
+    encodeUtf8();
+    QByteArray out = std::move(m_bytes);
+    out.truncate(m_used);
+    m_bytes = QByteArray();
+    m_used = 0;
+    return out;
+}
+
 QByteArray encode(const QStringList &lines)
 {
-    Converter c = openConverter(legacyEncoding());
-    qsizetype units = 0;
+    // Each line ends with CR LF converted with it, as one text.
+    Encoder out;
     for (const QString &line : lines)
-        units += line.size() + 2;
-    QByteArray out;
-    out.resize(units + units / 2 + 16); // mostly two-byte characters and ASCII
-    qsizetype used = 0;
-    static const UChar crlf[] = { u'\r', u'\n' };
-    for (const QString &line : lines) {
-        fromUnicode(c.get(), out, used, uchars(line.constData()),
-                    uchars(line.constData()) + line.size(), false);
-        fromUnicode(c.get(), out, used, crlf, crlf + 2, false);
-    }
-    fromUnicode(c.get(), out, used, crlf, crlf, true);
-    out.truncate(used);
-    return out;
+        out.append(line + QLatin1String("\r\n"));
+    return out.finish();
 }
 
 QString headerLine(const QStringList &columnNames)
@@ -188,13 +253,20 @@ QString questionLine(const QStringList &values)
     return values.join(QLatin1Char('|'));
 }
 
+bool carriesFaithfully(QStringView value)
+{
+    for (QChar ch : value)
+        if (ch == QLatin1Char('|') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')
+            || ch.unicode() == 0)
+            return false;
+    return true;
+}
+
 bool carriesFaithfully(const QStringList &values)
 {
     for (const QString &value : values)
-        for (QChar ch : value)
-            if (ch == QLatin1Char('|') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')
-                || ch.unicode() == 0)
-                return false;
+        if (!carriesFaithfully(QStringView(value)))
+            return false;
     return true;
 }
 
@@ -219,22 +291,30 @@ QString decode(const QByteArray &bytes)
     return *toUnicode(legacyEncoding(), text, false);
 }
 
-QStringList splitLines(QStringView text)
+QList<QStringView> splitLineViews(QStringView text)
 {
-    QStringList lines;
+    QList<QStringView> lines;
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t ch = text[i].unicode();
         if (ch != u'\r' && ch != u'\n')
             continue;
-        lines.append(text.sliced(start, i - start).toString());
+        lines.append(text.sliced(start, i - start));
         if (ch == u'\r' && i + 1 < n && text[i + 1].unicode() == u'\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        lines.append(text.sliced(start).toString());
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    for (QStringView line : splitLineViews(text))
+        lines.append(line.toString());
     return lines;
 }
 
@@ -243,6 +323,24 @@ QStringList splitFields(const QString &line)
     if (line.isEmpty())
         return {};
     return line.split(QLatin1Char('|'));
+}
+
+int leadingFieldViews(QStringView line, QStringView *fields, int count)
+{
+    if (line.isEmpty())
+        return 0;
+    int found = 0;
+    qsizetype start = 0;
+    while (found < count) {
+        const qsizetype bar = line.indexOf(QLatin1Char('|'), start);
+        if (bar < 0) {
+            fields[found++] = line.sliced(start);
+            break;
+        }
+        fields[found++] = line.sliced(start, bar - start);
+        start = bar + 1;
+    }
+    return found;
 }
 
 QStringList leadingFields(QStringView line, int count)

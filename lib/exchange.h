@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
+#include <optional>
+
 // The exchange file: a subject's questions as plain text, one question per
 // line, the seven values joined by '|', after a header line of column names.
 // Nothing is quoted or escaped.
@@ -29,6 +32,37 @@ const char *legacyEncoding();
 // A character the encoding cannot hold becomes the encoder's substitution.
 QByteArray encode(const QStringList &lines);
 
+// The same made line by line: the lines' text is gathered, as UTF-8 where
+// it comes so from the bank, and encoded in large pieces as it grows, so that
+// a large export keeps its text once, encoded, and makes no text per line.
+class Encoder
+{
+public:
+    Encoder();
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    // Appends text.
+    void append(QStringView text);
+    // The UTF-8 text gathered since the last append() or line end: a line's
+    // UTF-8 bytes may be appended to it directly.
+    QByteArray &utf8() { return m_utf8; }
+    // Ends the line with CR LF.
+    void endLine();
+    // Every line encoded; the encoder is then empty.
+    QByteArray finish();
+
+private:
+    void encodeUtf8();
+
+    struct Converter;
+    std::unique_ptr<Converter> m_converter;
+    QByteArray m_utf8;
+    QByteArray m_bytes;
+    qsizetype m_used = 0;
+};
+
 // The column names with every double quote removed, joined by '|'.
 QString headerLine(const QStringList &columnNames);
 
@@ -39,6 +73,7 @@ QString questionLine(const QStringList &values);
 // shifts the fields after it), a CR or LF (which splits the line) or a NUL
 // (where reading stops).
 bool carriesFaithfully(const QStringList &values);
+bool carriesFaithfully(QStringView value);
 
 // ------------------------------------------------------------------ reading
 
@@ -48,6 +83,8 @@ QString decode(const QByteArray &bytes);
 // Lines end at CR LF, CR or LF. A last line without a break counts; a break
 // at the very end adds no empty line, so an empty text has no line.
 QStringList splitLines(QStringView text);
+// The same lines as views of the text.
+QList<QStringView> splitLineViews(QStringView text);
 
 // A line cut at every '|'. Empty fields count wherever they stand, also after
 // the last bar; an empty line has no field at all.
@@ -57,6 +94,8 @@ QStringList splitFields(const QString &line);
 // the line holds fewer. Only as much of the line is split as is needed, so a
 // huge line of bars costs no more than its first fields.
 QStringList leadingFields(QStringView line, int count);
+// The same as views of the line, into fields[0..count); returns how many.
+int leadingFieldViews(QStringView line, QStringView *fields, int count);
 
 // ------------------------------------------------------------------- files
 
@@ -91,6 +130,9 @@ struct ImportOutcome
     QList<SkippedLine> skipped;
     int firstNotReached = 0; // its line number; 0 when the run went to the end
     int notReached = 0;
+    // The error that stopped the run (not even a transaction could be begun);
+    // none when the run went to the end or the user stopped it.
+    std::optional<QString> stoppedBy;
 };
 
 // What the user is told after an import: "导入成功" only when every question

@@ -1,5 +1,5 @@
-// Imports an exchange file into a subject from a process of its own, line by
-// line exactly as the editor's import does, and tells how far it got:
+// Imports an exchange file into a subject from a process of its own, through
+// the editor's own import (TDataModule12::importFile), and tells how far it got:
 //   importer <program folder> <subject> <file>
 // prints "committed <line number>" after each line that went in,
 // "skipped <line number> <reason>" for each that did not, then "done".
@@ -24,23 +24,21 @@ int main(int argc, char **argv)
         return false;
     });
 
-    namespace ex = tk::exchange;
     TDataModule12 dm(args.at(1));
-    const QString subject = args.at(2);
+    TDataModule12::ImportProgress progress;
+    progress.after = [](int lineNumber, const std::optional<QString> &skipped) {
+        if (skipped)
+            std::printf("skipped %d %s\n", lineNumber, skipped->toUtf8().constData());
+        else
+            std::printf("committed %d\n", lineNumber);
+        std::fflush(stdout);
+    };
     try {
-        const QStringList lines = ex::splitLines(ex::decode(ex::readFile(args.at(3))));
-        for (int i = 1; i < lines.size(); ++i) {
-            const int lineNumber = i + 1;
-            const QStringList fields = ex::leadingFields(lines.at(i), ex::questionFields);
-            if (fields.size() < ex::questionFields) {
-                std::printf("skipped %d %s\n", lineNumber,
-                            ex::tooFewFieldsReason(int(fields.size())).toUtf8().constData());
-            } else if (const std::optional<QString> failure = dm.importQuestion(subject, fields)) {
-                std::printf("skipped %d %s\n", lineNumber, failure->toUtf8().constData());
-            } else {
-                std::printf("committed %d\n", lineNumber);
-            }
-            std::fflush(stdout);
+        // The editor's own import loop.
+        const tk::exchange::ImportOutcome outcome = dm.importFile(args.at(2), args.at(3), progress);
+        if (outcome.stoppedBy) {
+            std::printf("error %s\n", outcome.stoppedBy->toUtf8().constData());
+            return 1;
         }
     } catch (const tk::Error &e) {
         std::printf("error %s\n", e.message().toUtf8().constData());
