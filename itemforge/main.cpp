@@ -265,9 +265,9 @@ void TForm11::placeIdentifier()
     font.setPointSizeF(font.pointSizeF() * 1.3);
     font.setBold(true);
     ui->Label8->setFont(font);
-    // Spaced out so that the blanks leave room for about six digits.
+    // Spaced out a little so that the blanks leave room for a few digits.
     font.setLetterSpacing(QFont::AbsoluteSpacing,
-                          QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * 1.5);
+                          QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * 0.6);
     ui->Label4->setFont(font);
 
     const QFontMetrics metrics(font);

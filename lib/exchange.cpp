@@ -39,7 +39,7 @@ Converter openConverter(const char *name)
     return c;
 }
 
-const UChar *uchars(const QChar *p)
+const UChar *uchars(const char16_t *p)
 {
     return reinterpret_cast<const UChar *>(p);
 }
@@ -48,6 +48,8 @@ const UChar *uchars(const QChar *p)
 void fromUnicode(UConverter *c, QByteArray &out, qsizetype &used, const UChar *src,
                  const UChar *end, bool flush)
 {
+    if (src == end)
+        return;
     for (;;) {
         if (out.size() - used < 16)
             out.resize(std::max<qsizetype>(out.size() * 2, 256));
@@ -157,14 +159,6 @@ const char *legacyEncoding()
 struct Encoder::Converter
 {
     tk::exchange::Converter out = openConverter(legacyEncoding());
-    // Stops at a byte sequence that is not UTF-8, so that such text can be
-    // decoded the way the rest of the program decodes it.
-    tk::exchange::Converter utf8 = [] {
-        tk::exchange::Converter c = openConverter("UTF-8");
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        return c;
-    }();
 };
 
 Encoder::Encoder() : m_converter(std::make_unique<Converter>()) { }
@@ -174,15 +168,14 @@ Encoder::~Encoder() = default;
 void Encoder::append(QStringView text)
 {
     encodeUtf8();
-    fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(text.data()),
-                uchars(text.data()) + text.size(), true);
+    encodeText(text);
 }
 
 void Encoder::endLine()
 {
     m_utf8 += "\r\n";
-    // Large pieces: the converters' cost per call stays out of sight, and
-    // the gathered text stays small.
+    // Large pieces: the cost per piece stays out of sight, and the gathered
+    // text stays small.
     if (m_utf8.size() >= 256 * 1024)
         encodeUtf8();
 }
@@ -191,33 +184,49 @@ void Encoder::encodeUtf8()
 {
     if (m_utf8.isEmpty())
         return;
-    // Straight from UTF-8 to the legacy encoding, without UTF-16 between.
-    for (;;) {
-        if (m_bytes.size() - m_used < m_utf8.size() + 16)
-            m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + m_utf8.size() * 2 + 16));
-        char *target = m_bytes.data() + m_used;
-        const char *source = m_utf8.constData();
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_convertEx(m_converter->out.get(), m_converter->utf8.get(), &target,
-                       m_bytes.data() + m_bytes.size(), &source,
-                       m_utf8.constData() + m_utf8.size(), nullptr, nullptr, nullptr, nullptr,
-                       true, true, &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            m_bytes.resize(m_bytes.size() * 2);
+    // Decoded as the program decodes the bank's texts (a byte sequence that
+    // is not UTF-8 becomes U+FFFD), then encoded.
+    encodeText(QString::fromUtf8(m_utf8));
+    m_utf8.resize(0); // keeps its room for the next piece
+}
+
+void Encoder::encodeText(QStringView text)
+{
+    // The legacy encoding writes U+0000..U+007F as the same single bytes and
+    // keeps no state from one character to the next, so a long run of such
+    // characters is copied as it is and only the rest goes through the
+    // converter. A short run goes with its neighbours: a call of the
+    // converter costs more than the few characters it would save.
+    static constexpr qsizetype shortRun = 16;
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    // At most four bytes for each UTF-16 unit.
+    if (m_bytes.size() - m_used < 4 * text.size() + 16)
+        m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * text.size() + 256));
+    const char16_t *pending = p; // the start of what still goes to the converter
+    while (p < end) {
+        if (*p >= 0x80) {
+            ++p;
             continue;
         }
-        if (U_SUCCESS(err)) {
-            m_used = target - m_bytes.data();
-            break;
-        }
-        // Not UTF-8 throughout: decoded as the program decodes the bank's
-        // texts (a bad sequence becomes U+FFFD), then encoded.
-        const QString text = QString::fromUtf8(m_utf8);
-        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(text.constData()),
-                    uchars(text.constData()) + text.size(), true);
-        break;
+        const char16_t *run = p;
+        while (p < end && *p < 0x80)
+            ++p;
+        if (p - run < shortRun && p < end && run > pending)
+            continue;
+        if (p - run < shortRun && p < end)
+            continue;
+        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(pending), uchars(run), true);
+        if (m_bytes.size() - m_used < (p - run) + 16)
+            m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + (p - run) + 256));
+        char *target = m_bytes.data() + m_used;
+        for (const char16_t *c = run; c < p; ++c)
+            *target++ = char(*c);
+        m_used = target - m_bytes.data();
+        pending = p;
     }
-    m_utf8.resize(0); // keeps its room for the next piece
+    if (pending < end)
+        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(pending), uchars(end), true);
 }
 
 QByteArray Encoder::finish()
