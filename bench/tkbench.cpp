@@ -374,7 +374,7 @@ void benchLogin(const Sizes &s, const QString &dir)
     const double floor = bestOf(s.runs, [&] { floorList = floorIds(db, bigSubject); });
     check(qsizetype(floorList.size()) == ids.size() && ids.value(0) == QLatin1String("1"),
           QStringLiteral("identifiers"));
-    report(QStringLiteral("login → idle main window (statement 3 + walk)"),
+    report(QStringLiteral("login → idle main window (subject query + identifier walk)"),
            count(s.questions) + QStringLiteral(" questions"), ours, floor, 1.5);
 }
 
@@ -437,7 +437,7 @@ void benchLayout(const Sizes &s, const QString &dir)
         sqlite3_finalize(stmt);
     });
     check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question"));
-    report(QStringLiteral("lay out a question (statement 4)"),
+    report(QStringLiteral("lay out a question (one question's row)"),
            QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ours, floor,
            1.5);
 }

@@ -11,6 +11,7 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/utypes.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -139,6 +140,56 @@ QString listed(const QStringList &items, int limit, const QString &separator, co
     return text;
 }
 
+// The text of bytes that are UTF-8 throughout, in text, as QString::fromUtf8
+// makes it; false, with text undefined, when they are not. Quicker than
+// QString::fromUtf8 on text that is mostly beyond ASCII.
+bool decodeUtf8(QByteArrayView bytes, QString &text)
+{
+    // Never more UTF-16 units than bytes.
+    text.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    char16_t *const start = out;
+    auto s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = s + bytes.size();
+    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    while (s < end) {
+        const char32_t c = *s;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++s;
+        } else if (c >= 0xE0 && c < 0xF0) { // the most common: CJK characters
+            if (end - s < 3 || !continuation(s[1]) || !continuation(s[2]))
+                return false;
+            // E0 80..9F is an overlong form, ED A0..BF a surrogate.
+            if (c == 0xE0 ? s[1] < 0xA0 : c == 0xED && s[1] >= 0xA0)
+                return false;
+            *out++ = char16_t(((c & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+            s += 3;
+        } else if (c < 0xC2) {
+            return false; // a continuation byte, or the start of an overlong form
+        } else if (c < 0xE0) {
+            if (end - s < 2 || !continuation(s[1]))
+                return false;
+            *out++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || !continuation(s[1]) || !continuation(s[2]) || !continuation(s[3]))
+                return false;
+            const char32_t u = ((c & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12)
+                    | (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return false;
+            *out++ = char16_t(0xD7C0 + (u >> 10));
+            *out++ = char16_t(0xDC00 | (u & 0x3FF));
+            s += 4;
+        } else {
+            return false;
+        }
+    }
+    text.resize(out - start);
+    return true;
+}
+
 } // namespace
 
 const char *legacyEncoding()
@@ -159,6 +210,41 @@ const char *legacyEncoding()
 struct Encoder::Converter
 {
     tk::exchange::Converter out = openConverter(legacyEncoding());
+
+    // What the converter makes of each character of the Basic Multilingual
+    // Plane but the surrogates, learnt from the converter the first time the
+    // character comes: the legacy encodings keep no state from one character
+    // to the next, so a character's bytes are the same wherever it stands.
+    // A large export uses a few thousand characters a great many times.
+    struct Learnt
+    {
+        char bytes[4];
+        quint8 size; // 0: not learnt yet
+    };
+    std::unique_ptr<Learnt[]> learnt;
+
+    const Learnt &bytesOf(char16_t ch)
+    {
+        if (!learnt)
+            learnt.reset(new Learnt[0x10000]()); // zeroed: nothing learnt
+        Learnt &l = learnt[ch];
+        if (l.size == 0) {
+            char out[16];
+            char *target = out;
+            const UChar *src = uchars(&ch);
+            UErrorCode err = U_ZERO_ERROR;
+            ucnv_fromUnicode(this->out.get(), &target, out + sizeof out, &src, src + 1, nullptr,
+                             true, &err);
+            const qsizetype n = target - out;
+            if (U_FAILURE(err) || n < 1 || n > qsizetype(sizeof l.bytes))
+                throw Error(QStringLiteral("无法编码字符 U+%1：%2")
+                                    .arg(uint(ch), 4, 16, QLatin1Char('0'))
+                                    .arg(QString::fromLatin1(u_errorName(err))));
+            std::memcpy(l.bytes, out, size_t(n));
+            l.size = quint8(n);
+        }
+        return l;
+    }
 };
 
 Encoder::Encoder() : m_converter(std::make_unique<Converter>()) { }
@@ -174,9 +260,10 @@ void Encoder::append(QStringView text)
 void Encoder::endLine()
 {
     m_utf8 += "\r\n";
-    // Large pieces: the cost per piece stays out of sight, and the gathered
-    // text stays small.
-    if (m_utf8.size() >= 256 * 1024)
+    // Pieces large enough that the cost per piece stays out of sight, small
+    // enough that the piece and its decoded text stay in the processor's
+    // cache.
+    if (m_utf8.size() >= 32 * 1024)
         encodeUtf8();
 }
 
@@ -186,47 +273,46 @@ void Encoder::encodeUtf8()
         return;
     // Decoded as the program decodes the bank's texts (a byte sequence that
     // is not UTF-8 becomes U+FFFD), then encoded.
-    encodeText(QString::fromUtf8(m_utf8));
+    if (!decodeUtf8(m_utf8, m_utf16))
+        m_utf16 = QString::fromUtf8(m_utf8);
+    encodeText(m_utf16);
     m_utf8.resize(0); // keeps its room for the next piece
 }
 
 void Encoder::encodeText(QStringView text)
 {
-    // The legacy encoding writes U+0000..U+007F as the same single bytes and
-    // keeps no state from one character to the next, so a long run of such
-    // characters is copied as it is and only the rest goes through the
-    // converter. A short run goes with its neighbours: a call of the
-    // converter costs more than the few characters it would save.
-    static constexpr qsizetype shortRun = 16;
+    // The legacy encoding writes U+0000..U+007F as the same single bytes;
+    // every other character of the Basic Multilingual Plane as the bytes the
+    // converter made of it before; surrogates, paired or not, go through the
+    // converter as they come.
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
     // At most four bytes for each UTF-16 unit.
     if (m_bytes.size() - m_used < 4 * text.size() + 16)
         m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * text.size() + 256));
-    const char16_t *pending = p; // the start of what still goes to the converter
+    char *target = m_bytes.data() + m_used;
     while (p < end) {
-        if (*p >= 0x80) {
+        const char16_t ch = *p;
+        if (ch < 0x80) {
+            *target++ = char(ch);
             ++p;
-            continue;
+        } else if (!QChar::isSurrogate(ch)) {
+            const Converter::Learnt &l = m_converter->bytesOf(ch);
+            std::memcpy(target, l.bytes, sizeof l.bytes); // the room is there
+            target += l.size;
+            ++p;
+        } else {
+            const char16_t *run = p;
+            while (p < end && QChar::isSurrogate(*p))
+                ++p;
+            m_used = target - m_bytes.data();
+            fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(run), uchars(p), true);
+            if (m_bytes.size() - m_used < 4 * (end - p) + 16)
+                m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * (end - p) + 256));
+            target = m_bytes.data() + m_used;
         }
-        const char16_t *run = p;
-        while (p < end && *p < 0x80)
-            ++p;
-        if (p - run < shortRun && p < end && run > pending)
-            continue;
-        if (p - run < shortRun && p < end)
-            continue;
-        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(pending), uchars(run), true);
-        if (m_bytes.size() - m_used < (p - run) + 16)
-            m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + (p - run) + 256));
-        char *target = m_bytes.data() + m_used;
-        for (const char16_t *c = run; c < p; ++c)
-            *target++ = char(*c);
-        m_used = target - m_bytes.data();
-        pending = p;
     }
-    if (pending < end)
-        fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(pending), uchars(end), true);
+    m_used = target - m_bytes.data();
 }
 
 QByteArray Encoder::finish()

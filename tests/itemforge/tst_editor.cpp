@@ -155,6 +155,8 @@ private slots:
     void init() { tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端")); }
 
     void opensBrowsing();
+    void listIsInTextOrder_data();
+    void listIsInTextOrder();
     void tabOrderAndButtonFocus();
 
     void newQuestionIsNumberedAndListedInTextOrder_data();
@@ -207,6 +209,43 @@ void TestEditor::opensBrowsing()
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("导入"));
     QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("N2"));
     QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("导出"));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestEditor::listIsInTextOrder_data()
+{
+    // The identifiers as stored (whole numbers take integer affinity), and
+    // the list they make: sorted as texts, character by character.
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("a prefix before its extensions")
+            << QStringList{ "100", "9", "1000", "10", "99", "1", "0" }
+            << QStringList{ "0", "1", "10", "100", "1000", "9", "99" };
+    QTest::newRow("same first digits, different lengths")
+            << QStringList{ "1000000000000000000", "999999999999999999", "12", "120", "1199" }
+            << QStringList{ "1000000000000000000", "1199", "12", "120", "999999999999999999" };
+    QTest::newRow("the whole 64-bit range")
+            << QStringList{ "9223372036854775807", "-9223372036854775808", "9", "-1", "0" }
+            << QStringList{ "-1", "-9223372036854775808", "0", "9", "9223372036854775807" };
+    QTest::newRow("duplicates kept")
+            << QStringList{ "5", "50", "5", "5" } << QStringList{ "5", "5", "5", "50" };
+    QTest::newRow("numbers among texts")
+            << QStringList{ "b", "10", "1.5", "2", "A", "", "中", "1a" }
+            << QStringList{ "", "1.5", "10", "1a", "2", "A", "b", "中" };
+    QTest::newRow("leading zeros stored as the number") << QStringList{ "007", "10", "8" }
+                                                        << QStringList{ "10", "7", "8" };
+}
+
+void TestEditor::listIsInTextOrder()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QStringList, listed);
+    TestBank bank;
+    bank.addSubject(subject, questions(ids));
+    BoxRecorder boxes;
+    Editor e(bank, subject);
+    QCOMPARE(e.listed(), listed);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

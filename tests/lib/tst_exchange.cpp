@@ -45,6 +45,8 @@ class TestExchange : public QObject
 private slots:
     void encodeBytes_data();
     void encodeBytes();
+    void encoderPiecesMatchEncode_data();
+    void encoderPiecesMatchEncode();
     void decodeBytes_data();
     void decodeBytes();
     void roundTrip_data();
@@ -84,6 +86,10 @@ void TestExchange::encodeBytes_data()
     QTest::newRow("two-byte GBK") << QStringList{ "中文\u3000" } << hex("d6d0cec4a1a1" "0d0a");
     QTest::newRow("four-byte sequences outside GBK")
             << QStringList{ extB + QChar(0x80) } << hex("95328236" "81308130" "0d0a");
+    QTest::newRow("ASCII runs around the shortest copied as they are")
+            << QStringList{ "中" + QString(15, 'a') + "中" + QString(16, 'b') + "中" + QString(17, 'c') }
+            << hex("d6d0") + QByteArray(15, 'a') + hex("d6d0") + QByteArray(16, 'b') + hex("d6d0")
+                    + QByteArray(17, 'c') + "\r\n";
     QTest::newRow("euro and private use") << QStringList{ QString(QChar(0x20ac)) + QChar(0xe5e5) }
                                           << hex("a2e3" "a3a0" "0d0a");
     // A lone surrogate is no character at all; ICU's GB18030 substitution is
@@ -99,6 +105,71 @@ void TestExchange::encodeBytes()
     QFETCH(QStringList, lines);
     QFETCH(QByteArray, bytes);
     QCOMPARE(ex::encode(lines).toHex(' '), bytes.toHex(' '));
+}
+
+void TestExchange::encoderPiecesMatchEncode_data()
+{
+    // Lines handed to the encoder as UTF-8 bytes, the way an export hands
+    // it the bank's texts, repeated so that the pieces it encodes at a time
+    // end in different places.
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<int>("repeats");
+
+    const QList<QByteArray> wellFormed{
+        "1|What is 2+2?|A|four|five|six|seven",
+        "2|计算机的核心部件是什么?|C|内存|硬盘|中央处理器|显示器",
+        "3|\xc3\xa9\xc2\xa9\xc3\xbc|B|\xce\xb1|\xd0\x96|\xdf\xbf|x",   // two-byte sequences
+        "4|\xf0\x9f\x98\x80\xf0\xa0\x80\x80|D|\xf4\x8f\xbf\xbf|\xef\xbf\xbf|\xee\x80\x80|", // four-byte, edges
+        "",
+        QByteArray("5|a\0b|A|||", 10),
+        "6|" + QByteArray(15, 'a') + "中" + QByteArray(16, 'b') + "中" + QByteArray(40, 'c') + "|A",
+    };
+    const QList<QByteArray> malformed{
+        "\x80",                          // a lone continuation byte
+        "a\xc0\xaf" "b",                 // overlong two-byte form
+        "\xe0\x80\x80|\xe0\x9f\xbf",     // overlong three-byte forms
+        "\xed\xa0\x80|\xed\xbf\xbf",     // surrogates
+        "\xf0\x8f\xbf\xbf",              // overlong four-byte form
+        "\xf4\x90\x80\x80",              // beyond U+10FFFF
+        "\xf5\x80\x80\x80|\xf8|\xff",    // bytes that never start a character
+        "中\xe4\xb8",                    // cut short at the line's end
+        "\xe4\xb8\xe4\xb8\xad",          // cut short before a whole one
+        "\xc3",                          // a two-byte form cut short
+    };
+
+    QTest::newRow("well-formed, once") << wellFormed << 1;
+    QTest::newRow("well-formed, many pieces") << wellFormed << 3000;
+    for (const QByteArray &line : malformed)
+        QTest::addRow("malformed %s", line.toHex().constData())
+                << QList<QByteArray>{ "1|前", line, "2|后" } << 1;
+    QTest::newRow("malformed among many pieces") << wellFormed + malformed << 1500;
+}
+
+void TestExchange::encoderPiecesMatchEncode()
+{
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, repeats);
+
+    ex::Encoder encoder;
+    QStringList texts;
+    for (int r = 0; r < repeats; ++r) {
+        for (const QByteArray &line : lines) {
+            encoder.utf8() += line;
+            encoder.endLine();
+            texts << QString::fromUtf8(line);
+        }
+        // Text appended between lines goes in order with the gathered bytes.
+        encoder.append(u"头|");
+        encoder.utf8() += "尾";
+        encoder.endLine();
+        texts << QStringLiteral("头|尾");
+    }
+    const QByteArray pieces = encoder.finish();
+    const QByteArray whole = ex::encode(texts);
+    QCOMPARE(pieces.size(), whole.size());
+    QVERIFY(pieces == whole);
+    // The encoder is empty afterwards and can be used again.
+    QVERIFY(encoder.finish().isEmpty());
 }
 
 // ------------------------------------------------------------------ reading
