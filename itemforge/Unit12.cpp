@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
 TDataModule12::TDataModule12(const QString &programDir) : tk::BankModule(programDir)
@@ -258,37 +257,6 @@ tk::exchange::ImportOutcome TDataModule12::importFile(const QString &subject, co
     return outcome;
 }
 
-namespace {
-
-// Does the UTF-8 text hold a character that breaks an exchange file's line:
-// '|', CR, LF or NUL? They are ASCII, and in UTF-8 an ASCII byte is always
-// that character.
-bool breaksLine(QByteArrayView utf8)
-{
-    const char *p = utf8.data();
-    const char *const end = p + utf8.size();
-    // Eight bytes at a time: (x - ones) & ~x & highs is not zero exactly
-    // when some byte of x is zero, and x is the word with the wanted byte
-    // cleared wherever it stands.
-    static constexpr quint64 ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    auto holds = [](quint64 word, unsigned char ch) {
-        const quint64 x = word ^ (ones * ch);
-        return ((x - ones) & ~x & highs) != 0;
-    };
-    for (; end - p >= 8; p += 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (holds(word, '|') || holds(word, '\r') || holds(word, '\n') || holds(word, '\0'))
-            return true;
-    }
-    for (; p < end; ++p)
-        if (*p == '|' || *p == '\r' || *p == '\n' || *p == '\0')
-            return true;
-    return false;
-}
-
-} // namespace
-
 int TDataModule12::writeExportRows(const QString &subject, tk::exchange::Encoder &out,
                                    QStringList &unfaithful, const std::function<bool(int)> &step)
 {
@@ -313,7 +281,7 @@ int TDataModule12::writeExportRows(const QString &subject, tk::exchange::Encoder
                 idEnd = line.size();
             }
             if (faithful)
-                faithful = !breaksLine(QByteArrayView(line).sliced(from));
+                faithful = tk::exchange::carriesFaithfully(QByteArrayView(line).sliced(from));
         }
         if (!faithful)
             unfaithful << QString::fromUtf8(line.constData() + idStart, idEnd - idStart);

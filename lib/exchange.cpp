@@ -365,6 +365,31 @@ bool carriesFaithfully(const QStringList &values)
     return true;
 }
 
+bool carriesFaithfully(QByteArrayView utf8)
+{
+    // The characters that break the format are ASCII, and in UTF-8 an ASCII
+    // byte is always that character. Eight bytes at a time: for a word x,
+    // (x - ones) & ~x & highs is not zero exactly when some byte of x is
+    // zero, and x ^ (ones * ch) has a zero byte wherever ch stands.
+    static constexpr quint64 ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    auto holds = [](quint64 word, unsigned char ch) {
+        const quint64 x = word ^ (ones * ch);
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    const char *p = utf8.data();
+    const char *const end = p + utf8.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (holds(word, '|') || holds(word, '\r') || holds(word, '\n') || holds(word, '\0'))
+            return false;
+    }
+    for (; p < end; ++p)
+        if (*p == '|' || *p == '\r' || *p == '\n' || *p == '\0')
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------- reading
 
 QString decode(const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,6 +79,8 @@ QString questionLine(const QStringList &values);
 // shifts the fields after it), a CR or LF (which splits the line) or a NUL
 // (where reading stops).
 bool carriesFaithfully(const QStringList &values);
+// The same for one value given as UTF-8 bytes, as the bank gives it.
+bool carriesFaithfully(QByteArrayView utf8);
 bool carriesFaithfully(QStringView value);
 
 // ------------------------------------------------------------------ reading

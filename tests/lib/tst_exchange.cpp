@@ -58,6 +58,7 @@ private slots:
     void headerAndQuestionLines();
     void faithful_data();
     void faithful();
+    void faithfulUtf8AtEveryPosition();
     void fileFromChineseWindows();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -320,6 +321,31 @@ void TestExchange::faithful()
     QFETCH(QStringList, values);
     QFETCH(bool, faithful);
     QCOMPARE(ex::carriesFaithfully(values), faithful);
+    // The UTF-8 form, value by value, says the same.
+    bool each = true;
+    for (const QString &value : values)
+        each = each && ex::carriesFaithfully(QByteArrayView(value.toUtf8()));
+    QCOMPARE(each, faithful);
+}
+
+void TestExchange::faithfulUtf8AtEveryPosition()
+{
+    // Bytes next to the ones that break a line, and the bytes of Chinese
+    // text, at every length up to a few words: nothing breaks. Then each
+    // breaking byte put at every position of each of them.
+    const QByteArray near = QByteArray("}{\x0b\x0c\xfc\x8d\x8a\x01\x80\xff", 10)
+                            + QStringLiteral("中文题目").toUtf8() + "\x0e\x09\x7b";
+    for (int size = 0; size <= near.size(); ++size) {
+        const QByteArray value = near.left(size);
+        QVERIFY2(ex::carriesFaithfully(QByteArrayView(value)), value.toHex().constData());
+        for (int at = 0; at < value.size(); ++at) {
+            for (char breaker : { '|', '\r', '\n', '\0' }) {
+                QByteArray broken = value;
+                broken[at] = breaker;
+                QVERIFY2(!ex::carriesFaithfully(QByteArrayView(broken)), broken.toHex().constData());
+            }
+        }
+    }
 }
 
 // -------------------------------------------------------------------- files
