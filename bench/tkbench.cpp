@@ -366,12 +366,16 @@ void benchLogin(const Sizes &s, const QString &dir)
 {
     Tdm dm(dir);
     QStringList ids;
-    const double ours = bestOf(s.runs, [&] { ids = dm.questionIds(bigSubject); });
+    // Each run loads into an empty list, as the main window does once at
+    // start-up: the previous run's list is let go before the clock starts.
+    const double ours = bestOf(s.runs, [&] { ids = dm.questionIds(bigSubject); },
+                               [&] { ids = QStringList(); });
     // One connection kept open across the runs, as the data module keeps its own.
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> floorList;
-    const double floor = bestOf(s.runs, [&] { floorList = floorIds(db, bigSubject); });
+    const double floor = bestOf(s.runs, [&] { floorList = floorIds(db, bigSubject); },
+                                [&] { floorList = std::vector<std::string>(); });
     check(qsizetype(floorList.size()) == ids.size() && ids.value(0) == QLatin1String("1"),
           QStringLiteral("identifiers"));
     report(QStringLiteral("login → idle main window (subject query + identifier walk)"),
@@ -387,7 +391,8 @@ void benchDraw(const Sizes &s, const QString &dir)
     decks.erase(std::unique(decks.begin(), decks.end()), decks.end());
     for (int t : decks) {
         QStringList deck;
-        const double ours = bestOf(s.runs, [&] { deck = tk::getrandom(t, ids, rng); });
+        const double ours = bestOf(s.runs, [&] { deck = tk::getrandom(t, ids, rng); },
+                                   [&] { deck = QStringList(); });
         check(deck.size() == t, QStringLiteral("deck size"));
         const double perEntry = ours * 1000 / t;
         table.append({ QStringLiteral("draw a deck (getrandom)"),

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "exchange.h"
 #include "statements.h"
+#include "textrules.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,7 @@ public:
         });
         out.reserve(out.size() + qsizetype(m_keys.size()));
         for (const Key &k : m_keys)
-            out.append(QString::number(k.value));
+            out.append(tk::decimalText(qint64(k.value)));
         m_keys.clear();
     }
 

@@ -417,7 +417,7 @@ QString Query::text(int column) const
         return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
     }
     case SQLITE_INTEGER:
-        return QString::number(qint64(sqlite3_column_int64(m_stmt, column)));
+        return decimalText(qint64(sqlite3_column_int64(m_stmt, column)));
     case SQLITE_NULL:
         return QString();
     default:

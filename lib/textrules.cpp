@@ -1,5 +1,7 @@
 #include "textrules.h"
 
+#include <iterator>
+
 namespace tk {
 
 QString quoted(const QString &text)
@@ -120,6 +122,21 @@ QString clockText(qint32 elapsedMs)
             .arg(h, 2, 10, QLatin1Char('0'))
             .arg(m, 2, 10, QLatin1Char('0'))
             .arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString decimalText(qint64 value)
+{
+    char16_t digits[20]; // 19 digits and a sign at most
+    char16_t *const end = digits + std::size(digits);
+    char16_t *p = end;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--p = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--p = u'-';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
 QString withFullStop(const QString &message)

@@ -22,6 +22,11 @@ QString trimmed(const QString &text);
 // ("$FFFFFFFF" is -1); nothing may follow the digits.
 std::optional<qint32> toInt32(const QString &text);
 
+// A whole number in decimal, as the bank writes it: a minus sign when
+// negative, no leading zeros. The same text as QString::number, made with one
+// allocation and no locale machinery: identifiers are read by the million.
+QString decimalText(qint64 value);
+
 // The message for a text that is not a number: "'abc' is not a valid integer value".
 QString notAnIntegerMessage(const QString &text);
 

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestTextRules : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ private slots:
     void elapsedAcrossWrap();
     void fullStop_data();
     void fullStop();
+    void decimal_data();
+    void decimal();
 };
 
 void TestTextRules::quotedLiteral_data()
@@ -171,6 +175,28 @@ void TestTextRules::fullStop()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(tk::withFullStop(message), shown);
+}
+
+void TestTextRules::decimal_data()
+{
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("one digit") << qint64(7) << "7";
+    QTest::newRow("ten") << qint64(10) << "10";
+    QTest::newRow("minus one") << qint64(-1) << "-1";
+    QTest::newRow("32-bit edge") << qint64(2147483648) << "2147483648";
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max() << "9223372036854775807";
+    QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-9223372036854775808";
+    QTest::newRow("nineteen nines") << qint64(999999999999999999) << "999999999999999999";
+}
+
+void TestTextRules::decimal()
+{
+    QFETCH(qint64, value);
+    QFETCH(QString, text);
+    QCOMPARE(tk::decimalText(value), text);
+    QCOMPARE(tk::decimalText(value), QString::number(value));
 }
 
 QTEST_APPLESS_MAIN(TestTextRules)
