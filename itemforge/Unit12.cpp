@@ -285,7 +285,7 @@ int TDataModule12::writeExportRows(const QString &subject, tk::exchange::Encoder
                 faithful = tk::exchange::carriesFaithfully(QByteArrayView(line).sliced(from));
         }
         if (!faithful)
-            unfaithful << QString::fromUtf8(line.constData() + idStart, idEnd - idStart);
+            unfaithful << tk::textFromUtf8(QByteArrayView(line).sliced(idStart, idEnd - idStart));
         out.endLine();
         ++rows;
         if (!step(rows))

@@ -402,7 +402,7 @@ QVariant Query::value(int column) const
         break;
     }
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)));
+    return QVariant(textFromUtf8(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column))));
 }
 
 QString Query::text(int column) const
@@ -411,10 +411,10 @@ QString Query::text(int column) const
         return QString();
     switch (sqlite3_column_type(m_stmt, column)) {
     case SQLITE_TEXT: {
-        // Banks hold UTF-8; Qt's decoder is much quicker than the engine's
-        // own conversion to UTF-16.
+        // Banks hold UTF-8; decoding it here is much quicker than the
+        // engine's own conversion to UTF-16.
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column));
+        return textFromUtf8(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)));
     }
     case SQLITE_INTEGER:
         return decimalText(qint64(sqlite3_column_int64(m_stmt, column)));

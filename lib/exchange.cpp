@@ -1,6 +1,7 @@
 #include "exchange.h"
 
 #include "errors.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,56 +141,6 @@ QString listed(const QStringList &items, int limit, const QString &separator, co
     return text;
 }
 
-// The text of bytes that are UTF-8 throughout, in text, as QString::fromUtf8
-// makes it; false, with text undefined, when they are not. Quicker than
-// QString::fromUtf8 on text that is mostly beyond ASCII.
-bool decodeUtf8(QByteArrayView bytes, QString &text)
-{
-    // Never more UTF-16 units than bytes.
-    text.resize(bytes.size());
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    char16_t *const start = out;
-    auto s = reinterpret_cast<const unsigned char *>(bytes.data());
-    const unsigned char *const end = s + bytes.size();
-    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
-    while (s < end) {
-        const char32_t c = *s;
-        if (c < 0x80) {
-            *out++ = char16_t(c);
-            ++s;
-        } else if (c >= 0xE0 && c < 0xF0) { // the most common: CJK characters
-            if (end - s < 3 || !continuation(s[1]) || !continuation(s[2]))
-                return false;
-            // E0 80..9F is an overlong form, ED A0..BF a surrogate.
-            if (c == 0xE0 ? s[1] < 0xA0 : c == 0xED && s[1] >= 0xA0)
-                return false;
-            *out++ = char16_t(((c & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F));
-            s += 3;
-        } else if (c < 0xC2) {
-            return false; // a continuation byte, or the start of an overlong form
-        } else if (c < 0xE0) {
-            if (end - s < 2 || !continuation(s[1]))
-                return false;
-            *out++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
-            s += 2;
-        } else if (c < 0xF5) {
-            if (end - s < 4 || !continuation(s[1]) || !continuation(s[2]) || !continuation(s[3]))
-                return false;
-            const char32_t u = ((c & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12)
-                    | (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
-            if (u < 0x10000 || u > 0x10FFFF)
-                return false;
-            *out++ = char16_t(0xD7C0 + (u >> 10));
-            *out++ = char16_t(0xDC00 | (u & 0x3FF));
-            s += 4;
-        } else {
-            return false;
-        }
-    }
-    text.resize(out - start);
-    return true;
-}
-
 } // namespace
 
 const char *legacyEncoding()
@@ -271,11 +222,8 @@ void Encoder::encodeUtf8()
 {
     if (m_utf8.isEmpty())
         return;
-    // Decoded as the program decodes the bank's texts (a byte sequence that
-    // is not UTF-8 becomes U+FFFD), then encoded.
-    if (!decodeUtf8(m_utf8, m_utf16))
-        m_utf16 = QString::fromUtf8(m_utf8);
-    encodeText(m_utf16);
+    // Decoded as the program decodes the bank's texts, then encoded.
+    encodeText(textFromUtf8(m_utf8));
     m_utf8.resize(0); // keeps its room for the next piece
 }
 

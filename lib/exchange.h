@@ -37,8 +37,7 @@ QByteArray encode(const QStringList &lines);
 // it comes so from the bank, and encoded in large pieces as it grows, so that
 // a large export keeps its text once, encoded, and makes no text per line.
 // The bytes are those encode() makes of the same text, however it is cut
-// into pieces; gathered bytes that are not UTF-8 are read as
-// QString::fromUtf8 reads them.
+// into pieces; gathered bytes are read as tk::textFromUtf8 reads them.
 class Encoder
 {
 public:
@@ -64,7 +63,6 @@ private:
     struct Converter;
     std::unique_ptr<Converter> m_converter;
     QByteArray m_utf8;
-    QString m_utf16; // a piece of m_utf8, decoded
     QByteArray m_bytes;
     qsizetype m_used = 0;
 };

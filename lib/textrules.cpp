@@ -1,8 +1,77 @@
 #include "textrules.h"
 
+#include <QStringDecoder>
+
 #include <iterator>
 
 namespace tk {
+
+namespace {
+
+// The text of bytes that are UTF-8 throughout, in text; false, with text
+// undefined, when they are not. Quicker than Qt's decoder on text that is
+// mostly beyond ASCII, and sized exactly.
+bool decodeUtf8(QByteArrayView bytes, QString &text)
+{
+    auto s = reinterpret_cast<const unsigned char *>(bytes.data());
+    const unsigned char *const end = s + bytes.size();
+    auto continuation = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    // One UTF-16 unit for each byte that starts a character, two for a
+    // character beyond the Basic Multilingual Plane: exact for UTF-8, and
+    // never too few for what is decoded before a malformed sequence.
+    qsizetype units = 0;
+    for (const unsigned char *b = s; b < end; ++b)
+        units += qsizetype(!continuation(*b)) + qsizetype(*b >= 0xF0);
+    text.resize(units);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    while (s < end) {
+        const char32_t c = *s;
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++s;
+        } else if (c >= 0xE0 && c < 0xF0) { // the most common: CJK characters
+            if (end - s < 3 || !continuation(s[1]) || !continuation(s[2]))
+                return false;
+            // E0 80..9F is an overlong form, ED A0..BF a surrogate.
+            if (c == 0xE0 ? s[1] < 0xA0 : c == 0xED && s[1] >= 0xA0)
+                return false;
+            *out++ = char16_t(((c & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+            s += 3;
+        } else if (c < 0xC2) {
+            return false; // a continuation byte, or the start of an overlong form
+        } else if (c < 0xE0) {
+            if (end - s < 2 || !continuation(s[1]))
+                return false;
+            *out++ = char16_t(((c & 0x1F) << 6) | (s[1] & 0x3F));
+            s += 2;
+        } else if (c < 0xF5) {
+            if (end - s < 4 || !continuation(s[1]) || !continuation(s[2]) || !continuation(s[3]))
+                return false;
+            const char32_t u = ((c & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12)
+                    | (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return false;
+            *out++ = char16_t(0xD7C0 + (u >> 10));
+            *out++ = char16_t(0xDC00 | (u & 0x3FF));
+            s += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+QString textFromUtf8(QByteArrayView utf8)
+{
+    QString text;
+    if (decodeUtf8(utf8, text))
+        return text;
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
 
 QString quoted(const QString &text)
 {

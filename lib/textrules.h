@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -21,6 +22,11 @@ QString trimmed(const QString &text);
 // eight hex digits after "$", "x", "X", "0x" or "0X" read as a 32-bit value
 // ("$FFFFFFFF" is -1); nothing may follow the digits.
 std::optional<qint32> toInt32(const QString &text);
+
+// The text of UTF-8 bytes, every character as stored: a U+FEFF at the start
+// is kept (QString::fromUtf8 drops it as a byte-order mark); a malformed
+// sequence becomes U+FFFD as QString::fromUtf8 makes it.
+QString textFromUtf8(QByteArrayView utf8);
 
 // A whole number in decimal, as the bank writes it: a minus sign when
 // negative, no leading zeros. The same text as QString::number, made with one

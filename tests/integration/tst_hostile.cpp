@@ -12,10 +12,12 @@
 #include "textrules.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <algorithm>
+#include <sqlite3.h>
 
 using tktest::BoxRecorder;
 using tktest::Row;
@@ -62,15 +64,22 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
 
+    // Values bound as UTF-8 straight to the engine: Qt's driver binds UTF-16,
+    // and the engine drops a leading U+FEFF from UTF-16 as a byte-order mark.
     void run(const QString &sql, const QStringList &values = {})
     {
-        QSqlQuery q(m_db);
-        if (!q.prepare(sql))
-            qFatal("reference bank: %s", qPrintable(q.lastError().text()));
-        for (const QString &v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            qFatal("reference bank: %s", qPrintable(q.lastError().text()));
+        sqlite3 *db = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            qFatal("reference bank: %s", sqlite3_errmsg(db));
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray v = values.at(i).toUtf8();
+            sqlite3_bind_text(stmt, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        }
+        const int rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            qFatal("reference bank: %s", sqlite3_errmsg(db));
     }
     void createSubject(const QString &name)
     {
@@ -138,6 +147,7 @@ void hostileTexts()
     QTest::newRow("ideographic blanks") << QStringLiteral("\u3000数学\u3000") << "";
     QTest::newRow("10000 characters") << QString(10000, QChar(u'题')) << "";
     QTest::newRow("surrogate pair") << QStringLiteral("𠀀字") << "";
+    QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + QStringLiteral("数学") << "";
     QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("'; delete from list; --")
                          << nulRefusal;
     QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")

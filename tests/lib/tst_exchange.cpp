@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "exchange.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,7 @@ void TestExchange::encoderPiecesMatchEncode_data()
         "3|\xc3\xa9\xc2\xa9\xc3\xbc|B|\xce\xb1|\xd0\x96|\xdf\xbf|x",   // two-byte sequences
         "4|\xf0\x9f\x98\x80\xf0\xa0\x80\x80|D|\xf4\x8f\xbf\xbf|\xef\xbf\xbf|\xee\x80\x80|", // four-byte, edges
         "",
+        "\xef\xbb\xbf" "7|a line that starts with U+FEFF|A",
         QByteArray("5|a\0b|A|||", 10),
         "6|" + QByteArray(15, 'a') + "中" + QByteArray(16, 'b') + "中" + QByteArray(40, 'c') + "|A",
     };
@@ -157,7 +159,7 @@ void TestExchange::encoderPiecesMatchEncode()
         for (const QByteArray &line : lines) {
             encoder.utf8() += line;
             encoder.endLine();
-            texts << QString::fromUtf8(line);
+            texts << tk::textFromUtf8(line);
         }
         // Text appended between lines goes in order with the gathered bytes.
         encoder.append(u"头|");

@@ -2,6 +2,7 @@
 
 #include "textrules.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 #include <limits>
@@ -24,6 +25,8 @@ private slots:
     void fullStop();
     void decimal_data();
     void decimal();
+    void utf8Text_data();
+    void utf8Text();
 };
 
 void TestTextRules::quotedLiteral_data()
@@ -197,6 +200,40 @@ void TestTextRules::decimal()
     QFETCH(QString, text);
     QCOMPARE(tk::decimalText(value), text);
     QCOMPARE(tk::decimalText(value), QString::number(value));
+}
+
+void TestTextRules::utf8Text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    const QChar bom(0xFEFF), bad(0xFFFD);
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("ASCII") << QByteArray("1|it's") << "1|it's";
+    QTest::newRow("Chinese") << QByteArray("计算机") << "计算机";
+    QTest::newRow("two and four bytes") << QByteArray("\xc3\xa9\xf0\xa0\x80\x80\xf4\x8f\xbf\xbf")
+                                        << QString::fromUcs4(U"\u00e9\U00020000\U0010FFFF");
+    QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString("a") + QChar(0) + "b";
+    QTest::newRow("leading U+FEFF kept") << QByteArray("\xef\xbb\xbf" "题") << bom + QString("题");
+    QTest::newRow("only U+FEFF") << QByteArray("\xef\xbb\xbf") << QString(bom);
+    QTest::newRow("inner U+FEFF kept") << QByteArray("a\xef\xbb\xbf") << "a" + QString(bom);
+    QTest::newRow("lone continuation") << QByteArray("a\x80" "b") << "a" + QString(bad) + "b";
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QString(3, bad);
+    QTest::newRow("cut short at the end") << QByteArray("题\xe9\xa2") << "题" + QString(2, bad);
+    QTest::newRow("malformed after a leading U+FEFF")
+            << QByteArray("\xef\xbb\xbf\xff") << bom + QString(bad);
+}
+
+void TestTextRules::utf8Text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const QString decoded = tk::textFromUtf8(bytes);
+    QCOMPARE(decoded.size(), text.size());
+    QCOMPARE(decoded, text);
+    // Qt's own decoder told to keep the leading U+FEFF says the same.
+    QStringDecoder qt(QStringDecoder::Utf8,
+                      QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QCOMPARE(decoded, QString(qt.decode(bytes)));
 }
 
 QTEST_APPLESS_MAIN(TestTextRules)
