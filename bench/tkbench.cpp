@@ -6,7 +6,8 @@
 // its own around them (the editor's question list, import and export).
 // "floor" does the same reads and writes with the plain sqlite3 C API, or
 // with the sqlite3 shell for the export. Every timing is the best of a few
-// runs. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
+// runs; ours and the floor take turns, so that a busy spell of a shared
+// machine falls on both. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
 //                      [--draw N] [--editor N] [--import N] [--export N]
 
 #include "Unit12.h"
@@ -52,7 +53,7 @@ struct Sizes
     int draw = 100000;       // deck drawn from the loaded subject
     int editor = 100000;     // the editor's subject, also exported
     int import = 100000;     // lines of the exchange file imported
-    int runs = 3;
+    int runs = 5;
     QStringList only; // the operations to run; all when empty
     bool runs_(const char *name) const { return only.isEmpty() || only.contains(QLatin1String(name)); }
 };
@@ -245,6 +246,25 @@ double bestOf(int runs, const std::function<void()> &work,
     return best;
 }
 
+struct Pair
+{
+    double ours = 1e300;
+    double floor = 1e300;
+};
+
+// The best of runs of each, ours and the floor taking turns.
+Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
+                 const std::function<void()> &prepareOurs = {},
+                 const std::function<void()> &prepareFloor = {})
+{
+    Pair best;
+    for (int i = 0; i < runs; ++i) {
+        best.ours = std::min(best.ours, bestOf(1, ours, prepareOurs));
+        best.floor = std::min(best.floor, bestOf(1, floor, prepareFloor));
+    }
+    return best;
+}
+
 struct Line
 {
     QString operation;
@@ -329,7 +349,7 @@ int memoryChild(const QString &mode, const QString &programDir)
     qint64 rows = 0;
     if (mode == QLatin1String("ours")) {
         Tdm dm(programDir);
-        const QStringList ids = dm.questionIds(bigSubject);
+        const tk::Identifiers ids = dm.questionIds(bigSubject);
         rows = ids.size();
         std::printf("%lld %lld %lld\n", before, peakKb(), rows);
     } else {
@@ -365,18 +385,18 @@ Memory measureMemory(const QString &mode, const QString &programDir)
 void benchLogin(const Sizes &s, const QString &dir)
 {
     Tdm dm(dir);
-    QStringList ids;
-    // Each run loads into an empty list, as the main window does once at
-    // start-up: the previous run's list is let go before the clock starts.
-    const double ours = bestOf(s.runs, [&] { ids = dm.questionIds(bigSubject); },
-                               [&] { ids = QStringList(); });
+    tk::Identifiers ids;
     // One connection kept open across the runs, as the data module keeps its own.
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> floorList;
-    const double floor = bestOf(s.runs, [&] { floorList = floorIds(db, bigSubject); },
-                                [&] { floorList = std::vector<std::string>(); });
-    check(qsizetype(floorList.size()) == ids.size() && ids.value(0) == QLatin1String("1"),
+    // Each run loads into an empty list, as the main window does once at
+    // start-up: the previous run's list is let go before the clock starts.
+    const auto [ours, floor] = bestOfPairs(
+            s.runs, [&] { ids = dm.questionIds(bigSubject); },
+            [&] { floorList = floorIds(db, bigSubject); }, [&] { ids = tk::Identifiers(); },
+            [&] { floorList = std::vector<std::string>(); });
+    check(qsizetype(floorList.size()) == ids.size() && ids.at(0) == QLatin1String("1"),
           QStringLiteral("identifiers"));
     report(QStringLiteral("login → idle main window (subject query + identifier walk)"),
            count(s.questions) + QStringLiteral(" questions"), ours, floor, 1.5);
@@ -385,7 +405,7 @@ void benchLogin(const Sizes &s, const QString &dir)
 void benchDraw(const Sizes &s, const QString &dir)
 {
     Tdm dm(dir);
-    const QStringList ids = dm.questionIds(bigSubject);
+    const tk::Identifiers ids = dm.questionIds(bigSubject);
     QRandomGenerator rng(7);
     QList<int> decks{ std::max(1, s.draw / 10), s.draw, int(ids.size()) };
     decks.erase(std::unique(decks.begin(), decks.end()), decks.end());
@@ -422,12 +442,10 @@ void benchLayout(const Sizes &s, const QString &dir)
     // The last identifier: the row the engine reaches last.
     const QString id = QString::number(s.questions);
     Tdm::Question q;
-    const double ours = bestOf(s.runs, [&] { q = dm.question(bigSubject, id); });
-
     std::string floorText;
     Db db(dbPath(dir));
     db.applyProgramSettings();
-    const double floor = bestOf(s.runs, [&] {
+    const auto [ours, floor] = bestOfPairs(s.runs, [&] { q = dm.question(bigSubject, id); }, [&] {
         sqlite3_stmt *stmt = db.prepare(tk::sql::selectQuestion(bigSubject, id).toUtf8());
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             for (const QString &name : { tk::sql::col::text, tk::sql::col::answer, tk::sql::col::a,
@@ -451,15 +469,14 @@ void benchLeaderboard(const Sizes &s, const QString &dir)
 {
     Tdm dm(dir);
     QList<tk::ResultRow> rows;
-    const double ours = bestOf(s.runs, [&] {
-        rows.clear();
-        dm.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
-    });
-
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> names;
-    const double floor = bestOf(s.runs, [&] {
+    const auto ours = [&] {
+        rows.clear();
+        dm.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
+    };
+    const auto [oursMs, floorMs] = bestOfPairs(s.runs, ours, [&] {
         names.clear();
         sqlite3_stmt *countStmt = db.prepare(tk::sql::countResults().toUtf8());
         sqlite3_int64 n = 0;
@@ -481,7 +498,7 @@ void benchLeaderboard(const Sizes &s, const QString &dir)
                   && rows.first().name.toStdString() == names.front(),
           QStringLiteral("leaderboard"));
     report(QStringLiteral("leaderboard load (2 statements)"),
-           count(s.results) + QStringLiteral(" results"), ours, floor, 1.3);
+           count(s.results) + QStringLiteral(" results"), oursMs, floorMs, 1.3);
 }
 
 // The editor open on a subject, chosen in the subject chooser the way a user
@@ -510,15 +527,16 @@ struct Editor
 void benchEditor(const Sizes &s, const QString &dir)
 {
     Editor editor(dir, editorSubject);
-    const double ours = bestOf(s.runs, [&] { editor.window.fillQuestionList(); });
-
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> ids;
-    const double floor = bestOf(s.runs, [&] {
-        ids = floorIds(db, editorSubject);
-        std::sort(ids.begin(), ids.end());
-    });
+    const auto [ours, floor] = bestOfPairs(
+            s.runs, [&] { editor.window.fillQuestionList(); },
+            [&] {
+                ids = floorIds(db, editorSubject);
+                std::sort(ids.begin(), ids.end());
+            },
+            {}, [&] { ids = std::vector<std::string>(); });
     check(editor.listed() == int(ids.size()), QStringLiteral("question list"));
     report(QStringLiteral("fill the editor's question list"),
            count(s.editor) + QStringLiteral(" identifiers"), ours, floor, 1.5);
@@ -536,12 +554,7 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
         return true;
     });
     QAction *n2 = editor.window.findChild<QAction *>(QStringLiteral("N2"));
-    const double ours = bestOf(s.runs, [&] { n2->trigger(); });
-    tk::setBoxResponder({});
-    if (said != QStringLiteral("导出成功"))
-        fail(QStringLiteral("export said: ") + said);
-
-    const double floor = bestOf(s.runs, [&] {
+    const auto [ours, floor] = bestOfPairs(s.runs, [&] { n2->trigger(); }, [&] {
         QProcess shell;
         shell.setStandardOutputFile(floorFile);
         shell.start(QStringLiteral("sqlite3"),
@@ -550,6 +563,9 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
         if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
             fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
     });
+    tk::setBoxResponder({});
+    if (said != QStringLiteral("导出成功"))
+        fail(QStringLiteral("export said: ") + said);
     QFile a(ourFile), b(floorFile);
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);
@@ -583,28 +599,20 @@ void benchImport(const Sizes &s, const QString &root)
         db.exec(tk::sql::createSubject(importSubject));
     }
 
-    double ours = 0;
-    {
-        Editor editor(oursDir, importSubject);
-        editor.window.setFileChooser([&](TForm11::FileDialog) { return file; });
-        QString said;
-        tk::setBoxResponder([&](const tk::Box &box) {
-            said = box.text;
-            return true;
-        });
-        QAction *n3 = editor.window.findChild<QAction *>(QStringLiteral("N3"));
-        ours = bestOf(s.runs, [&] { n3->trigger(); },
-                      [&] { editor.dm.fdqry1.execSQL(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
-        tk::setBoxResponder({});
-        if (said != QStringLiteral("导入成功") || editor.listed() != s.import)
-            fail(QStringLiteral("import said: ") + said);
-    }
+    Editor editor(oursDir, importSubject);
+    editor.window.setFileChooser([&](TForm11::FileDialog) { return file; });
+    QString said;
+    tk::setBoxResponder([&](const tk::Box &box) {
+        said = box.text;
+        return true;
+    });
+    QAction *n3 = editor.window.findChild<QAction *>(QStringLiteral("N3"));
 
     Db db(dbPath(floorDir));
     db.applyProgramSettings();
     const QByteArray insertSql = boundInsert(importSubject);
-    const double floor = bestOf(
-            s.runs,
+    const auto [ours, floor] = bestOfPairs(
+            s.runs, [&] { n3->trigger(); },
             [&] {
                 sqlite3_stmt *insert = db.prepare(insertSql);
                 for (const std::vector<QByteArray> &fields : parsed) {
@@ -617,7 +625,11 @@ void benchImport(const Sizes &s, const QString &root)
                 }
                 sqlite3_finalize(insert);
             },
+            [&] { editor.dm.fdqry1.execSQL(QStringLiteral("delete from ") + tk::quoted(importSubject)); },
             [&] { db.exec(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
+    tk::setBoxResponder({});
+    if (said != QStringLiteral("导入成功") || editor.listed() != s.import)
+        fail(QStringLiteral("import said: ") + said);
     report(QStringLiteral("import an exchange file (a transaction per line)"),
            count(s.import) + QStringLiteral(" lines, GB18030"), ours, floor, 1.3);
 }

@@ -23,13 +23,17 @@ QStringList Tdm::studentNames()
     return names;
 }
 
-QStringList Tdm::questionIds(const QString &subject)
+tk::Identifiers Tdm::questionIds(const QString &subject)
 {
-    QStringList ids;
+    tk::Identifiers ids;
     fdqry1.open(tk::sql::selectAll(subject));
     const int id = fdqry1.column(tk::sql::col::id);
-    while (fdqry1.next())
-        ids.append(fdqry1.text(id));
+    while (fdqry1.next()) {
+        if (const std::optional<qint64> number = fdqry1.storedInteger(id))
+            ids.append(*number);
+        else
+            ids.append(fdqry1.text(id));
+    }
     return ids;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bank.h"
+#include "draw.h"
 #include "ranking.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ public:
     // The identifier of every question of a subject, as text, in the order
     // the subject's rows come back: one pass over the rows, linear in their
     // number. Throws tk::Error (for instance "no such table: x").
-    QStringList questionIds(const QString &subject);
+    tk::Identifiers questionIds(const QString &subject);
 
     // One question as the exercise shows it.
     struct Question

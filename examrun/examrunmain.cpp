@@ -162,6 +162,11 @@ void Tfrmmain::N3Click()
 
 // ------------------------------------------------------------------ exercise
 
+QStringList Tfrmmain::getrandom(qint32 t, const tk::Identifiers &st)
+{
+    return tk::getrandom(t, st, m_rng);
+}
+
 QStringList Tfrmmain::getrandom(qint32 t, const QStringList &st)
 {
     return tk::getrandom(t, st, m_rng);

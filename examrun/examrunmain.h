@@ -1,5 +1,7 @@
 #pragma once
 
+#include "draw.h"
+
 #include <QMainWindow>
 #include <QRandomGenerator>
 #include <QString>
@@ -34,7 +36,7 @@ public:
     // The state of the one exercise that can run at a time.
     struct Exercise
     {
-        QStringList ids;       // identifier of every question of the subject, as text
+        tk::Identifiers ids;   // identifier of every question of the subject, as text
         qint32 total = 0;      // number of questions of the subject
         QStringList deck;      // the exercise's identifiers in asking order
         QStringList optorder;  // option columns of the question on screen, in slot order
@@ -63,6 +65,7 @@ public:
     // it cannot be created (n is 30 then).
     void iniload();
 
+    QStringList getrandom(qint32 t, const tk::Identifiers &st);
     QStringList getrandom(qint32 t, const QStringList &st);
     // Lays out the question deck[qno]. Throws tk::Error on a database error.
     void load();

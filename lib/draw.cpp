@@ -14,7 +14,56 @@ constexpr int rejectionsBeforeSweep = 32;
 
 } // namespace
 
-QStringList getrandom(qint32 t, const QStringList &st, QRandomGenerator &rng)
+Identifiers Identifiers::fromTexts(const QStringList &texts)
+{
+    Identifiers ids;
+    ids.reserve(texts.size());
+    for (const QString &text : texts)
+        ids.append(text);
+    return ids;
+}
+
+void Identifiers::reserve(qsizetype n)
+{
+    m_values.reserve(size_t(n));
+    m_isText.reserve(size_t(n));
+}
+
+void Identifiers::append(qint64 number)
+{
+    m_values.push_back(number);
+    m_isText.push_back(false);
+}
+
+void Identifiers::append(const QString &text)
+{
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok, 10);
+    if (ok && decimalText(number) == text) {
+        append(number);
+        return;
+    }
+    m_values.push_back(m_texts.size());
+    m_isText.push_back(true);
+    m_texts.append(text);
+}
+
+QString Identifiers::at(qsizetype i) const
+{
+    const qint64 v = m_values.at(size_t(i));
+    return m_isText[size_t(i)] ? m_texts.at(qsizetype(v)) : decimalText(v);
+}
+
+QStringList Identifiers::toStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i));
+    return out;
+}
+
+QStringList getrandom(qint32 t, const Identifiers &st, QRandomGenerator &rng)
 {
     QStringList result;
     const qsizetype count = st.size();
@@ -22,20 +71,35 @@ QStringList getrandom(qint32 t, const QStringList &st, QRandomGenerator &rng)
         return result;
     const qsizetype want = qMin<qsizetype>(t, count);
     result.reserve(want);
-    QSet<QString> drawn;
-    drawn.reserve(want);
+    // The texts drawn so far: numbers by value, other texts as texts. A
+    // number's text never equals another kind of entry's text.
+    QSet<qint64> drawnNumbers;
+    QSet<QString> drawnTexts;
+    drawnNumbers.reserve(want);
+    auto drawn = [&](qsizetype i) {
+        const qint64 v = st.m_values[size_t(i)];
+        return st.m_isText[size_t(i)] ? drawnTexts.contains(st.m_texts.at(qsizetype(v)))
+                                      : drawnNumbers.contains(v);
+    };
+    auto take = [&](qsizetype i) {
+        const qint64 v = st.m_values[size_t(i)];
+        if (st.m_isText[size_t(i)])
+            drawnTexts.insert(st.m_texts.at(qsizetype(v)));
+        else
+            drawnNumbers.insert(v);
+    };
 
     int rejections = 0;
     while (result.size() < want) {
-        const QString &entry = st.at(static_cast<qsizetype>(rng.bounded(quint32(count))));
-        if (drawn.contains(entry)) {
+        const auto i = static_cast<qsizetype>(rng.bounded(quint32(count)));
+        if (drawn(i)) {
             if (++rejections < rejectionsBeforeSweep)
                 continue;
             break;
         }
         rejections = 0;
-        drawn.insert(entry);
-        result.append(entry);
+        take(i);
+        result.append(st.at(i));
     }
     if (result.size() == want)
         return result;
@@ -43,20 +107,25 @@ QStringList getrandom(qint32 t, const QStringList &st, QRandomGenerator &rng)
     // Sweep: collect the distinct texts not drawn yet, then finish with a
     // partial shuffle of them. For distinct entries this is the same
     // distribution as going on drawing and rejecting.
-    QStringList rest;
-    for (const QString &entry : st) {
-        if (!drawn.contains(entry)) {
-            drawn.insert(entry);
-            rest.append(entry);
+    std::vector<qsizetype> rest;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (!drawn(i)) {
+            take(i);
+            rest.push_back(i);
         }
     }
-    const qsizetype restCount = rest.size();
+    const qsizetype restCount = qsizetype(rest.size());
     for (qsizetype i = 0; i < restCount && result.size() < want; ++i) {
         const qsizetype j = i + static_cast<qsizetype>(rng.bounded(quint32(restCount - i)));
-        rest.swapItemsAt(i, j);
-        result.append(rest.at(i));
+        std::swap(rest[size_t(i)], rest[size_t(j)]);
+        result.append(st.at(rest[size_t(i)]));
     }
     return result;
+}
+
+QStringList getrandom(qint32 t, const QStringList &st, QRandomGenerator &rng)
+{
+    return getrandom(t, Identifiers::fromTexts(st), rng);
 }
 
 QStringList optionColumns()

@@ -250,7 +250,7 @@ void TestLogin::startUp()
     QStringList expectedIds;
     for (const tktest::Row &r : rows)
         expectedIds << r.first();
-    QCOMPARE(ex.ids, expectedIds);
+    QCOMPARE(ex.ids.toStringList(), expectedIds);
     QVERIFY(ex.deck.isEmpty());
     QCOMPARE(ex.qno, 0);
     QCOMPARE(ex.rightnum, 0);

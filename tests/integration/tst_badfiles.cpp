@@ -228,7 +228,7 @@ void TestBadFiles::readOnlyBank()
         {
             // The client reads the subject; its result cannot be stored.
             Tdm dm(bank.programDir());
-            QCOMPARE(dm.questionIds(subject), (QStringList{ "1", "2" }));
+            QCOMPARE(dm.questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
             try {
                 dm.storeResult(QStringLiteral("学生"), 2, 1, 1, QStringLiteral("00:00:03"));
                 QFAIL("a result went into a read-only bank");

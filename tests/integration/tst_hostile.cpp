@@ -242,7 +242,7 @@ void TestHostile::subjectNames()
     {
         // The client on the same subject.
         Tdm dm(bank.programDir());
-        QCOMPARE(dm.questionIds(name), (QStringList{ "1", "2" }));
+        QCOMPARE(dm.questionIds(name).toStringList(), (QStringList{ "1", "2" }));
         QCOMPARE(dm.questionCount(name), QStringLiteral("2"));
         const Tdm::Question q = dm.question(name, "2");
         QCOMPARE(q.text, imported.at(1));
@@ -342,7 +342,7 @@ void TestHostile::values()
     }
     {
         Tdm dm(bank.programDir());
-        QCOMPARE(dm.questionIds(subject), (QStringList{ "6", "5", id, id }));
+        QCOMPARE(dm.questionIds(subject).toStringList(), (QStringList{ "6", "5", id, id }));
         QCOMPARE(dm.questionCount(subject), QStringLiteral("4"));
         const Tdm::Question q = dm.question(subject, id);
         QCOMPARE((QStringList{ q.text, q.answer, q.option[0], q.option[1], q.option[2], q.option[3] }),

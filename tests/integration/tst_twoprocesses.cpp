@@ -243,7 +243,7 @@ void TestTwoProcesses::clientCannotStoreWhileToolRuns()
     QCOMPARE(c.results(), QList<QStringList>());
     QCOMPARE(bank.dump(), before);
     // The client still reads.
-    QCOMPARE(c.dm->questionIds(subject), (QStringList{ "1", "2" }));
+    QCOMPARE(c.dm->questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
     QVERIFY(itemforge.running());
 
     // The tool ends: the same choice stores the result and shows the board.

@@ -21,6 +21,9 @@ private slots:
     void drawOfEverythingIsAPermutation();
     void crowdedDuplicatesStillFinish();
     void seedRepeatsTheDraw();
+    void identifiersKeepTheirTexts_data();
+    void identifiersKeepTheirTexts();
+    void numbersAndTheirTextsAreOneIdentifier();
     void answerSlot_data();
     void answerSlot();
 };
@@ -145,6 +148,57 @@ void TestDraw::seedRepeatsTheDraw()
     const QStringList first = tk::getrandom(10, ids, a);
     QCOMPARE(tk::getrandom(10, ids, b), first);
     QVERIFY(tk::getrandom(10, ids, c) != first);
+}
+
+void TestDraw::identifiersKeepTheirTexts_data()
+{
+    // Texts that are a whole number's own decimal text are kept as numbers;
+    // everything else as text. Either way each reads back as it came, and a
+    // draw of everything gives each distinct text once.
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("numbers") << QStringList{ "1", "0", "-1", "42", "10" };
+    QTest::newRow("the 64-bit range and beyond")
+            << QStringList{ "9223372036854775807", "-9223372036854775808", "9223372036854775808",
+                            "-9223372036854775809" };
+    QTest::newRow("numbers in other spellings stay texts")
+            << QStringList{ "007", "+5", "-0", " 5", "5 ", "1e3", "0x10", "5", "1.5" };
+    QTest::newRow("texts") << QStringList{ "", "a", "中文", "it's" };
+    QTest::newRow("repeats of both kinds") << QStringList{ "3", "x", "3", "x", "03", "3" };
+}
+
+void TestDraw::identifiersKeepTheirTexts()
+{
+    QFETCH(QStringList, texts);
+    const tk::Identifiers ids = tk::Identifiers::fromTexts(texts);
+    QCOMPARE(ids.size(), texts.size());
+    QCOMPARE(ids.toStringList(), texts);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QCOMPARE(ids.at(i), texts.at(i));
+
+    QRandomGenerator rng(11);
+    QStringList drawn = tk::getrandom(qint32(texts.size()) + 5, ids, rng);
+    QStringList distinct(QSet<QString>(texts.cbegin(), texts.cend()).values());
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(distinct.begin(), distinct.end());
+    QCOMPARE(drawn, distinct);
+}
+
+void TestDraw::numbersAndTheirTextsAreOneIdentifier()
+{
+    // A number read as a number and the same number read as text (a subject
+    // whose identifier column holds both) are one identifier to the draw.
+    tk::Identifiers ids;
+    ids.append(qint64(12));
+    ids.append(QStringLiteral("12"));
+    ids.append(qint64(-4));
+    ids.append(QStringLiteral("-4"));
+    ids.append(QStringLiteral("12 "));
+    QRandomGenerator rng(3);
+    for (int round = 0; round < 20; ++round) {
+        QStringList drawn = tk::getrandom(5, ids, rng);
+        std::sort(drawn.begin(), drawn.end());
+        QCOMPARE(drawn, (QStringList{ "-4", "12", "12 " }));
+    }
 }
 
 void TestDraw::answerSlot_data()
