@@ -25,7 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -518,7 +518,7 @@ struct Editor
         if (window.idstr() != subject)
             fail(QStringLiteral("the editor did not open on %1").arg(subject));
     }
-    int listed() const { return window.findChild<QListWidget *>(QStringLiteral("lst1"))->count(); }
+    int listed() const { return window.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(); }
 
     TDataModule12 dm;
     TForm11 window;

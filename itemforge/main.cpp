@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QStringListModel>
 #include <QTextDocument>
 #include <algorithm>
 #include <optional>
@@ -50,12 +51,16 @@ TForm11::TForm11(TDataModule12 &dm, QWidget *parent)
     // A question is shown when an item of the list is chosen by mouse or
     // arrow keys, and again when the chosen item is clicked once more. The
     // list taking the focus marks an item current without choosing it.
-    connect(ui->lst1, &QListWidget::itemSelectionChanged, this, [this] {
+    // The list shows a plain list of texts: a large subject costs one text
+    // per identifier and no item object.
+    m_questionIds = new QStringListModel(this);
+    ui->lst1->setModel(m_questionIds);
+    connect(ui->lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         lst1Click();
         if (m_pressInList)
             m_shownByPress = true;
     });
-    connect(ui->lst1, &QListWidget::itemClicked, this, [this] {
+    connect(ui->lst1, &QListView::clicked, this, [this] {
         if (m_shownByPress)
             m_shownByPress = false;
         else
@@ -95,11 +100,8 @@ void TForm11::fillQuestionList()
     // inserted item by item at sorted places.
     QStringList ids;
     auto list = [this, &ids] {
-        const QSignalBlocker blocker(ui->lst1);
-        ui->lst1->setUpdatesEnabled(false);
-        ui->lst1->clear();
-        ui->lst1->addItems(ids);
-        ui->lst1->setUpdatesEnabled(true);
+        const QSignalBlocker blocker(ui->lst1->selectionModel());
+        m_questionIds->setStringList(ids);
     };
     try {
         m_dm.questionIdsAsText(m_idstr, ids);
@@ -112,20 +114,19 @@ void TForm11::fillQuestionList()
 
 bool TForm11::addToQuestionList(const QString &id)
 {
-    // Binary search for the first item that sorts after id.
-    int low = 0;
-    int high = ui->lst1->count();
-    while (low < high) {
-        const int mid = low + (high - low) / 2;
-        if (ui->lst1->item(mid)->text() <= id)
-            low = mid + 1;
-        else
-            high = mid;
+    // The first item that sorts after id. The copy of the list is let go
+    // before the model changes, so that the change copies nothing.
+    int row = 0;
+    {
+        const QStringList listed = m_questionIds->stringList();
+        const auto after = std::upper_bound(listed.cbegin(), listed.cend(), id);
+        if (after != listed.cbegin() && *(after - 1) == id)
+            return false;
+        row = int(after - listed.cbegin());
     }
-    if (low > 0 && ui->lst1->item(low - 1)->text() == id)
-        return false;
-    const QSignalBlocker blocker(ui->lst1);
-    ui->lst1->insertItem(low, id);
+    const QSignalBlocker blocker(ui->lst1->selectionModel());
+    m_questionIds->insertRows(row, 1);
+    m_questionIds->setData(m_questionIds->index(row), id);
     return true;
 }
 
@@ -195,10 +196,10 @@ void TForm11::btn2Click()
 
 void TForm11::lst1Click()
 {
-    const QList<QListWidgetItem *> chosen = ui->lst1->selectedItems();
+    const QModelIndexList chosen = ui->lst1->selectionModel()->selectedIndexes();
     if (chosen.isEmpty())
         return;
-    const QString id = chosen.first()->text();
+    const QString id = chosen.first().data().toString();
     tk::guarded(this, [this, &id] {
         const QStringList row = m_dm.loadQuestion(m_idstr, id);
         ui->Label8->setText(row.value(0));

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QFileDialog;
+class QStringListModel;
 class TDataModule12;
 namespace Ui {
 class TForm11;
@@ -78,6 +79,7 @@ private:
 
     std::unique_ptr<Ui::TForm11> ui;
     TDataModule12 &m_dm;
+    QStringListModel *m_questionIds; // what lst1 lists, owned by the window
     bool m_terminate = false;
     QString m_idstr;
     int editmode = 0;

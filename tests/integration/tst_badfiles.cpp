@@ -22,7 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -91,7 +91,7 @@ struct Editor
         form.setFileChooser([path](TForm11::FileDialog) { return path; });
         form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
     }
-    int listed() const { return form.findChild<QListWidget *>(QStringLiteral("lst1"))->count(); }
+    int listed() const { return form.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(); }
 
     TDataModule12 dm;
     TForm11 form;

@@ -28,7 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -181,8 +181,8 @@ public:
     void press(const char *button) { w<QPushButton>(button)->click(); }
     void show(const QString &id)
     {
-        QListWidget *list = w<QListWidget>("lst1");
-        list->setCurrentItem(list->findItems(id, Qt::MatchExactly).value(0));
+        QListView *list = w<QListView>("lst1");
+        list->setCurrentIndex(tktest::listedIndex(list, id));
     }
     void importFile(const QString &path)
     {
@@ -264,7 +264,7 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
                               "4|q4|B|a|b|c|d", "5|q5|C|a|b|c|d" });
     BoxRecorder boxes;
     Editor e(bank);
-    QCOMPARE(e.w<QListWidget>("lst1")->count(), 2);
+    QCOMPARE(e.w<QListView>("lst1")->model()->rowCount(), 2);
 
     RealProgram examrun(bank, QStringLiteral(TK_EXAMRUN));
     QTRY_VERIFY_WITH_TIMEOUT(sharedLockHeldElsewhere(bank.dbPath()), 20000);

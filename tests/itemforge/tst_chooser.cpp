@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,14 +38,6 @@ QStringList items(const QComboBox *box)
     QStringList out;
     for (int i = 0; i < box->count(); ++i)
         out << box->itemText(i);
-    return out;
-}
-
-QStringList items(const QListWidget *list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
     return out;
 }
 
@@ -428,7 +420,7 @@ void TestChooser::startUpOpensTheEditorOnTheSubject()
     QVERIFY(!editor.terminationRequested());
     QCOMPARE(editor.idstr(), typed);
     QCOMPARE(editor.editMode(), 0);
-    QCOMPARE(items(editor.findChild<QListWidget *>(QStringLiteral("lst1"))), listed);
+    QCOMPARE(tktest::listedTexts(editor.findChild<QListView *>(QStringLiteral("lst1"))), listed);
     QVERIFY(!QApplication::activeModalWidget()); // the chooser is gone
 }
 
@@ -448,7 +440,7 @@ void TestChooser::closingTheChooserEndsTheProgram()
     QVERIFY(editor.terminationRequested());
     QCOMPARE(editor.idstr(), QString());
     QVERIFY(!editor.isVisible());
-    QCOMPARE(editor.findChild<QListWidget *>(QStringLiteral("lst1"))->count(), 0);
+    QCOMPARE(editor.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(), 0);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

@@ -12,7 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -79,26 +79,22 @@ public:
             qFatal("no control %s", name);
         return widget;
     }
-    QListWidget *list() const { return w<QListWidget>("lst1"); }
+    QListView *list() const { return w<QListView>("lst1"); }
 
     void press(const char *button) { QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton); }
 
     // Clicks the first list item with this text, as the user would.
     void choose(const QString &id)
     {
-        const auto found = list()->findItems(id, Qt::MatchExactly);
-        QVERIFY2(!found.isEmpty(), qPrintable(id));
-        list()->scrollToItem(found.first());
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
-                          list()->visualItemRect(found.first()).center());
+        const QModelIndex found = tktest::listedIndex(list(), id);
+        QVERIFY2(found.isValid(), qPrintable(id));
+        list()->scrollTo(found);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(found).center());
     }
 
     QStringList listed() const
     {
-        QStringList out;
-        for (int i = 0; i < list()->count(); ++i)
-            out << list()->item(i)->text();
-        return out;
+        return tktest::listedTexts(list());
     }
 
     // identifier label, question text (lines joined by \n), answer, A, B, C, D
@@ -660,9 +656,9 @@ void TestEditor::choiceWithoutAnItemDoesNothing()
     e.setFields(typed);
 
     // A click below the items chooses nothing.
-    const QRect last = e.list()->visualItemRect(e.list()->item(0));
+    const QRect last = e.list()->visualRect(e.list()->model()->index(0, 0));
     QTest::mouseClick(e.list()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 40));
-    QVERIFY(e.list()->selectedItems().isEmpty());
+    QVERIFY(e.list()->selectionModel()->selectedIndexes().isEmpty());
     QCOMPARE(e.fields(), QStringList{ "" } + typed);
     QVERIFY(boxes.boxes.isEmpty());
 }

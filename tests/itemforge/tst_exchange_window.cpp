@@ -14,7 +14,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -68,11 +68,7 @@ struct Editor
 
     QStringList listed() const
     {
-        const auto *list = window.findChild<QListWidget *>(QStringLiteral("lst1"));
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->item(i)->text();
-        return out;
+        return tktest::listedTexts(window.findChild<QListView *>(QStringLiteral("lst1")));
     }
 
     TDataModule12 dm;

@@ -4,6 +4,7 @@
 #include "statements.h"
 #include "textrules.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -49,6 +50,21 @@ QList<Row> numberedQuestions(int count)
     for (int i = 1; i <= count; ++i)
         rows << Row{ QString::number(i), QStringLiteral("题 %1").arg(i), "A", "a", "b", "c", "d" };
     return rows;
+}
+
+QStringList listedTexts(const QAbstractItemView *view)
+{
+    QStringList out;
+    const QAbstractItemModel *model = view->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, 0).data().toString();
+    return out;
+}
+
+QModelIndex listedIndex(const QAbstractItemView *view, const QString &text)
+{
+    const QAbstractItemModel *model = view->model();
+    return model->match(model->index(0, 0), Qt::DisplayRole, text, 1, Qt::MatchExactly).value(0);
 }
 
 void writeFile(const QString &path, const QByteArray &content)

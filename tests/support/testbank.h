@@ -3,11 +3,14 @@
 #include "dialogs.h"
 
 #include <QList>
+#include <QModelIndex>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+
+class QAbstractItemView;
 
 namespace tktest {
 
@@ -21,6 +24,10 @@ QList<Row> numberedQuestions(int count);
 // file cannot be written; readFile gives empty bytes for a missing file.
 void writeFile(const QString &path, const QByteArray &content);
 QByteArray readFile(const QString &path);
+
+// The texts a list view shows, top to bottom, and the row showing a text.
+QStringList listedTexts(const QAbstractItemView *view);
+QModelIndex listedIndex(const QAbstractItemView *view, const QString &text);
 
 // A program folder in a temporary directory, holding data/tk.db with the
 // fixed tables. The file is built with its own connection, closed again
