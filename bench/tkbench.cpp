@@ -42,6 +42,10 @@
 #include <string>
 #include <vector>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 // ------------------------------------------------------------------- sizes
@@ -244,6 +248,16 @@ double bestOf(int runs, const std::function<void()> &work,
         best = std::min(best, elapsedMs(t));
     }
     return best;
+}
+
+// Writes every file change still in memory to the disk, so that the next
+// timing does not pay for the writing of what was set up before it (the
+// banks built, an earlier run's file).
+void settle()
+{
+#ifdef Q_OS_UNIX
+    ::sync();
+#endif
 }
 
 struct Pair
@@ -554,6 +568,8 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
         return true;
     });
     QAction *n2 = editor.window.findChild<QAction *>(QStringLiteral("N2"));
+    // The export writes its file safely (beside the old one, synced, renamed
+    // over it), so each run starts with nothing else waiting to be written.
     const auto [ours, floor] = bestOfPairs(s.runs, [&] { n2->trigger(); }, [&] {
         QProcess shell;
         shell.setStandardOutputFile(floorFile);
@@ -562,7 +578,7 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
                       QStringLiteral("select * from ") + tk::quoted(editorSubject) });
         if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
             fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
-    });
+    }, settle, settle);
     tk::setBoxResponder({});
     if (said != QStringLiteral("导出成功"))
         fail(QStringLiteral("export said: ") + said);
@@ -723,6 +739,7 @@ int main(int argc, char **argv)
         Db db(dbPath(editorDir));
         insertQuestions(db, editorSubject, s.editor);
     }
+    settle();
     std::printf("Timing (best of %d):\n", s.runs);
 
     if (s.runs_("login"))
