@@ -532,10 +532,24 @@ struct Editor
         if (window.idstr() != subject)
             fail(QStringLiteral("the editor did not open on %1").arg(subject));
     }
+    ~Editor() { tk::setBoxResponder({}); }
     int listed() const { return window.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(); }
+
+    // The menu command named, its file dialog answered with path; every box
+    // it shows is answered at once and the last one's text kept in said.
+    QAction *exchangeCommand(const char *name, const QString &path)
+    {
+        window.setFileChooser([path](TForm11::FileDialog) { return path; });
+        tk::setBoxResponder([this](const tk::Box &box) {
+            said = box.text;
+            return true;
+        });
+        return window.findChild<QAction *>(QLatin1String(name));
+    }
 
     TDataModule12 dm;
     TForm11 window;
+    QString said;
 };
 
 void benchEditor(const Sizes &s, const QString &dir)
@@ -561,13 +575,7 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
     Editor editor(dir, editorSubject);
     const QString ourFile = root + QStringLiteral("/export-ours.csv");
     const QString floorFile = root + QStringLiteral("/export-floor.csv");
-    editor.window.setFileChooser([&](TForm11::FileDialog) { return ourFile; });
-    QString said;
-    tk::setBoxResponder([&](const tk::Box &box) {
-        said = box.text;
-        return true;
-    });
-    QAction *n2 = editor.window.findChild<QAction *>(QStringLiteral("N2"));
+    QAction *n2 = editor.exchangeCommand("N2", ourFile);
     // The export writes its file safely (beside the old one, synced, renamed
     // over it), so each run starts with nothing else waiting to be written.
     const auto [ours, floor] = bestOfPairs(s.runs, [&] { n2->trigger(); }, [&] {
@@ -579,9 +587,8 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
         if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
             fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
     }, settle, settle);
-    tk::setBoxResponder({});
-    if (said != QStringLiteral("导出成功"))
-        fail(QStringLiteral("export said: ") + said);
+    if (editor.said != QStringLiteral("导出成功"))
+        fail(QStringLiteral("export said: ") + editor.said);
     QFile a(ourFile), b(floorFile);
     a.open(QIODevice::ReadOnly);
     b.open(QIODevice::ReadOnly);
@@ -616,13 +623,7 @@ void benchImport(const Sizes &s, const QString &root)
     }
 
     Editor editor(oursDir, importSubject);
-    editor.window.setFileChooser([&](TForm11::FileDialog) { return file; });
-    QString said;
-    tk::setBoxResponder([&](const tk::Box &box) {
-        said = box.text;
-        return true;
-    });
-    QAction *n3 = editor.window.findChild<QAction *>(QStringLiteral("N3"));
+    QAction *n3 = editor.exchangeCommand("N3", file);
 
     Db db(dbPath(floorDir));
     db.applyProgramSettings();
@@ -643,9 +644,8 @@ void benchImport(const Sizes &s, const QString &root)
             },
             [&] { editor.dm.fdqry1.execSQL(QStringLiteral("delete from ") + tk::quoted(importSubject)); },
             [&] { db.exec(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
-    tk::setBoxResponder({});
-    if (said != QStringLiteral("导入成功") || editor.listed() != s.import)
-        fail(QStringLiteral("import said: ") + said);
+    if (editor.said != QStringLiteral("导入成功") || editor.listed() != s.import)
+        fail(QStringLiteral("import said: ") + editor.said);
     report(QStringLiteral("import an exchange file (a transaction per line)"),
            count(s.import) + QStringLiteral(" lines, GB18030"), ours, floor, 1.3);
 }

@@ -76,29 +76,27 @@ QStringList getrandom(qint32 t, const Identifiers &st, QRandomGenerator &rng)
     QSet<qint64> drawnNumbers;
     QSet<QString> drawnTexts;
     drawnNumbers.reserve(want);
-    auto drawn = [&](qsizetype i) {
+    // Marks entry i drawn; false when its text was drawn before.
+    auto firstTime = [&](qsizetype i) {
         const qint64 v = st.m_values[size_t(i)];
-        return st.m_isText[size_t(i)] ? drawnTexts.contains(st.m_texts.at(qsizetype(v)))
-                                      : drawnNumbers.contains(v);
-    };
-    auto take = [&](qsizetype i) {
-        const qint64 v = st.m_values[size_t(i)];
-        if (st.m_isText[size_t(i)])
-            drawnTexts.insert(st.m_texts.at(qsizetype(v)));
-        else
-            drawnNumbers.insert(v);
+        const auto insert = [](auto &set, const auto &value) {
+            const qsizetype before = set.size();
+            set.insert(value);
+            return set.size() != before;
+        };
+        return st.m_isText[size_t(i)] ? insert(drawnTexts, st.m_texts.at(qsizetype(v)))
+                                      : insert(drawnNumbers, v);
     };
 
     int rejections = 0;
     while (result.size() < want) {
         const auto i = static_cast<qsizetype>(rng.bounded(quint32(count)));
-        if (drawn(i)) {
+        if (!firstTime(i)) {
             if (++rejections < rejectionsBeforeSweep)
                 continue;
             break;
         }
         rejections = 0;
-        take(i);
         result.append(st.at(i));
     }
     if (result.size() == want)
@@ -109,10 +107,8 @@ QStringList getrandom(qint32 t, const Identifiers &st, QRandomGenerator &rng)
     // distribution as going on drawing and rejecting.
     std::vector<qsizetype> rest;
     for (qsizetype i = 0; i < count; ++i) {
-        if (!drawn(i)) {
-            take(i);
+        if (firstTime(i))
             rest.push_back(i);
-        }
     }
     const qsizetype restCount = qsizetype(rest.size());
     for (qsizetype i = 0; i < restCount && result.size() < want; ++i) {
