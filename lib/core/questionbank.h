@@ -1,0 +1,118 @@
+#pragma once
+
+#include "draw.h"
+#include "exchange.h"
+#include "question.h"
+#include "ranking.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tk {
+
+class Connection;
+
+// The question bank, data/tk.db in the program folder, and every operation
+// the two programs perform on it. Windows reach the bank only through this
+// class; it never shows anything: every failure throws tk::Error with the
+// engine's own message ("no such table: x", "database is locked", ...).
+//
+// The bank keeps one connection for its whole life. Opening applies the
+// settings in a fixed order (page cache, exclusive locking, no syncing,
+// rollback journal, foreign keys) and no busy timeout, so a lock held by the
+// other program fails a statement at once. A bank whose opening failed stays
+// closed; every operation tries to open it again first.
+//
+// Each operation runs its statements one at a time and commits each on its
+// own, except where a transaction is named.
+class QuestionBank
+{
+public:
+    // The bank of the program in programDir: programDir/data/tk.db. Nothing
+    // is opened yet.
+    explicit QuestionBank(const QString &programDir);
+    ~QuestionBank();
+    QuestionBank(const QuestionBank &) = delete;
+    QuestionBank &operator=(const QuestionBank &) = delete;
+
+    const QString &programDir() const { return m_programDir; }
+    QString databasePath() const;
+
+    // Opens the file (created empty when missing; the folder "data" is not
+    // created) and applies the settings. Throws tk::Error on failure; the
+    // bank then stays closed.
+    void open();
+    bool isOpen() const;
+    // Closes the connection, releasing the file and every lock on it.
+    void close();
+
+    // ---- subjects
+
+    // Every catalogue entry's name but exactly "base" and "list", in the
+    // order the engine returns them (a repeated name repeats).
+    QStringList subjects();
+    // Is there a table of exactly this name (letter case included)?
+    bool subjectExists(const QString &subject);
+    // Makes an empty subject table with the template's columns.
+    void createSubject(const QString &subject);
+    // The subject table's column names in column order; none for a missing table.
+    QStringList columnNames(const QString &subject);
+
+    // ---- questions
+
+    // Every row's identifier, in the order the engine returns the rows: the
+    // practice client's deck source (whole numbers kept compactly).
+    Identifiers questionIds(const QString &subject);
+    // Every row's identifier as text, sorted as text, character by character
+    // ("1", "10", "11", "2"): the editor's question list. When reading fails
+    // part way, ids holds the identifiers read before the failure, sorted,
+    // and the error is thrown.
+    void questionIdsInTextOrder(const QString &subject, QStringList &ids);
+    // Number of questions of a subject as the engine gives it (count(*) as text).
+    QString questionCount(const QString &subject);
+    // The first row with this identifier; nothing when no row has it.
+    std::optional<Question> question(const QString &subject, const QString &id);
+    // The numerically largest identifier, 0 for an empty subject.
+    qint64 largestQuestionId(const QString &subject);
+    // Replaces every row with question.id as identifier by one row of the
+    // question's values, as given. The delete and the insert form one
+    // transaction: when either fails, the old rows stay.
+    void saveQuestion(const QString &subject, const Question &question);
+
+    // ---- results
+
+    // The student names stored so far, in the order the engine returns them.
+    QStringList studentNames();
+    // One finished exercise into the results table (values as given).
+    void storeResult(const ExerciseResult &result);
+    // The leaderboard: counts the stored results, then hands the best of them
+    // to visit in rank order, at most ten. The rows handed over before a
+    // failure stay handed over.
+    void readLeaderboard(const std::function<void(const ResultRow &)> &visit);
+
+    // ---- exchange file (used by tk::importSubject / tk::exportSubject)
+
+    // One question line, its seven values (identifier, text, answer letter,
+    // A, B, C, D) stored exactly as given, in a transaction of its own:
+    // committed, or rolled back on any failure. Returns the engine's message
+    // when the line did not go in; throws tk::Error when not even the
+    // transaction could be begun (no later line could go in either).
+    std::optional<QString> importQuestion(const QString &subject, const QStringView *values);
+    // The export's walk: every row of the subject, in the order the engine
+    // returns them, appended to out as a question line (values as the engine
+    // holds them, in UTF-8). The identifiers of rows whose values would not
+    // read back as written go to unfaithful. After each row, step(rows
+    // written) may stop the walk by returning false. Returns the rows written.
+    int writeExportRows(const QString &subject, exchange::Encoder &out, QStringList &unfaithful,
+                        const std::function<bool(int)> &step);
+
+private:
+    QString m_programDir;
+    std::unique_ptr<Connection> m_connection;
+};
+
+} // namespace tk
