@@ -1,41 +1,41 @@
-#include "config.h"
-#include "ui_config.h"
+#include "exercisesizedialog.h"
+#include "ui_exercisesizedialog.h"
 
-#include "datam.h"
 #include "dialogs.h"
+#include "questionbank.h"
 #include "sizesetting.h"
 #include "textrules.h"
 
 #include <QPushButton>
 
-Tfrmconfig::Tfrmconfig(Tdm &dm, const QString &subject, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tfrmconfig>()), m_dm(dm), m_subject(subject)
+ExerciseSizeDialog::ExerciseSizeDialog(tk::QuestionBank &bank, const QString &subject,
+                                       QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::ExerciseSizeDialog>()), m_bank(bank), m_subject(subject)
 {
     ui->setupUi(this);
     // A title but no caption buttons; the window system's close command
-    // still closes it.
+    // still closes it. The size is the form's.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(320, 200);
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tfrmconfig::spSkinButton1Click);
-    FormCreate();
+    setFixedSize(size());
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &ExerciseSizeDialog::saveSize);
+    showSettings();
 }
 
-Tfrmconfig::~Tfrmconfig() = default;
+ExerciseSizeDialog::~ExerciseSizeDialog() = default;
 
-void Tfrmconfig::FormCreate()
+void ExerciseSizeDialog::showSettings()
 {
-    // A file that cannot be written leaves "30" in the edit and skips the count.
-    if (!tk::guarded(this, [&] { iniload(); }))
+    if (!tk::guarded(this, [&] { showStoredSize(); }))
         return;
     tk::guarded(this, [&] {
-        const QString count = m_dm.questionCount(m_subject);
+        const QString count = m_bank.questionCount(m_subject);
         ui->Label3->setText(QStringLiteral("当前题库总题目: ") + count);
     });
 }
 
-void Tfrmconfig::iniload()
+void ExerciseSizeDialog::showStoredSize()
 {
-    const tk::SizeSetting setting(m_dm.programDir());
+    const tk::SizeSetting setting(m_bank.programDir());
     if (setting.exists()) {
         ui->Edit1->setText(setting.read());
         return;
@@ -44,16 +44,16 @@ void Tfrmconfig::iniload()
     setting.write(ui->Edit1->text());
 }
 
-void Tfrmconfig::spSkinButton1Click()
+void ExerciseSizeDialog::saveSize()
 {
     const bool written = tk::guarded(this, [&] {
-        tk::SizeSetting(m_dm.programDir()).write(ui->Edit1->text());
+        tk::SizeSetting(m_bank.programDir()).write(ui->Edit1->text());
     });
     if (written)
         close();
 }
 
-void Tfrmconfig::FormClose()
+void ExerciseSizeDialog::takeTypedSize()
 {
     const QString text = ui->Edit1->text();
     const std::optional<qint32> number = tk::toInt32(text);
@@ -64,9 +64,9 @@ void Tfrmconfig::FormClose()
     m_size = number;
 }
 
-void Tfrmconfig::done(int result)
+void ExerciseSizeDialog::done(int result)
 {
-    if (!tk::guarded(this, [&] { FormClose(); }))
+    if (!tk::guarded(this, [&] { takeTypedSize(); }))
         return;
     QDialog::done(result);
 }

@@ -5,40 +5,46 @@
 #include <memory>
 #include <optional>
 
-class Tdm;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class Tfrmconfig;
+class ExerciseSizeDialog;
 }
 
 // The exercise-size setting: shows the stored size and the subject's
 // question count, stores the typed text on "保存设置". However it closes, the
 // typed text must then be a number of at least 1; otherwise the close is
 // refused with the error shown and the window stays open.
-class Tfrmconfig : public QDialog
+class ExerciseSizeDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    Tfrmconfig(Tdm &dm, const QString &subject, QWidget *parent = nullptr);
-    ~Tfrmconfig() override;
+    ExerciseSizeDialog(tk::QuestionBank &bank, const QString &subject, QWidget *parent = nullptr);
+    ~ExerciseSizeDialog() override;
 
     // The size the window closed with; empty while it is open.
-    std::optional<qint32> size() const { return m_size; }
+    std::optional<qint32> exerciseSize() const { return m_size; }
 
-    void FormCreate();
-    // Puts the stored text into Edit1, creating config.ini with "30" when
-    // it is missing. Throws tk::Error when the file cannot be written.
-    void iniload();
-    void spSkinButton1Click();
-    // The close step: converts Edit1's text. Throws tk::Error (the window
-    // then stays open).
-    void FormClose();
+    // "保存设置": writes the typed text as it stands, then closes.
+    void saveSize();
 
     void done(int result) override;
 
 private:
-    std::unique_ptr<Ui::Tfrmconfig> ui;
-    Tdm &m_dm;
+    // Shows the stored text, then the subject's question count. A settings
+    // file that cannot be written leaves "30" in the edit and skips the count.
+    void showSettings();
+    // Puts the stored text into the edit, creating config.ini with "30" when
+    // it is missing. Throws tk::Error when the file cannot be written.
+    void showStoredSize();
+    // The close step: converts the typed text. Throws tk::Error (the window
+    // then stays open).
+    void takeTypedSize();
+
+    std::unique_ptr<Ui::ExerciseSizeDialog> ui;
+    tk::QuestionBank &m_bank;
     QString m_subject;
     std::optional<qint32> m_size;
 };

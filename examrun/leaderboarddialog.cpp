@@ -1,9 +1,8 @@
-#include "pxb.h"
-#include "ui_pxb.h"
+#include "leaderboarddialog.h"
+#include "ui_leaderboarddialog.h"
 
-#include "datam.h"
 #include "dialogs.h"
-#include "ranking.h"
+#include "questionbank.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -23,12 +22,13 @@ const QString headers[] = {
 
 } // namespace
 
-Tfrmcjpxb::Tfrmcjpxb(Tdm &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tfrmcjpxb>()), m_dm(dm)
+LeaderboardDialog::LeaderboardDialog(tk::QuestionBank &bank, const tk::Attempt &attempt,
+                                     QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::LeaderboardDialog>()), m_bank(bank), m_attempt(attempt)
 {
     ui->setupUi(this);
     // A title but no caption buttons; the window closes through "关闭" or
-    // the window system's close command.
+    // the window system's close command. The size is the form's.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(size());
 
@@ -74,7 +74,7 @@ Tfrmcjpxb::Tfrmcjpxb(Tdm &dm, QWidget *parent)
     for (int c = 0; c < grid->columnCount(); ++c) {
         auto *item = new QTableWidgetItem(headers[c]);
         item->setFlags(Qt::NoItemFlags);
-        item->setTextAlignment(AdvStringGrid1GetAlignment(0, c));
+        item->setTextAlignment(cellAlignment(0, c));
         item->setFont(bold);
         item->setBackground(grid->palette().brush(QPalette::Button));
         item->setForeground(grid->palette().brush(QPalette::ButtonText));
@@ -84,24 +84,24 @@ Tfrmcjpxb::Tfrmcjpxb(Tdm &dm, QWidget *parent)
         for (int c = 0; c < grid->columnCount(); ++c) {
             auto *item = new QTableWidgetItem;
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setTextAlignment(AdvStringGrid1GetAlignment(r, c));
+            item->setTextAlignment(cellAlignment(r, c));
             grid->setItem(r, c, item);
         }
     }
     // The grid starts on the best result.
     grid->setCurrentCell(1, 0);
 
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tfrmcjpxb::spSkinButton1Click);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &QDialog::close);
 }
 
-Tfrmcjpxb::~Tfrmcjpxb() = default;
+LeaderboardDialog::~LeaderboardDialog() = default;
 
-Qt::Alignment Tfrmcjpxb::AdvStringGrid1GetAlignment(int, int)
+Qt::Alignment LeaderboardDialog::cellAlignment(int, int)
 {
     return Qt::AlignCenter;
 }
 
-void Tfrmcjpxb::clearRows()
+void LeaderboardDialog::clearRows()
 {
     QTableWidget *grid = ui->AdvStringGrid1;
     for (int r = 1; r < rowCount; ++r)
@@ -109,12 +109,12 @@ void Tfrmcjpxb::clearRows()
             grid->item(r, c)->setText(QString());
 }
 
-void Tfrmcjpxb::load()
+void LeaderboardDialog::loadResults()
 {
     QTableWidget *grid = ui->AdvStringGrid1;
     clearRows();
     QList<tk::ResultRow> shown;
-    m_dm.readLeaderboard([&](const tk::ResultRow &row) {
+    m_bank.readLeaderboard([&](const tk::ResultRow &row) {
         const int r = int(shown.size()) + 1;
         if (r >= rowCount)
             return;
@@ -124,27 +124,18 @@ void Tfrmcjpxb::load()
             grid->item(r, c)->setText(cells[c]);
         shown.append(row);
     });
-    const qsizetype match = tk::currentRow(shown, tk::Attempt{ name, tm, d, e });
+    const qsizetype match = tk::currentRow(shown, m_attempt);
     if (match >= 0)
         grid->setCurrentCell(int(match) + 1, 0);
 }
 
-void Tfrmcjpxb::FormShow()
-{
-    tk::guarded(this, [this] { load(); });
-}
-
-void Tfrmcjpxb::showEvent(QShowEvent *event)
+void LeaderboardDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    // Filled once, when the window first opens.
+    // Filled once, when the window first opens; a failure is shown and the
+    // window opens all the same.
     if (!m_loaded) {
         m_loaded = true;
-        FormShow();
+        tk::guarded(this, [this] { loadResults(); });
     }
-}
-
-void Tfrmcjpxb::spSkinButton1Click()
-{
-    close();
 }

@@ -1,44 +1,39 @@
 #pragma once
 
+#include "ranking.h"
+
 #include <QDialog>
-#include <QString>
 #include <memory>
 
-class Tdm;
 class QShowEvent;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class Tfrmcjpxb;
+class LeaderboardDialog;
 }
 
 // The leaderboard: the best ten stored results, shown once an exercise is
-// finished, with the row of the attempt just finished selected. The caller
-// sets name, tm, d and e (exactly as stored) before showing it; showing it
+// finished, with the row of the attempt just finished selected. Showing it
 // fills the grid.
-class Tfrmcjpxb : public QDialog
+class LeaderboardDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfrmcjpxb(Tdm &dm, QWidget *parent = nullptr);
-    ~Tfrmcjpxb() override;
+    // attempt: the finished exercise exactly as it was stored (name and time
+    // trimmed).
+    LeaderboardDialog(tk::QuestionBank &bank, const tk::Attempt &attempt, QWidget *parent = nullptr);
+    ~LeaderboardDialog() override;
 
-    QString name; // the student name as stored (trimmed)
-    QString tm;   // the elapsed-time text as stored (trimmed)
-    int d = 0;    // right answers
-    int e = 0;    // wrong answers
+    const tk::Attempt &attempt() const { return m_attempt; }
 
-    // Fills the grid from the results table and selects the finished
-    // attempt's row. Throws tk::Error; the rows written before a failure stay.
-    void load();
-
-    // Runs when the window is shown: load, with any error shown in the error
-    // box; the window opens anyway.
-    void FormShow();
+    // Fills the grid from the results table and selects the attempt's row.
+    // Throws tk::Error; the rows written before a failure stay.
+    void loadResults();
 
     // Every cell is centred both ways.
-    static Qt::Alignment AdvStringGrid1GetAlignment(int row, int column);
-
-    void spSkinButton1Click();
+    static Qt::Alignment cellAlignment(int row, int column);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -46,7 +41,8 @@ protected:
 private:
     void clearRows();
 
-    std::unique_ptr<Ui::Tfrmcjpxb> ui;
-    Tdm &m_dm;
+    std::unique_ptr<Ui::LeaderboardDialog> ui;
+    tk::QuestionBank &m_bank;
+    tk::Attempt m_attempt;
     bool m_loaded = false;
 };

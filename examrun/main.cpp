@@ -1,8 +1,8 @@
 // examrun: the practice client.
 
-#include "datam.h"
 #include "dialogs.h"
-#include "examrunmain.h"
+#include "practicewindow.h"
+#include "questionbank.h"
 
 #include <QApplication>
 
@@ -11,11 +11,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--答题端"));
 
-    Tdm dm; // first: opens data/tk.db beside the executable
-    Tfrmmain frmmain(dm);
-    frmmain.FormCreate(); // the student login, then the subject's questions
-    if (frmmain.terminationRequested())
+    // data/tk.db beside the executable. A bank that cannot be opened is
+    // reported and start-up goes on: every later operation tries again.
+    tk::QuestionBank bank(QCoreApplication::applicationDirPath());
+    tk::guarded(nullptr, [&] { bank.open(); });
+
+    PracticeWindow window(bank);
+    if (!window.logIn())
         return 0;
-    frmmain.show();
+    window.show();
     return app.exec();
 }

@@ -1,20 +1,19 @@
-#include "examrunmain.h"
-#include "ui_examrunmain.h"
+#include "practicewindow.h"
+#include "ui_practicewindow.h"
 
-#include "config.h"
-#include "datam.h"
 #include "dialogs.h"
-#include "draw.h"
-#include "examrunlogin.h"
-#include "pxb.h"
+#include "exercisesizedialog.h"
+#include "leaderboarddialog.h"
+#include "questionbank.h"
 #include "sizesetting.h"
-#include "textrules.h"
+#include "studentlogindialog.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRadioButton>
@@ -23,38 +22,24 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <chrono>
-
-namespace {
-
-quint32 systemTick()
+PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
+    : QMainWindow(parent), m_bank(bank), m_session(bank)
 {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<quint32>(ms);
+    // The controls are made once the student has logged in: the login is
+    // the first window, and nothing of this one is needed before it shows.
 }
 
-quint32 freshSeed()
-{
-    using namespace std::chrono;
-    return static_cast<quint32>(high_resolution_clock::now().time_since_epoch().count());
-}
+PracticeWindow::~PracticeWindow() = default;
 
-} // namespace
-
-Tfrmmain::Tfrmmain(Tdm &dm, QWidget *parent)
-    : QMainWindow(parent),
-      tick(systemTick),
-      ui(std::make_unique<Ui::Tfrmmain>()),
-      m_dm(dm),
-      m_rng(freshSeed())
+void PracticeWindow::buildControls()
 {
+    ui = std::make_unique<Ui::PracticeWindow>();
     ui->setupUi(this);
     // A title but no caption buttons: the window closes through the window
-    // system's close command (Alt+F4), and its size is fixed.
+    // system's close command (Alt+F4). Its size is fixed: the form's client
+    // area with the menu bar on top.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    ui->centralwidget->setFixedSize(835, 517);
-    setFixedSize(835, 517 + menuBar()->sizeHint().height());
+    setFixedSize(centralWidget()->minimumSize() + QSize(0, menuBar()->sizeHint().height()));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
@@ -71,113 +56,88 @@ Tfrmmain::Tfrmmain(Tdm &dm, QWidget *parent)
     m_choices->addButton(ui->AdvOfficeRadioGroup1_C, 2);
     m_choices->addButton(ui->AdvOfficeRadioGroup1_D, 3);
     // idClicked: also a click on the button already chosen is marked again.
-    connect(m_choices, &QButtonGroup::idClicked, this, &Tfrmmain::AdvOfficeRadioGroup1Click);
+    connect(m_choices, &QButtonGroup::idClicked, this, &PracticeWindow::markChoice);
 
-    tmr1 = new QTimer(this);
-    tmr1->setObjectName(QStringLiteral("tmr1"));
-    tmr1->setInterval(1000);
-    connect(tmr1, &QTimer::timeout, this, &Tfrmmain::tmr1Timer);
+    m_clock = new QTimer(this);
+    m_clock->setObjectName(QStringLiteral("tmr1"));
+    m_clock->setInterval(1000);
+    connect(m_clock, &QTimer::timeout, this, &PracticeWindow::updateClock);
 
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tfrmmain::spSkinButton1Click);
-    connect(ui->N3, &QAction::triggered, this, &Tfrmmain::N3Click);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &PracticeWindow::startExercise);
+    connect(ui->N3, &QAction::triggered, this, &PracticeWindow::openExerciseSize);
     ui->Label21->installEventFilter(this);
     ui->Label22->installEventFilter(this);
 }
 
-Tfrmmain::~Tfrmmain() = default;
-
 // ------------------------------------------------------------------ start-up
 
-void Tfrmmain::FormCreate()
+bool PracticeWindow::logIn()
 {
+    bool loggedIn = false;
     tk::guarded(this, [&] {
-        // The login comes back until its subject can be read, or until it is
-        // left without a login.
-        Tfrmlogin frmlogin(m_dm, this);
+        // The login comes back, with both boxes as they were, until its
+        // subject can be read, or until it is left without a login. It and
+        // its error box are centred on the desktop, where this window opens.
+        StudentLoginDialog login(m_bank);
         for (;;) {
-            if (frmlogin.exec() != QDialog::Accepted) {
-                idstr.clear();
-                name.clear();
-                m_terminate = true;
+            if (login.exec() != QDialog::Accepted)
                 return;
-            }
-            idstr = frmlogin.subject();
-            name = frmlogin.studentName();
-            if (tk::guarded(this, [&] { ex.ids = m_dm.questionIds(idstr); }))
+            const auto open = [&] { m_session.openSubject(login.subject(), login.studentName()); };
+            if (tk::guarded(nullptr, open))
                 break;
         }
-
-        ex.total = static_cast<qint32>(ex.ids.size());
+        loggedIn = true;
+        if (!ui)
+            buildControls();
         // A settings file that cannot be created is reported; start-up goes
         // on with the default size.
-        tk::guarded(this, [&] { iniload(); });
-        if (n > ex.total)
-            n = ex.total;
-        ex.deck.clear();
-        ex.optorder.clear();
-        ui->Label17->setText(name);
-        ex.qno = 0;
-        ex.optno = 0;
-        ex.wrongnum = 0;
-        ex.rightnum = 0;
+        tk::guarded(this, [&] { loadExerciseSize(); });
+        m_session.applyExerciseSize(m_session.exerciseSize());
+        ui->Label17->setText(m_session.studentName());
     });
+    return loggedIn;
 }
 
-void Tfrmmain::iniload()
+void PracticeWindow::loadExerciseSize()
 {
-    const tk::SizeSetting setting(m_dm.programDir());
-    n = tk::SizeSetting::defaultSize;
+    const tk::SizeSetting setting(m_bank.programDir());
+    m_session.setExerciseSize(tk::SizeSetting::defaultSize);
     if (setting.exists()) {
-        n = tk::SizeSetting::sizeOf(setting.read());
+        m_session.setExerciseSize(tk::SizeSetting::sizeOf(setting.read()));
         return;
     }
     setting.write(QString::number(tk::SizeSetting::defaultSize));
 }
 
-void Tfrmmain::FormClose()
+void PracticeWindow::closeEvent(QCloseEvent *event)
 {
-    tmr1->stop();
+    if (m_clock)
+        m_clock->stop();
     stopSounds();
-    ex.deck.clear();
-    ex.optorder.clear();
-}
-
-void Tfrmmain::closeEvent(QCloseEvent *event)
-{
-    FormClose();
+    m_session.dropExercise();
     QMainWindow::closeEvent(event);
 }
 
 // ------------------------------------------------------------------ settings
 
-void Tfrmmain::N3Click()
+void PracticeWindow::openExerciseSize()
 {
     tk::guarded(this, [&] {
-        Tfrmconfig frmconfig(m_dm, idstr, this);
-        frmconfig.exec();
-        if (const std::optional<qint32> size = frmconfig.size())
-            n = qMin(*size, ex.total);
+        ExerciseSizeDialog dialog(m_bank, m_session.subject(), this);
+        dialog.exec();
+        if (const std::optional<qint32> size = dialog.exerciseSize())
+            m_session.applyExerciseSize(*size);
     });
 }
 
 // ------------------------------------------------------------------ exercise
 
-QStringList Tfrmmain::getrandom(qint32 t, const tk::Identifiers &st)
+bool PracticeWindow::questionShown() const
 {
-    return tk::getrandom(t, st, m_rng);
+    return ui && !ui->AdvOfficeRadioGroup1->isHidden() && m_session.hasQuestion();
 }
 
-QStringList Tfrmmain::getrandom(qint32 t, const QStringList &st)
-{
-    return tk::getrandom(t, st, m_rng);
-}
-
-bool Tfrmmain::questionShown() const
-{
-    return !ui->AdvOfficeRadioGroup1->isHidden() && ex.qno < ex.deck.size();
-}
-
-void Tfrmmain::setQuestionAreaVisible(bool visible)
+void PracticeWindow::setQuestionAreaVisible(bool visible)
 {
     for (QWidget *w : { static_cast<QWidget *>(ui->Label2), static_cast<QWidget *>(ui->Label3),
                         static_cast<QWidget *>(ui->Label4), static_cast<QWidget *>(ui->Label5),
@@ -196,7 +156,7 @@ void Tfrmmain::setQuestionAreaVisible(bool visible)
     }
 }
 
-void Tfrmmain::clearChoice()
+void PracticeWindow::clearChoice()
 {
     m_choices->setExclusive(false);
     for (QAbstractButton *b : m_choices->buttons())
@@ -204,15 +164,15 @@ void Tfrmmain::clearChoice()
     m_choices->setExclusive(true);
 }
 
-void Tfrmmain::spSkinButton1Click()
+void PracticeWindow::startExercise()
 {
     tk::guarded(this, [&] {
-        if (ex.ids.isEmpty() || n < 1) {
-            tmr1->stop();
+        const tk::PracticeSession::Start started = m_session.start();
+        if (started != tk::PracticeSession::Start::Started) {
+            m_clock->stop();
             setQuestionAreaVisible(false);
             ui->Label16->clear();
-            ex.deck.clear();
-            tk::showMessage(this, ex.ids.isEmpty()
+            tk::showMessage(this, started == tk::PracticeSession::Start::NoQuestions
                                           ? QStringLiteral("当前题库没有题目, 无法开始练习!")
                                           : QStringLiteral("练习题目数必须大于 0, 请在 设置 → 参数 中修改!"));
             return;
@@ -221,109 +181,92 @@ void Tfrmmain::spSkinButton1Click()
             ui->spSkinButton1->setText(QStringLiteral("重新开始"));
             m_started = true;
         }
-        // The deck keeps the size it is drawn with until the next start;
-        // identifiers that repeat in the subject bound it further.
-        ex.deck = getrandom(n, ex.ids);
-        ex.starttick = tick();
-        ex.qno = 0;
-        ex.rightnum = 0;
-        ex.wrongnum = 0;
         clearChoice();
         ui->Label21->setEnabled(false);
-        tmr1->start();
-        load();
+        m_clock->start();
+        showQuestion();
     });
 }
 
-void Tfrmmain::load()
+void PracticeWindow::showQuestion()
 {
     setQuestionAreaVisible(true);
     ui->Label23->hide();
     ui->img1->hide();
     ui->img2->hide();
 
-    ex.optorder = getrandom(4, tk::optionColumns());
-    ex.optno = 0;
-    ex.answer.clear();
-    ui->Label8->setText(QString::number(ex.qno + 1));
-    ui->Label16->setText(QStringLiteral("%1 / %2").arg(ex.qno + 1).arg(ex.deck.size()));
+    const qint32 number = m_session.position() + 1;
+    ui->Label8->setText(QString::number(number));
+    ui->Label16->setText(QStringLiteral("%1 / %2").arg(number).arg(m_session.deck().size()));
 
-    const Tdm::Question q = m_dm.question(idstr, ex.deck.value(ex.qno));
-    ui->txt1->setText(q.text);
+    // A database error leaves the texts of the previous question.
+    const tk::PracticeSession::Layout layout = m_session.layOut();
+    ui->txt1->setText(layout.text);
     QLabel *const slotText[4] = { ui->Label9, ui->Label10, ui->Label11, ui->Label12 };
-    for (ex.optno = 0; ex.optno < 4; ++ex.optno) {
-        const QString column = ex.optorder.value(ex.optno);
-        const int which = column.isEmpty() ? -1 : column.at(0).unicode() - u'A';
-        slotText[ex.optno]->setText(which >= 0 && which < 4 ? q.option[which] : QString());
-    }
-    ex.answer = tk::answerSlot(ex.optorder, q.answer);
+    for (std::size_t slot = 0; slot < layout.options.size(); ++slot)
+        slotText[slot]->setText(layout.options[slot]);
 }
 
-void Tfrmmain::AdvOfficeRadioGroup1Click(int index)
+void PracticeWindow::markChoice(int slot)
 {
     tk::guarded(this, [&] {
-        if (!questionShown() || index < 0 || index > 3)
+        if (!questionShown())
             return;
-        const QString letter(QChar(u'A' + index));
-        const bool last = ex.qno == ex.deck.size() - 1;
+        const std::optional<tk::PracticeSession::Mark> mark = m_session.markChoice(slot);
+        if (!mark)
+            return;
         // "下一题" never leads past the deck.
-        ui->Label21->setEnabled(!last);
-        if (letter == ex.answer) {
+        ui->Label21->setEnabled(m_session.nextAllowed());
+        if (mark->right) {
             ui->img1->show();
-            play_ok(1);
-            ++ex.rightnum;
+            play(Sound::Right);
         } else {
             ui->img2->show();
             ui->img2->raise(); // the cross lies over the tick
-            play_err(1);
-            ++ex.wrongnum;
+            play(Sound::Wrong);
         }
-        if (!last)
-            return;
-
-        // The exercise is complete: store the result and show the leaderboard.
-        tmr1->stop();
-        const QString student = tk::trimmed(name);
-        const QString time = tk::trimmed(ui->Label2->text());
-        m_dm.storeResult(student, static_cast<int>(ex.deck.size()), ex.rightnum, ex.wrongnum,
-                         time);
-        QPointer<Tfrmcjpxb> frmcjpxb = new Tfrmcjpxb(m_dm, this);
-        frmcjpxb->name = student;
-        frmcjpxb->tm = time;
-        frmcjpxb->d = ex.rightnum;
-        frmcjpxb->e = ex.wrongnum;
-        frmcjpxb->exec();
-        delete frmcjpxb.data();
+        if (mark->last)
+            completeExercise();
     });
 }
 
-void Tfrmmain::Label21Click()
+void PracticeWindow::completeExercise()
+{
+    // The clock stops first: the time stored is the one the clock shows.
+    m_clock->stop();
+    const tk::ExerciseResult result = m_session.result();
+    m_bank.storeResult(result);
+    QPointer<LeaderboardDialog> board = new LeaderboardDialog(
+            m_bank, tk::Attempt{ result.name, result.time, result.right, result.wrong }, this);
+    board->exec();
+    delete board.data();
+}
+
+void PracticeWindow::showNextQuestion()
 {
     tk::guarded(this, [&] {
-        if (!ui->Label21->isEnabled() || ex.qno + 1 >= ex.deck.size())
+        if (!ui->Label21->isEnabled() || !m_session.next())
             return;
         clearChoice();
         ui->Label21->setEnabled(false);
-        ++ex.qno;
-        load();
+        showQuestion();
     });
 }
 
-void Tfrmmain::Label22Click()
+void PracticeWindow::peekAnswer()
 {
-    ui->Label23->setText(QStringLiteral("标准答案: ") + ex.answer);
+    ui->Label23->setText(QStringLiteral("标准答案: ") + m_session.peek());
     ui->Label23->show();
-    ex.starttick -= 5000;
 }
 
-void Tfrmmain::tmr1Timer()
+void PracticeWindow::updateClock()
 {
-    ui->Label2->setText(tk::clockText(tk::elapsedSince(ex.starttick, tick())));
+    ui->Label2->setText(m_session.updateClock());
 }
 
 // ------------------------------------------------------------------ input
 
-bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
+bool PracticeWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && (watched == ui->Label21 || watched == ui->Label22)) {
@@ -332,16 +275,16 @@ bool Tfrmmain::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())
             && label->isEnabled()) {
             if (watched == ui->Label21)
-                Label21Click();
+                showNextQuestion();
             else
-                Label22Click();
+                peekAnswer();
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void Tfrmmain::keyPressEvent(QKeyEvent *event)
+void PracticeWindow::keyPressEvent(QKeyEvent *event)
 {
     if (questionShown()) {
         int slot = -1;
@@ -353,7 +296,7 @@ void Tfrmmain::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (ui->Label21->isEnabled()) {
-                Label21Click();
+                showNextQuestion();
                 return;
             }
             break;
@@ -372,39 +315,32 @@ void Tfrmmain::keyPressEvent(QKeyEvent *event)
 
 // ------------------------------------------------------------------ sounds
 
-void Tfrmmain::stopSounds()
+void PracticeWindow::stopSounds()
 {
-    if (m_okSound)
-        m_okSound->stop();
-    if (m_errorSound)
-        m_errorSound->stop();
+    if (m_rightSound)
+        m_rightSound->stop();
+    if (m_wrongSound)
+        m_wrongSound->stop();
 }
 
-void Tfrmmain::play(QSoundEffect *&effect, const char *objectName, const QString &file, int flag)
+void PracticeWindow::play(Sound sound)
 {
     stopSounds();
-    if (flag != 1)
-        return;
-    const QString path = QDir(m_dm.programDir()).filePath(file);
+    const bool right = sound == Sound::Right;
+    const QString path = QDir(m_bank.programDir())
+                                 .filePath(right ? QStringLiteral("wav/ok.wav")
+                                                 : QStringLiteral("wav/error.wav"));
     if (!QFileInfo(path).isFile())
         return;
-    // Made on first use only: without sound files no audio device is touched.
+    // Made when the first sound is due: without sound files no audio device
+    // is touched, and the sound backend is not loaded at start-up.
+    QSoundEffect *&effect = right ? m_rightSound : m_wrongSound;
     if (!effect) {
         effect = new QSoundEffect(this);
-        effect->setObjectName(QString::fromLatin1(objectName));
+        effect->setObjectName(right ? QStringLiteral("okSound") : QStringLiteral("errorSound"));
     }
     const QUrl url = QUrl::fromLocalFile(path);
     if (effect->source() != url)
         effect->setSource(url);
     effect->play();
-}
-
-void Tfrmmain::play_ok(int flag)
-{
-    play(m_okSound, "okSound", QStringLiteral("wav/ok.wav"), flag);
-}
-
-void Tfrmmain::play_err(int flag)
-{
-    play(m_errorSound, "errorSound", QStringLiteral("wav/error.wav"), flag);
 }

@@ -1,83 +1,60 @@
 #pragma once
 
-#include "draw.h"
+#include "practicesession.h"
 
 #include <QMainWindow>
-#include <QRandomGenerator>
-#include <QString>
-#include <QStringList>
-#include <functional>
 #include <memory>
 
-class Tdm;
 class QButtonGroup;
 class QSoundEffect;
 class QTimer;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class Tfrmmain;
+class PracticeWindow;
 }
 
-// The practice client's main window: the student logs in while it is being
-// created, then runs timed exercises of questions drawn from the subject.
-class Tfrmmain : public QMainWindow
+// The practice client's main window: the student logs in before it opens,
+// then runs timed exercises of questions drawn from the subject. The rules
+// are the session's; the window shows them, plays the sounds and opens the
+// settings and the leaderboard.
+class PracticeWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit Tfrmmain(Tdm &dm, QWidget *parent = nullptr);
-    ~Tfrmmain() override;
+    explicit PracticeWindow(tk::QuestionBank &bank, QWidget *parent = nullptr);
+    ~PracticeWindow() override;
 
-    // The subject and the student's name exactly as given at login.
-    QString idstr;
-    QString name;
-    // The exercise size: questions per exercise, at most the subject's count.
-    qint32 n = 0;
+    const tk::PracticeSession &session() const { return m_session; }
+    // For tests: the clock, the seed, a size the settings window refuses.
+    tk::PracticeSession &session() { return m_session; }
 
-    // The state of the one exercise that can run at a time.
-    struct Exercise
-    {
-        tk::Identifiers ids;   // identifier of every question of the subject, as text
-        qint32 total = 0;      // number of questions of the subject
-        QStringList deck;      // the exercise's identifiers in asking order
-        QStringList optorder;  // option columns of the question on screen, in slot order
-        qint32 qno = 0;        // index into deck of the question on screen
-        qint32 optno = 0;      // slot cursor while a question is laid out
-        qint32 rightnum = 0;   // choices marked right
-        qint32 wrongnum = 0;   // choices marked wrong
-        quint32 starttick = 0; // tick of the exercise start, moved back by every peek
-        QString answer;        // slot letter of the correct option on screen
-    };
-    const Exercise &exercise() const { return ex; }
+    // The start-up: the login comes back until its subject can be read; then
+    // the window makes its controls, the exercise size is read and the
+    // window is ready, idle. False when the student left the login: the
+    // program ends. The handlers below serve the window after a login.
+    bool logIn();
 
-    // The 32-bit millisecond tick of the clock; wraps around.
-    std::function<quint32()> tick;
-    // Makes the draws repeatable.
-    void setRandomSeed(quint32 seed) { m_rng.seed(seed); }
+    // Puts the stored exercise size in force as it stands, 30 when the stored
+    // text is no number of at least 1; creates config.ini when it is missing.
+    // Throws tk::Error when it cannot be created (the size is 30 then).
+    void loadExerciseSize();
 
-    // Runs right after construction: the login, then the subject's questions.
-    // Without a login, termination is requested and nothing else happens.
-    void FormCreate();
-    bool terminationRequested() const { return m_terminate; }
-    void FormClose();
-
-    // Sets n from config.ini, 30 when the stored text is no number of at
-    // least 1; creates the file when it is missing. Throws tk::Error when
-    // it cannot be created (n is 30 then).
-    void iniload();
-
-    QStringList getrandom(qint32 t, const tk::Identifiers &st);
-    QStringList getrandom(qint32 t, const QStringList &st);
-    // Lays out the question deck[qno]. Throws tk::Error on a database error.
-    void load();
-    void play_ok(int flag);
-    void play_err(int flag);
-
-    void spSkinButton1Click();
-    void AdvOfficeRadioGroup1Click(int index);
-    void Label21Click();
-    void Label22Click();
-    void tmr1Timer();
-    void N3Click();
+    // "开  始" / "重新开始": a new exercise, or the reason there is none.
+    void startExercise();
+    // One of the four answer buttons: marks the choice; the choice on the
+    // last question completes the exercise.
+    void markChoice(int slot);
+    // "下一题", once a choice allows it.
+    void showNextQuestion();
+    // "查看答案": shows the correct slot, five seconds on the clock.
+    void peekAnswer();
+    // The clock's tick.
+    void updateClock();
+    // Menu "设置" → "参数": the exercise-size dialog.
+    void openExerciseSize();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,20 +62,29 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The controls, the window's size and place, the clock and the choices.
+    void buildControls();
+    // Lays out the question on screen. Throws tk::Error on a database error.
+    void showQuestion();
+    // Stores the result and shows the leaderboard. Throws tk::Error when the
+    // result cannot be stored (no leaderboard then).
+    void completeExercise();
     void clearChoice();
     void setQuestionAreaVisible(bool visible);
     bool questionShown() const;
-    void play(QSoundEffect *&effect, const char *objectName, const QString &file, int flag);
+
+    enum class Sound { Right, Wrong };
+    // Stops any sound and plays wav/ok.wav or wav/error.wav when it exists.
+    void play(Sound sound);
     void stopSounds();
 
-    std::unique_ptr<Ui::Tfrmmain> ui;
-    Tdm &m_dm;
-    bool m_terminate = false;
+    std::unique_ptr<Ui::PracticeWindow> ui; // none before the login
+    tk::QuestionBank &m_bank;
+    tk::PracticeSession m_session;
     bool m_started = false; // the start button has been pressed in this run
-    Exercise ex;
-    QRandomGenerator m_rng;
     QButtonGroup *m_choices = nullptr;
-    QTimer *tmr1 = nullptr;
-    QSoundEffect *m_okSound = nullptr;
-    QSoundEffect *m_errorSound = nullptr;
+    QTimer *m_clock = nullptr;
+    // Made on the first sound due: until then no audio device is touched.
+    QSoundEffect *m_rightSound = nullptr;
+    QSoundEffect *m_wrongSound = nullptr;
 };

@@ -1,21 +1,21 @@
-#include "examrunlogin.h"
-#include "ui_examrunlogin.h"
+#include "studentlogindialog.h"
+#include "ui_studentlogindialog.h"
 
-#include "datam.h"
 #include "dialogs.h"
+#include "questionbank.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrmlogin::Tfrmlogin(Tdm &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::Tfrmlogin>()), m_dm(dm)
+StudentLoginDialog::StudentLoginDialog(tk::QuestionBank &bank, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::StudentLoginDialog>()), m_bank(bank)
 {
     ui->setupUi(this);
     // A title but no caption buttons; the window system's close command
-    // still closes it.
+    // still closes it. The size is the form's.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(358, 232);
+    setFixedSize(size());
 
     // Enter in the name box logs in; Enter in the subject box does nothing
     // special, so the dialog must have no default button either.
@@ -24,50 +24,45 @@ Tfrmlogin::Tfrmlogin(Tdm &dm, QWidget *parent)
     ui->cbb1->installEventFilter(this);
     ui->cbb1->lineEdit()->installEventFilter(this);
 
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &Tfrmlogin::spSkinButton1Click);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &StudentLoginDialog::logIn);
 
-    FormCreate();
+    fillLists();
 }
 
-Tfrmlogin::~Tfrmlogin() = default;
+StudentLoginDialog::~StudentLoginDialog() = default;
 
-void Tfrmlogin::FormCreate()
+void StudentLoginDialog::fillLists()
 {
     tk::guarded(this, [&] {
-        m_dm.forEachSubject([&](const QString &subject) { ui->cbb1->addItem(subject); });
+        ui->cbb1->addItems(m_bank.subjects());
         if (ui->cbb1->count() > 0)
             ui->cbb1->setCurrentIndex(0);
-        ui->cbb2->addItems(m_dm.studentNames());
+        ui->cbb2->addItems(m_bank.studentNames());
         if (ui->cbb2->count() > 0)
             ui->cbb2->setCurrentIndex(0);
     });
 }
 
-void Tfrmlogin::showEvent(QShowEvent *event)
+void StudentLoginDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     ui->cbb2->setFocus(Qt::OtherFocusReason);
 }
 
-bool Tfrmlogin::eventFilter(QObject *watched, QEvent *event)
+bool StudentLoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == ui->cbb2 || watched == ui->cbb2->lineEdit())
-                cbb2KeyPress();
+                logIn();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void Tfrmlogin::cbb2KeyPress()
-{
-    spSkinButton1Click();
-}
-
-void Tfrmlogin::spSkinButton1Click()
+void StudentLoginDialog::logIn()
 {
     tk::guarded(this, [&] {
         const QString subject = ui->cbb1->currentText();

@@ -4,39 +4,43 @@
 #include <QString>
 #include <memory>
 
-class Tdm;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class Tfrmlogin;
+class StudentLoginDialog;
 }
 
 // The student login: the subject and the student's name, both picked from
 // the bank or typed. Accepted only with both given; what was entered is kept
 // exactly as typed, with no trimming and no check against the lists.
-class Tfrmlogin : public QDialog
+class StudentLoginDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfrmlogin(Tdm &dm, QWidget *parent = nullptr);
-    ~Tfrmlogin() override;
+    explicit StudentLoginDialog(tk::QuestionBank &bank, QWidget *parent = nullptr);
+    ~StudentLoginDialog() override;
 
     // What the login gave; empty until a login succeeded.
     const QString &subject() const { return m_subject; }
     const QString &studentName() const { return m_name; }
 
-    // Fills both lists from the bank; a database error is shown and the
-    // rest of the filling skipped.
-    void FormCreate();
-    void spSkinButton1Click();
-    void cbb2KeyPress();
+    // "登录", also Enter in the name box: refused with a message while the
+    // subject or the name is empty.
+    void logIn();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::Tfrmlogin> ui;
-    Tdm &m_dm;
+    // Offers the bank's subjects and the names stored so far; a database
+    // error is shown and the rest of the filling skipped.
+    void fillLists();
+
+    std::unique_ptr<Ui::StudentLoginDialog> ui;
+    tk::QuestionBank &m_bank;
     QString m_subject;
     QString m_name;
 };

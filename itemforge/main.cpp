@@ -1,8 +1,8 @@
 // itemforge: the authoring tool.
 
-#include "Unit12.h"
 #include "dialogs.h"
-#include "main.h"
+#include "questionbank.h"
+#include "questioneditorwindow.h"
 
 #include <QApplication>
 
@@ -11,11 +11,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端"));
 
-    TDataModule12 DataModule12; // first: opens data/tk.db beside the executable
-    TForm11 Form11(DataModule12);
-    Form11.FormCreate(); // the subject chooser, then the question list
-    if (Form11.terminationRequested())
+    // data/tk.db beside the executable. A failed opening is shown and start-up
+    // goes on: every later operation tries to open the bank again.
+    tk::QuestionBank bank(QCoreApplication::applicationDirPath());
+    tk::guarded(nullptr, [&bank] { bank.open(); });
+
+    QuestionEditorWindow editor(bank);
+    if (!editor.chooseSubject()) // the subject chooser, then the question list
         return 0;
-    Form11.show();
+    editor.show();
     return app.exec();
 }

@@ -1,25 +1,28 @@
-#include "main.h"
-#include "ui_main.h"
+#include "questioneditorwindow.h"
+#include "ui_questioneditorwindow.h"
 
-#include "Unit12.h"
 #include "dialogs.h"
 #include "exchange.h"
-#include "login.h"
+#include "longrun.h"
+#include "questionbank.h"
+#include "subjectchooserdialog.h"
+#include "subjectfile.h"
 #include "textrules.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QProgressDialog>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QStringListModel>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -29,24 +32,34 @@ const QString storedLineBreak = QStringLiteral("\r\n");
 
 } // namespace
 
-TForm11::TForm11(TDataModule12 &dm, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TForm11>()), m_dm(dm)
+QuestionEditorWindow::QuestionEditorWindow(tk::QuestionBank &bank, QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::QuestionEditorWindow>()), m_bank(bank)
 {
     ui->setupUi(this);
+    // No caption buttons where the window system lets a program say so: no
+    // minimise, no maximise. The close button stays: X11 window managers
+    // (through the Motif hints) and Windows (through the system menu's close
+    // item) offer Alt+F4 and the title bar menu's close only to a window that
+    // may be closed, so without it the editor could not be closed at all.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(size()); // the size the form is laid out for
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
-    placeIdentifier();
+    // The fields show and save whole texts of any length: a line edit would
+    // otherwise cut what it is given at 32,767 characters.
+    for (QLineEdit *field : { ui->Edit1, ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6 })
+        field->setMaxLength(std::numeric_limits<int>::max());
 
-    connect(ui->btn1, &QPushButton::clicked, this, &TForm11::btn1Click);
-    connect(ui->btn3, &QPushButton::clicked, this, &TForm11::btn3Click);
-    connect(ui->btn2, &QPushButton::clicked, this, &TForm11::btn2Click);
-    connect(ui->N3, &QAction::triggered, this, &TForm11::N3Click);
-    connect(ui->N2, &QAction::triggered, this, &TForm11::N2Click);
-    connect(ui->Edit1, &QLineEdit::textEdited, this, &TForm11::upperCaseAnswer);
+    setUpIdentifier();
+
+    connect(ui->btn1, &QPushButton::clicked, this, &QuestionEditorWindow::newQuestion);
+    connect(ui->btn3, &QPushButton::clicked, this, &QuestionEditorWindow::modifyQuestion);
+    connect(ui->btn2, &QPushButton::clicked, this, &QuestionEditorWindow::saveQuestion);
+    connect(ui->N3, &QAction::triggered, this, &QuestionEditorWindow::importFile);
+    connect(ui->N2, &QAction::triggered, this, &QuestionEditorWindow::exportFile);
+    connect(ui->Edit1, &QLineEdit::textEdited, this, &QuestionEditorWindow::upperCaseAnswer);
 
     // A question is shown when an item of the list is chosen by mouse or
     // arrow keys, and again when the chosen item is clicked once more. The
@@ -56,7 +69,7 @@ TForm11::TForm11(TDataModule12 &dm, QWidget *parent)
     m_questionIds = new QStringListModel(this);
     ui->lst1->setModel(m_questionIds);
     connect(ui->lst1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        lst1Click();
+        showChosenQuestion();
         if (m_pressInList)
             m_shownByPress = true;
     });
@@ -64,37 +77,38 @@ TForm11::TForm11(TDataModule12 &dm, QWidget *parent)
         if (m_shownByPress)
             m_shownByPress = false;
         else
-            lst1Click();
+            showChosenQuestion();
     });
     ui->lst1->viewport()->installEventFilter(this);
+    ui->pnlIdentifier->installEventFilter(this);
 
     setButtons(Buttons::Browsing);
     ui->mmo1->setFocus(); // where the tab order starts
 }
 
-TForm11::~TForm11() = default;
+QuestionEditorWindow::~QuestionEditorWindow() = default;
 
 // ------------------------------------------------------------------ start-up
 
-void TForm11::FormCreate()
+bool QuestionEditorWindow::chooseSubject()
 {
     {
-        TForm1 Form1(m_dm);
-        Form1.exec();
-        m_idstr = Form1.idstr();
+        SubjectChooserDialog chooser(m_bank);
+        chooser.exec();
+        m_subject = chooser.subject();
     }
-    if (m_idstr.isEmpty()) {
-        m_terminate = true;
-        return;
-    }
-    if (!tk::guarded(this, [this] { fillQuestionList(); }))
-        return;
-    editmode = 0;
+    if (m_subject.isEmpty())
+        return false;
+    tk::guarded(this, [this] {
+        fillQuestionList();
+        m_editMode = EditMode::New;
+    });
+    return true;
 }
 
 // ------------------------------------------------------------- question list
 
-void TForm11::fillQuestionList()
+void QuestionEditorWindow::fillQuestionList()
 {
     // Read already sorted and listed at once: a large subject must not be
     // inserted item by item at sorted places.
@@ -104,7 +118,7 @@ void TForm11::fillQuestionList()
         m_questionIds->setStringList(ids);
     };
     try {
-        m_dm.questionIdsAsText(m_idstr, ids);
+        m_bank.questionIdsInTextOrder(m_subject, ids);
     } catch (...) {
         list(); // the identifiers read before the failure stay listed
         throw;
@@ -112,7 +126,7 @@ void TForm11::fillQuestionList()
     list();
 }
 
-bool TForm11::addToQuestionList(const QString &id)
+bool QuestionEditorWindow::addToQuestionList(const QString &id)
 {
     // The first item that sorts after id. The copy of the list is let go
     // before the model changes, so that the change copies nothing.
@@ -132,7 +146,7 @@ bool TForm11::addToQuestionList(const QString &id)
 
 // ------------------------------------------------------------------- editing
 
-void TForm11::setButtons(Buttons state)
+void QuestionEditorWindow::setButtons(Buttons state)
 {
     const bool browsing = state == Buttons::Browsing;
     ui->btn1->setEnabled(browsing);
@@ -140,7 +154,7 @@ void TForm11::setButtons(Buttons state)
     ui->btn2->setEnabled(!browsing);
 }
 
-void TForm11::clearFields()
+void QuestionEditorWindow::clearFields()
 {
     ui->mmo1->clear();
     ui->Edit1->clear();
@@ -150,27 +164,27 @@ void TForm11::clearFields()
     ui->Edit6->clear();
 }
 
-void TForm11::btn1Click()
+void QuestionEditorWindow::newQuestion()
 {
     tk::guarded(this, [this] {
         setButtons(Buttons::Editing);
-        editmode = 0;
+        m_editMode = EditMode::New;
         clearFields();
         // Emptied before the lookup: should it fail, no earlier question's
         // identifier stays behind to be overwritten by the next save.
-        ui->Label8->clear();
-        const qint64 next = m_dm.largestQuestionId(m_idstr) + 1;
-        ui->Label8->setText(QString::number(next));
+        showIdentifier(QString());
+        const qint64 next = m_bank.largestQuestionId(m_subject) + 1;
+        showIdentifier(QString::number(next));
     });
 }
 
-void TForm11::btn3Click()
+void QuestionEditorWindow::modifyQuestion()
 {
     setButtons(Buttons::Editing);
-    editmode = 1;
+    m_editMode = EditMode::Modify;
 }
 
-void TForm11::btn2Click()
+void QuestionEditorWindow::saveQuestion()
 {
     tk::guarded(this, [this] {
         const QString id = tk::trimmed(ui->Label8->text());
@@ -178,42 +192,42 @@ void TForm11::btn2Click()
             tk::showMessage(this, QStringLiteral("没有题号,不能保存!请先出题,或在题目列表中选择题目。"));
             return;
         }
-        const QStringList values{
-            id,
-            tk::trimmed(questionText()),
-            tk::trimmed(ui->Edit1->text()),
-            tk::trimmed(ui->Edit2->text()),
-            tk::trimmed(ui->Edit4->text()),
-            tk::trimmed(ui->Edit5->text()),
-            tk::trimmed(ui->Edit6->text()),
-        };
-        m_dm.saveQuestion(m_idstr, values);
+        tk::Question question;
+        question.id = id;
+        question.text = tk::trimmed(questionText());
+        question.answer = tk::trimmed(ui->Edit1->text());
+        question.options = { tk::trimmed(ui->Edit2->text()), tk::trimmed(ui->Edit4->text()),
+                             tk::trimmed(ui->Edit5->text()), tk::trimmed(ui->Edit6->text()) };
+        m_bank.saveQuestion(m_subject, question);
         setButtons(Buttons::Browsing);
-        if (editmode == 0)
+        if (m_editMode == EditMode::New)
             addToQuestionList(id);
     });
 }
 
-void TForm11::lst1Click()
+void QuestionEditorWindow::showChosenQuestion()
 {
     const QModelIndexList chosen = ui->lst1->selectionModel()->selectedIndexes();
     if (chosen.isEmpty())
         return;
     const QString id = chosen.first().data().toString();
     tk::guarded(this, [this, &id] {
-        const QStringList row = m_dm.loadQuestion(m_idstr, id);
-        ui->Label8->setText(row.value(0));
-        setQuestionText(row.value(1));
-        ui->Edit1->setText(row.value(2));
-        ui->Edit2->setText(row.value(3));
-        ui->Edit4->setText(row.value(4));
-        ui->Edit5->setText(row.value(5));
-        ui->Edit6->setText(row.value(6));
+        // A row gone meanwhile shows as empty fields.
+        const tk::Question question = m_bank.question(m_subject, id).value_or(tk::Question());
+        showIdentifier(question.id);
+        setQuestionText(question.text);
+        ui->Edit1->setText(question.answer);
+        ui->Edit2->setText(question.options[0]);
+        ui->Edit4->setText(question.options[1]);
+        ui->Edit5->setText(question.options[2]);
+        ui->Edit6->setText(question.options[3]);
     });
 }
 
-bool TForm11::eventFilter(QObject *watched, QEvent *event)
+bool QuestionEditorWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->pnlIdentifier && event->type() == QEvent::Resize)
+        placeIdentifier(); // the room the pair may take has changed
     if (watched == ui->lst1->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -231,15 +245,26 @@ bool TForm11::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// The memo separates lines with paragraph marks; the stored text with CR LF.
-QString TForm11::questionText() const
+// The memo separates paragraphs (Enter) with paragraph separators and keeps
+// a line break typed as Shift+Enter as a line separator inside its
+// paragraph; the stored text has CR LF for either.
+QString QuestionEditorWindow::questionText() const
 {
-    QString text = ui->mmo1->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, storedLineBreak);
+    const QString raw = ui->mmo1->document()->toRawText();
+    QString text;
+    text.reserve(raw.size());
+    for (const QChar c : raw) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            text += storedLineBreak;
+        else
+            text += c;
+    }
     return text;
 }
 
-void TForm11::setQuestionText(const QString &stored)
+// Stored line breaks may be CR LF, LF or CR (texts from elsewhere): each
+// shows as one line break.
+void QuestionEditorWindow::setQuestionText(const QString &stored)
 {
     QString text = stored;
     text.replace(storedLineBreak, QStringLiteral("\n"));
@@ -249,7 +274,7 @@ void TForm11::setQuestionText(const QString &stored)
 
 // The answer letter field turns every letter into upper case as it is typed
 // or pasted, keeping the cursor where it was.
-void TForm11::upperCaseAnswer(const QString &typed)
+void QuestionEditorWindow::upperCaseAnswer(const QString &typed)
 {
     const QString upper = typed.toUpper();
     if (upper == typed)
@@ -259,94 +284,88 @@ void TForm11::upperCaseAnswer(const QString &typed)
     ui->Edit1->setCursorPosition(std::clamp(cursor, 0, int(upper.size())));
 }
 
-// The identifier stands over the blanks of "第   题".
-void TForm11::placeIdentifier()
+// ---------------------------------------------------------------- identifier
+//
+// The identifier stands in the blanks of "第   题", so that the pair reads
+// 第, identifier, 题. The caption's text stays as it is; its letters are
+// spaced apart just enough for the blanks to hold the identifier with clear
+// space on either side, so the gap grows with the identifier. The smallest
+// spacing keeps room for a few digits.
+
+void QuestionEditorWindow::setUpIdentifier()
 {
     QFont font = ui->Label4->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
     font.setBold(true);
     ui->Label8->setFont(font);
-    // Spaced out a little so that the blanks leave room for a few digits.
-    font.setLetterSpacing(QFont::AbsoluteSpacing,
-                          QFontMetrics(font).horizontalAdvance(QLatin1Char('0')) * 0.6);
     ui->Label4->setFont(font);
+    ui->Label4->move(0, 0);
+    placeIdentifier();
+}
 
-    const QFontMetrics metrics(font);
-    const QString caption = ui->Label4->text();
-    const int gapStart = metrics.horizontalAdvance(caption.left(1));
-    const int gapEnd = metrics.horizontalAdvance(caption.left(caption.size() - 1));
-    QRect area = ui->Label4->geometry();
-    ui->Label8->setGeometry(area.x() + gapStart, area.y(), gapEnd - gapStart, area.height());
-    ui->Label8->raise();
+void QuestionEditorWindow::showIdentifier(const QString &id)
+{
+    ui->Label8->setText(id);
+    placeIdentifier();
+}
+
+void QuestionEditorWindow::placeIdentifier()
+{
+    QLabel *caption = ui->Label4;
+    QLabel *identifier = ui->Label8;
+    const QString text = caption->text(); // 第, the blanks, 题
+    if (text.size() < 3)
+        return;
+
+    QFont font = identifier->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFontMetricsF plain(font);
+    const qreal digit = plain.horizontalAdvance(QLatin1Char('0'));
+    // Empty space kept on either side of the identifier.
+    const qreal clear = digit * 0.6;
+    const qreal first = plain.horizontalAdvance(text.left(1));
+    const qreal blanks = plain.horizontalAdvance(text.mid(1, text.size() - 2));
+    // The spacing goes after every character: the gap between 第 and 题 is
+    // the blanks and one spacing more than there are blanks.
+    const int spacings = int(text.size()) - 1;
+    // Two pixels more for rounding to whole pixels.
+    const qreal wanted = plain.horizontalAdvance(identifier->text()) + 2 * clear + 2;
+    qreal spacing = std::max(digit * 0.6, (wanted - blanks) / spacings);
+    // The caption never grows past its panel: an identifier too long for
+    // the window shows its beginning, and whole as its tooltip.
+    const qreal room = ui->pnlIdentifier->width() - 2;
+    const qreal widest = (room - plain.horizontalAdvance(text)) / (text.size());
+    const bool fits = spacing <= widest;
+    if (!fits)
+        spacing = std::max(qreal(0), widest);
+
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    caption->setFont(font);
+    const QFontMetricsF spaced(font);
+    const int height = ui->pnlIdentifier->height();
+    caption->setGeometry(0, 0, int(std::ceil(spaced.horizontalAdvance(text))) + 2, height);
+
+    // The identifier takes the gap, centred in it; one too long for it is
+    // cut short of the clear space before 题.
+    const qreal gapStart = first;
+    const qreal gapEnd = spaced.horizontalAdvance(text.left(text.size() - 1));
+    const int left = int(std::ceil(gapStart + (fits ? 0 : clear)));
+    const int right = int(std::floor(gapEnd - (fits ? 0 : clear)));
+    identifier->setGeometry(left, 0, std::max(0, right - left), height);
+    identifier->setAlignment(fits ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+    identifier->setToolTip(fits ? QString() : identifier->text());
+    identifier->raise();
 }
 
 // ============================================================= exchange file
 //
 // "导出" writes every question of the subject to a file the user names, and
 // "导入" adds the question lines of a file to the subject, each line in a
-// transaction of its own. The file format lives in tk::exchange; here are the
-// dialogs, the progress window and what the user is told.
+// transaction of its own. The loops are tk::exportSubject and
+// tk::importSubject; here are the dialogs, the progress window and what the
+// user is told.
 
-namespace {
-
-// A modal progress window for work on the GUI thread that runs longer than a
-// delay: it appears once the delay has passed, shows how far the work is and
-// lets the user stop it. Short work never shows it.
-class LongRun
-{
-public:
-    // label takes %1 (lines done) and %2 (all lines, when total > 0).
-    LongRun(QWidget *parent, int delayMs, QString label, int total)
-        : m_parent(parent), m_delayMs(delayMs), m_label(std::move(label)), m_total(total)
-    {
-        m_clock.start();
-    }
-
-    // Reports the lines done so far; false once the user has stopped the run.
-    bool step(int done)
-    {
-        // The clock is read every few steps only: a step per row of a large
-        // run must cost next to nothing.
-        if (m_calls++ % 64 != 0)
-            return !m_dialog || !m_dialog->wasCanceled();
-        const qint64 now = m_clock.elapsed();
-        if (!m_dialog) {
-            if (now < m_delayMs)
-                return true;
-            m_dialog = std::make_unique<QProgressDialog>(m_parent);
-            m_dialog->setWindowTitle(tk::applicationTitle());
-            m_dialog->setWindowModality(Qt::ApplicationModal);
-            m_dialog->setCancelButtonText(QStringLiteral("中断"));
-            m_dialog->setAutoReset(false);
-            m_dialog->setAutoClose(false);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->setRange(0, m_total); // 0..0: no end known, a busy bar
-            m_dialog->show();
-        } else if (now - m_shownAt < 100) {
-            return !m_dialog->wasCanceled(); // a few updates a second are enough
-        }
-        m_shownAt = now;
-        m_dialog->setLabelText(m_total > 0 ? m_label.arg(done).arg(m_total) : m_label.arg(done));
-        if (m_total > 0)
-            m_dialog->setValue(done);
-        QCoreApplication::processEvents();
-        return !m_dialog->wasCanceled();
-    }
-
-private:
-    QWidget *m_parent;
-    int m_delayMs;
-    QString m_label;
-    int m_total;
-    QElapsedTimer m_clock;
-    qint64 m_shownAt = 0;
-    unsigned m_calls = 0;
-    std::unique_ptr<QProgressDialog> m_dialog;
-};
-
-} // namespace
-
-QString TForm11::chooseFile(FileDialog which)
+QString QuestionEditorWindow::chooseFile(FileDialog which)
 {
     if (m_fileChooser)
         return m_fileChooser(which);
@@ -374,35 +393,28 @@ QString TForm11::chooseFile(FileDialog which)
     return path;
 }
 
-void TForm11::N2Click()
+void QuestionEditorWindow::exportFile()
 {
     tk::guarded(this, [this] {
         namespace ex = tk::exchange;
         // Every question is read before the dialog asks where to write them.
-        ex::Encoder out;
-        out.append(ex::headerLine(m_dm.GetFieldNames(m_idstr)) + QLatin1String("\r\n"));
-        QStringList unfaithful; // identifiers of questions that do not read back as written
-        bool stopped = false;
-        int written = 0;
+        tk::SubjectExport read;
         {
-            LongRun run(this, m_progressDelayMs, QStringLiteral("正在读取题目：已读 %1 道"), 0);
-            written = m_dm.writeExportRows(m_idstr, out, unfaithful, [&](int rows) {
-                stopped = !run.step(rows);
-                return !stopped;
-            });
+            tk::LongRun run(this, m_progressDelayMs, QStringLiteral("正在读取题目：已读 %1 道"), 0);
+            read = tk::exportSubject(m_bank, m_subject, [&run](int rows) { return run.step(rows); });
         }
-        if (stopped)
+        if (read.stopped)
             return;
 
         const QString path = ex::withDefaultSuffix(chooseFile(FileDialog::Save));
         if (path.isEmpty())
             return;
-        ex::writeFile(path, out.finish());
-        tk::showMessage(this, ex::exportReport(written, unfaithful));
+        ex::writeFile(path, read.bytes);
+        tk::showMessage(this, ex::exportReport(read.written, read.unfaithful));
     });
 }
 
-void TForm11::N3Click()
+void QuestionEditorWindow::importFile()
 {
     tk::guarded(this, [this] {
         namespace ex = tk::exchange;
@@ -411,8 +423,8 @@ void TForm11::N3Click()
             return;
         ex::ImportOutcome outcome;
         {
-            std::optional<LongRun> run;
-            TDataModule12::ImportProgress progress;
+            std::optional<tk::LongRun> run;
+            tk::ImportProgress progress;
             progress.before = [&](int done, int total) {
                 if (!run)
                     run.emplace(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
@@ -420,7 +432,7 @@ void TForm11::N3Click()
             };
             // The whole file is read before the first line goes in; a file
             // that cannot be read changes nothing.
-            outcome = m_dm.importFile(m_idstr, path, progress);
+            outcome = tk::importSubject(m_bank, m_subject, path, progress);
         }
 
         // The lines that went in stay, whatever happened after them.

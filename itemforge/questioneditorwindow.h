@@ -7,40 +7,43 @@
 
 class QFileDialog;
 class QStringListModel;
-class TDataModule12;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class TForm11;
+class QuestionEditorWindow;
 }
 
 // The question editor, the tool's main window. It works on the one subject
 // chosen at start-up: number and enter a new question, show a stored one from
 // the question list, modify it and save it; the menu moves the subject's
 // questions out to and in from an exchange file.
-class TForm11 : public QMainWindow
+class QuestionEditorWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    explicit TForm11(TDataModule12 &dm, QWidget *parent = nullptr);
-    ~TForm11() override;
+    explicit QuestionEditorWindow(tk::QuestionBank &bank, QWidget *parent = nullptr);
+    ~QuestionEditorWindow() override;
 
-    // Start-up, run by the entry right after construction: the subject
-    // chooser (modal), then the question list. Without an accepted subject it
-    // asks the program to end and loads nothing.
-    void FormCreate();
-    bool terminationRequested() const { return m_terminate; }
+    // Start-up, run by the entry right after construction, before the window
+    // shows: the subject chooser (modal), then the question list. False when
+    // the chooser closed without a subject: nothing is loaded and the program
+    // is to end.
+    bool chooseSubject();
 
     // The chosen subject: its name is also the table every statement addresses.
-    const QString &idstr() const { return m_idstr; }
-    TDataModule12 &dataModule() const { return m_dm; }
+    const QString &subject() const { return m_subject; }
 
     // Refills the question list from the subject's rows: one item per row,
     // sorted as text ("1", "10", "11", "2"). On a failing statement the
     // identifiers read before it stay listed and the error is thrown on.
     void fillQuestionList();
 
-    // 0 while a new question is entered, 1 while a shown one is modified.
-    int editMode() const { return editmode; }
+    // What "保 存" does with the fields: store a new question (and list it),
+    // or store the shown question again.
+    enum class EditMode { New, Modify };
+    EditMode editMode() const { return m_editMode; }
 
     // ---- exchange file
 
@@ -54,14 +57,13 @@ public:
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
 
 private slots:
-    void btn1Click(); // "出 题": number a new question
-    void btn3Click(); // "修 改": modify the question shown
-    void btn2Click(); // "保 存": write the fields as one row
-    void lst1Click(); // show the question chosen in the list
+    void newQuestion();        // "出 题": number a new question
+    void modifyQuestion();     // "修 改": modify the question shown
+    void saveQuestion();       // "保 存": write the fields as one row
+    void showChosenQuestion(); // the question chosen in the list
 
-    // exchange file: see the exchange section at the end of main.cpp
-    void N3Click(); // "导入": add the questions of a file to the subject
-    void N2Click(); // "导出": write the subject's questions to a file
+    void importFile(); // "导入": add the questions of a file to the subject
+    void exportFile(); // "导出": write the subject's questions to a file
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -74,15 +76,18 @@ private:
     bool addToQuestionList(const QString &id);
     QString questionText() const;
     void setQuestionText(const QString &stored);
+    // The identifier in the blanks of "第   题" (see there).
+    void setUpIdentifier();
+    void showIdentifier(const QString &id);
     void placeIdentifier();
     void upperCaseAnswer(const QString &typed);
+    QString chooseFile(FileDialog which);
 
-    std::unique_ptr<Ui::TForm11> ui;
-    TDataModule12 &m_dm;
+    std::unique_ptr<Ui::QuestionEditorWindow> ui;
+    tk::QuestionBank &m_bank;
     QStringListModel *m_questionIds; // what lst1 lists, owned by the window
-    bool m_terminate = false;
-    QString m_idstr;
-    int editmode = 0;
+    QString m_subject;
+    EditMode m_editMode = EditMode::New;
     // A mouse button is down in the question list.
     bool m_pressInList = false;
     // That press changed the current item and so showed it already; the click
@@ -90,7 +95,6 @@ private:
     bool m_shownByPress = false;
 
     // exchange file
-    QString chooseFile(FileDialog which);
     FileChooser m_fileChooser;
     QFileDialog *m_dlgOpen1 = nullptr; // made on first use, kept for the run
     QFileDialog *m_dlgSave1 = nullptr;

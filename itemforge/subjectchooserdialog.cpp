@@ -1,21 +1,32 @@
-#include "login.h"
-#include "ui_login.h"
+#include "subjectchooserdialog.h"
+#include "ui_subjectchooserdialog.h"
 
-#include "Unit12.h"
 #include "dialogs.h"
+#include "questionbank.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 
-TForm1::TForm1(TDataModule12 &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TForm1>()), m_dm(dm)
+#include <limits>
+
+SubjectChooserDialog::SubjectChooserDialog(tk::QuestionBank &bank, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::SubjectChooserDialog>()), m_bank(bank)
 {
     ui->setupUi(this);
+    // No caption buttons but close, the one the window system ties to its
+    // close command (Alt+F4, the title bar's menu): closing the chooser is
+    // how a user leaves it without a subject.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    setFixedSize(size()); // the size the form is laid out for
+
+    // A subject name of any length is shown and taken whole: the field would
+    // otherwise cut it at 32,767 characters, and the cut name would be
+    // another subject.
+    if (ui->cbb1->lineEdit())
+        ui->cbb1->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     // A typed name is never added to the list by Enter; Enter accepts it.
     ui->cbb1->setInsertPolicy(QComboBox::NoInsert);
@@ -30,25 +41,24 @@ TForm1::TForm1(TDataModule12 &dm, QWidget *parent)
     ui->spSkinButton1->setAutoDefault(false);
     ui->spSkinButton1->setDefault(false);
 
-    connect(ui->spSkinButton1, &QPushButton::clicked, this, &TForm1::spSkinButton1Click);
+    connect(ui->spSkinButton1, &QPushButton::clicked, this, &SubjectChooserDialog::acceptSubject);
 
     ui->cbb1->setFocus();
-    tk::guarded(this, [this] { FormCreate(); });
+    tk::guarded(this, [this] { listSubjects(); });
 }
 
-TForm1::~TForm1() = default;
+SubjectChooserDialog::~SubjectChooserDialog() = default;
 
-void TForm1::FormCreate()
+void SubjectChooserDialog::listSubjects()
 {
-    m_dm.forEachSubject([this](const QString &name) {
-        if (!listfind(name))
+    for (const QString &name : m_bank.subjects())
+        if (!isListed(name))
             ui->cbb1->addItem(name);
-    });
     if (ui->cbb1->count() > 0)
         ui->cbb1->setCurrentIndex(0);
 }
 
-bool TForm1::listfind(const QString &name) const
+bool SubjectChooserDialog::isListed(const QString &name) const
 {
     for (int i = 0; i < ui->cbb1->count(); ++i)
         if (ui->cbb1->itemText(i) == name)
@@ -56,7 +66,7 @@ bool TForm1::listfind(const QString &name) const
     return false;
 }
 
-void TForm1::spSkinButton1Click()
+void SubjectChooserDialog::acceptSubject()
 {
     tk::guarded(this, [this] {
         const QString subject = ui->cbb1->currentText(); // as typed: a name of blanks is a name
@@ -64,17 +74,17 @@ void TForm1::spSkinButton1Click()
             tk::showMessage(this, QStringLiteral("请选择题库..."));
             return;
         }
-        if (!m_dm.subjectExists(subject)) {
+        if (!m_bank.subjectExists(subject)) {
             if (!tk::askYesNo(this, subject + QStringLiteral("的题库不存在,是否创建!")))
                 return;
-            m_dm.createSubject(subject);
+            m_bank.createSubject(subject);
         }
-        m_idstr = subject;
+        m_subject = subject;
         accept();
     });
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool SubjectChooserDialog::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the subject field presses "确 定", messages included.
     if (event->type() == QEvent::KeyPress
@@ -82,14 +92,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && !ui->cbb1->view()->isVisible()) {
-            spSkinButton1Click();
+            acceptSubject();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm1::keyPressEvent(QKeyEvent *event)
+void SubjectChooserDialog::keyPressEvent(QKeyEvent *event)
 {
     // No cancel: Esc does not close the chooser. Closing the window does.
     if (event->key() == Qt::Key_Escape) {

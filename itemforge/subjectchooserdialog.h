@@ -4,39 +4,45 @@
 #include <QString>
 #include <memory>
 
-class TDataModule12;
+namespace tk {
+class QuestionBank;
+}
 namespace Ui {
-class TForm1;
+class SubjectChooserDialog;
 }
 
 // The subject chooser: asks, before the editor opens, which subject questions
 // are to be added to. A listed subject is picked or a new name typed; a new
 // name becomes an empty subject table after the user agrees. There is no
 // cancel button: closing the window leaves no subject chosen.
-class TForm1 : public QDialog
+class SubjectChooserDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TForm1(TDataModule12 &dm, QWidget *parent = nullptr);
-    ~TForm1() override;
+    // Lists the bank's subjects; a failing catalogue query is shown and the
+    // chooser opens with an empty list.
+    explicit SubjectChooserDialog(tk::QuestionBank &bank, QWidget *parent = nullptr);
+    ~SubjectChooserDialog() override;
 
-    // Fills the subject list from the catalogue (run on creation).
-    void FormCreate();
     // Does the subject list hold exactly this name already?
-    bool listfind(const QString &name) const;
+    bool isListed(const QString &name) const;
     // The accepted subject; empty until "确 定" accepted one.
-    const QString &idstr() const { return m_idstr; }
+    const QString &subject() const { return m_subject; }
 
 private slots:
-    void spSkinButton1Click(); // "确 定": accept the subject
+    void acceptSubject(); // "确 定"
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TForm1> ui;
-    TDataModule12 &m_dm;
-    QString m_idstr;
+    // Fills the subject list from the catalogue, each name once, the first
+    // one selected.
+    void listSubjects();
+
+    std::unique_ptr<Ui::SubjectChooserDialog> ui;
+    tk::QuestionBank &m_bank;
+    QString m_subject;
 };

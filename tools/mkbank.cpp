@@ -6,7 +6,7 @@
 // call succeeds). The folder is created when missing. The bank gets the two
 // fixed tables "base" and "list"; with --demo also the demo subject.
 
-#include "bank.h"
+#include "connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,8 @@
-#include "bank.h"
+#include "connection.h"
 
 #include "statements.h"
 #include "textrules.h"
 
-#include <QAtomicInt>
-#include <QDir>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlRecord>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 
@@ -17,8 +12,7 @@ namespace tk {
 
 namespace {
 
-QAtomicInt connectionCounter;
-
+// The settings every opening applies, in this order.
 const char *const openSettings[] = {
     "PRAGMA cache_size = 10000",
     "PRAGMA locking_mode = EXCLUSIVE",
@@ -27,18 +21,33 @@ const char *const openSettings[] = {
     "PRAGMA foreign_keys = ON",
 };
 
-} // namespace
-
-QString engineMessage(const QSqlError &error)
+// The engine's message for the last failure on a connection.
+QString engineText(sqlite3 *db)
 {
-    const QString engine = error.databaseText();
-    if (!engine.isEmpty())
-        return engine;
-    const QString driver = error.driverText();
-    if (!driver.isEmpty())
-        return driver;
-    return error.text();
+    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
 }
+
+// Runs one statement to its end, its rows (if any) unread. Returns the
+// engine's message on failure, nothing on success.
+std::optional<QString> runToEnd(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString message = engineText(db);
+        sqlite3_finalize(stmt);
+        return message;
+    }
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    std::optional<QString> failure;
+    if (rc != SQLITE_DONE)
+        failure = engineText(db);
+    sqlite3_finalize(stmt);
+    return failure;
+}
+
+} // namespace
 
 void checkStatementText(QStringView sql)
 {
@@ -61,39 +70,34 @@ void checkStatementText(QStringView sql)
 
 // ---------------------------------------------------------------- Connection
 
-Connection::Connection()
-    : m_name(QStringLiteral("tk-bank-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
-{
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-}
+Connection::Connection() = default;
 
 Connection::~Connection()
 {
     close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
 }
 
 void Connection::open()
 {
     close();
-    m_db.setDatabaseName(m_path);
-    // No waiting on another program's lock: fail at once.
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-    if (!m_db.open()) {
-        const QString message = engineMessage(m_db.lastError());
-        m_db.close();
+    sqlite3 *db = nullptr;
+    // Reading and writing, the file created when missing; no busy timeout is
+    // set, so a lock held elsewhere fails a statement at once.
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        // Without memory for a handle the engine gives none to ask.
+        const QString message = db ? engineText(db) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(db);
         throw Error(message);
     }
     for (const char *setting : openSettings) {
-        QSqlQuery q(m_db);
-        if (!q.exec(QString::fromLatin1(setting))) {
-            const QString message = engineMessage(q.lastError());
-            q = QSqlQuery();
-            m_db.close();
-            throw Error(message);
+        if (const std::optional<QString> failure = runToEnd(db, setting)) {
+            sqlite3_close(db);
+            throw Error(*failure);
         }
     }
+    m_db = db;
 }
 
 void Connection::close()
@@ -104,35 +108,29 @@ void Connection::close()
         sqlite3_finalize(*kept);
         *kept = nullptr;
     }
-    m_db.close();
+    if (!m_db)
+        return;
+    // Every statement of this connection is finalized above, so the file and
+    // its locks are let go here and now.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
-bool Connection::connected() const
+sqlite3 *Connection::handle()
 {
-    return m_db.isOpen();
-}
-
-QSqlDatabase &Connection::ensureOpen()
-{
-    if (!m_db.isOpen())
+    if (!m_db)
         open();
     return m_db;
 }
 
 QStringList Connection::fieldNames(const QString &table)
 {
-    QSqlQuery q(ensureOpen());
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')');
-    checkStatementText(sql);
-    if (!q.exec(sql))
-        throw Error(engineMessage(q.lastError()));
+    Query q(*this);
+    q.open(QStringLiteral("PRAGMA table_info(") + quoted(table) + QLatin1Char(')'));
+    const int nameColumn = q.column(QStringLiteral("name"));
     QStringList names;
-    const int nameColumn = q.record().indexOf(QStringLiteral("name"));
     while (q.next())
-        names << q.value(nameColumn).toString();
-    if (q.lastError().isValid())
-        throw Error(engineMessage(q.lastError()));
+        names << q.text(nameColumn);
     return names;
 }
 
@@ -140,14 +138,14 @@ void Connection::runKept(sqlite3_stmt *&kept, const char *sql)
 {
     sqlite3 *db = handle();
     if (!kept && sqlite3_prepare_v2(db, sql, -1, &kept, nullptr) != SQLITE_OK) {
-        const QString message = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+        const QString message = engineText(db);
         sqlite3_finalize(kept);
         kept = nullptr;
         throw Error(message);
     }
     const int rc = sqlite3_step(kept);
     if (rc != SQLITE_DONE) {
-        const QString message = QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+        const QString message = engineText(db);
         sqlite3_reset(kept);
         throw Error(message);
     }
@@ -161,40 +159,18 @@ void Connection::startTransaction()
 
 void Connection::commit()
 {
-    if (!m_db.isOpen())
+    if (!m_db)
         throw Error(QStringLiteral("题库没有打开"));
     runKept(m_commit, "COMMIT");
 }
 
-sqlite3 *Connection::handle()
-{
-    const QVariant h = ensureOpen().driver()->handle();
-    // The driver must be built on the same SQLite library as this program
-    // (a system SQLite); its handle is then the engine's own connection.
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw Error(QStringLiteral("题库驱动不是 SQLite"));
-    sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
-    if (!db)
-        throw Error(QStringLiteral("题库没有打开"));
-    return db;
-}
-
 void Connection::rollback()
 {
-    if (m_db.isOpen())
-        sqlite3_exec(handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_db)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // --------------------------------------------------------------------- Query
-
-namespace {
-
-QString engineText(sqlite3 *db)
-{
-    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
-}
-
-} // namespace
 
 Query::Query(Connection &connection) : m_connection(connection)
 {
@@ -465,39 +441,6 @@ std::optional<qint64> Query::storedInteger(int column) const
     if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
         return std::nullopt;
     return qint64(sqlite3_column_int64(m_stmt, column));
-}
-
-// ---------------------------------------------------------------- BankModule
-
-BankModule::BankModule(const QString &programDir)
-    : fdqry1(con1), m_programDir(programDir)
-{
-}
-
-BankModule::~BankModule() = default;
-
-QString BankModule::databasePath() const
-{
-    return QDir(m_programDir).filePath(QStringLiteral("data/tk.db"));
-}
-
-void BankModule::openBank()
-{
-    con1.close();
-    con1.setDatabase(databasePath());
-    con1.open();
-}
-
-void BankModule::forEachSubject(const std::function<void(const QString &)> &visit)
-{
-    fdqry1.open(sql::catalogue());
-    const int nameColumn = fdqry1.column(QStringLiteral("name"));
-    while (fdqry1.next()) {
-        const QString name = fdqry1.text(nameColumn);
-        if (name == QLatin1String("base") || name == QLatin1String("list"))
-            continue;
-        visit(name);
-    }
 }
 
 } // namespace tk

@@ -2,13 +2,12 @@
 
 #include "errors.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QByteArray>
 #include <QList>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
-#include <functional>
+#include <QStringView>
+#include <QVariant>
 #include <optional>
 
 struct sqlite3;
@@ -18,7 +17,10 @@ namespace tk {
 
 class Query;
 
-// The program's one connection to the question bank.
+// One connection to a question bank file, on the SQLite C API. Internal to
+// the core: the programs reach the bank through QuestionBank; the bank tool,
+// the second-process helper of the tests and the tests of the connection
+// itself use it directly.
 //
 // Opening applies the bank's settings in a fixed order (page cache, exclusive
 // locking, no syncing, rollback journal, foreign keys) and no busy timeout: a
@@ -28,29 +30,42 @@ class Query;
 class Connection
 {
 public:
+    // Closed, on no file yet.
     Connection();
-    ~Connection();
+    ~Connection(); // closes
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
+    // The file the next open() opens; an open connection stays on its file.
     void setDatabase(const QString &path) { m_path = path; }
     const QString &database() const { return m_path; }
 
-    void open();            // throws tk::Error with the engine's message
-    // Drops every query's result first: the engine keeps a connection with
-    // unfinished statements open, and with it the file's lock.
+    // Closes first, then opens the file for reading and writing (created
+    // empty when missing; no folder is created) and applies the settings.
+    // Throws tk::Error with the engine's message; the connection is then
+    // closed.
+    void open();
+    // Drops every query's result and kept statement first, then closes the
+    // file, releasing every lock on it. Closing a closed connection does
+    // nothing.
     void close();
-    bool connected() const;
-    QSqlDatabase &ensureOpen(); // opens when closed; throws on failure
+    // Is the file open (the last opening succeeded and no close() followed)?
+    bool connected() const { return m_db != nullptr; }
 
-    // The column names of a table, in column order (none for a missing table).
+    // The column names of a table, in column order (none for a missing
+    // table). Opens the connection when closed; throws tk::Error.
     QStringList fieldNames(const QString &table);
 
+    // BEGIN and COMMIT, each compiled once per opening of the connection.
+    // Both throw tk::Error with the engine's message; commit() does not open
+    // a closed connection (there is no transaction to commit then).
     void startTransaction();
     void commit();
-    void rollback(); // never throws: it is the clean-up path
+    // Undoes the open transaction; never throws: it is the clean-up path.
+    void rollback();
 
-    // The engine's own handle of the open connection (opening it when closed).
+    // The engine's handle of the open connection, opening it when closed.
+    // Throws tk::Error when opening fails. Valid until the next close().
     sqlite3 *handle();
 
 private:
@@ -61,31 +76,34 @@ private:
     QList<Query *> m_queries; // the queries on this connection, for close()
     sqlite3_stmt *m_begin = nullptr;
     sqlite3_stmt *m_commit = nullptr;
-    QString m_name;
     QString m_path;
-    QSqlDatabase m_db;
+    sqlite3 *m_db = nullptr;
 };
 
 // A statement runner on a connection. A query holds at most one result; a new
 // open() drops the previous one. Every failure throws tk::Error carrying the
-// engine's own message ("no such table: x", "database is locked", ...).
+// engine's own message ("no such table: x", "database is locked", ...). A
+// query must not outlive its connection.
 //
-// Rows are read straight from the engine on the connection's own handle, and
-// only the values asked for are converted: a walk over a large subject that
-// wants one column does not pay for the other six.
+// Rows are read straight from the engine, and only the values asked for are
+// converted: a walk over a large subject that wants one column does not pay
+// for the other six.
 class Query
 {
 public:
+    // A query without a result on the connection, which it does not open yet.
     explicit Query(Connection &connection);
-    ~Query();
+    ~Query(); // drops its result and kept statement
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
-    // Runs a statement that returns rows; the cursor stands before the first row.
+    // Runs a statement that returns rows; the cursor stands before the first
+    // row. One statement per text: a text holding a second one is refused
+    // and nothing of it runs. Opens the connection when closed.
     void open(const QString &sql);
-    // Moves to the next row; false past the last one.
+    // Moves to the next row; false past the last one (and without a result).
     bool next();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; the same rules as open().
     void execSQL(const QString &sql);
     // Runs a statement that returns no rows with its parameters ("?") bound
     // to the values, as texts, in order; parameters past the values get "".
@@ -96,19 +114,22 @@ public:
     // The same with the values as views of texts held by the caller: the
     // values go to the engine as UTF-8 without a copy of each as a QString.
     void execBound(const QString &sql, const QStringView *values, qsizetype count);
-    // Drops the current result.
+    // Drops the current result (the kept bound statement stays).
     void close();
 
     // Position of a result column, -1 when the result has no such column.
+    // Names are matched regardless of letter case and double quotes.
     int column(const QString &name) const;
-    // The current row's value as text: an integer as its digits, NULL as "".
+    // The current row's value as text: an integer as its digits, NULL as ""
+    // (nothing for no row or no such column).
     QString text(int column) const;
     QString text(const QString &name) const { return text(column(name)); }
     // Appends the current row's value as text() gives it to out, in UTF-8,
     // as the engine holds it where it can (nothing for no row or no column).
     void appendUtf8(int column, QByteArray &out) const;
-    // The current row's value as a whole number: 0 for NULL or no column;
-    // a text that is not a whole number throws the platform's conversion error.
+    // The current row's value as a whole number: 0 for NULL, no row or no
+    // column; a text that is not a whole number throws tk::Error with
+    // notAnIntegerMessage.
     qint64 integer(const QString &name) const;
     // The current row's value when the engine holds it as a whole number
     // (no conversion of a text or a NULL); nothing otherwise.
@@ -133,35 +154,7 @@ private:
 
 // Rejects statement texts the engine could not take whole: a NUL would end
 // the statement early, and a lone surrogate cannot be stored as UTF-8.
+// Throws tk::Error with the message the user sees.
 void checkStatementText(QStringView sql);
-
-// The message a failed Qt SQL call carries, the engine's own wording first.
-QString engineMessage(const class QSqlError &error);
-
-// What both data modules share: the connection, the first query object and
-// the opening of data/tk.db beside the executable.
-class BankModule
-{
-public:
-    explicit BankModule(const QString &programDir);
-    virtual ~BankModule();
-
-    // Opens data/tk.db in the program folder. The folder "data" is not
-    // created; the file is created empty when missing. Throws on failure.
-    void openBank();
-
-    const QString &programDir() const { return m_programDir; }
-    QString databasePath() const;
-
-    // Walks the schema catalogue: every entry's name but exactly "base" and
-    // "list", in the order the engine returns them.
-    void forEachSubject(const std::function<void(const QString &)> &visit);
-
-    Connection con1;
-    Query fdqry1;
-
-private:
-    QString m_programDir;
-};
 
 } // namespace tk

@@ -1,0 +1,144 @@
+#include "practicesession.h"
+
+#include "questionbank.h"
+#include "textrules.h"
+
+#include <chrono>
+
+namespace tk {
+
+namespace {
+
+quint32 freshSeed()
+{
+    using namespace std::chrono;
+    return static_cast<quint32>(high_resolution_clock::now().time_since_epoch().count());
+}
+
+} // namespace
+
+quint32 PracticeSession::systemTick()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return static_cast<quint32>(ms);
+}
+
+PracticeSession::PracticeSession(QuestionBank &bank)
+    : m_bank(bank), m_tick(&PracticeSession::systemTick), m_rng(freshSeed())
+{
+}
+
+void PracticeSession::openSubject(const QString &subject, const QString &student)
+{
+    Identifiers ids = m_bank.questionIds(subject);
+    m_subject = subject;
+    m_student = student;
+    m_ids = std::move(ids);
+    m_deck.clear();
+    m_optionOrder.clear();
+    m_position = 0;
+    m_right = 0;
+    m_wrong = 0;
+    m_chosen = false;
+}
+
+PracticeSession::Start PracticeSession::start()
+{
+    if (m_ids.isEmpty() || m_size < 1) {
+        m_deck.clear();
+        return m_ids.isEmpty() ? Start::NoQuestions : Start::SizeBelowOne;
+    }
+    // Identifiers that repeat in the subject bound the deck further.
+    m_deck = getrandom(m_size, m_ids, m_rng);
+    m_startTick = m_tick();
+    m_position = 0;
+    m_right = 0;
+    m_wrong = 0;
+    m_chosen = false;
+    return Start::Started;
+}
+
+PracticeSession::Layout PracticeSession::layOut()
+{
+    m_optionOrder = getrandom(4, optionColumns(), m_rng);
+    m_answer.clear();
+
+    // Removed meanwhile by the authoring tool: every text stays empty.
+    const Question question =
+            m_bank.question(m_subject, m_deck.value(m_position)).value_or(Question());
+    Layout layout;
+    layout.text = question.text;
+    for (std::size_t slot = 0; slot < layout.options.size(); ++slot) {
+        const QString column = m_optionOrder.value(qsizetype(slot));
+        layout.options[slot] = column.isEmpty() ? QString() : question.option(column.at(0));
+    }
+    m_answer = answerSlot(m_optionOrder, question.answer);
+    layout.answer = m_answer;
+    return layout;
+}
+
+std::optional<PracticeSession::Mark> PracticeSession::markChoice(int slot)
+{
+    if (!hasQuestion() || slot < 0 || slot > 3)
+        return std::nullopt;
+    Mark mark;
+    mark.right = QString(QChar(u'A' + slot)) == m_answer;
+    mark.last = isLastQuestion();
+    if (mark.right)
+        ++m_right;
+    else
+        ++m_wrong;
+    m_chosen = true;
+    return mark;
+}
+
+bool PracticeSession::nextAllowed() const
+{
+    return m_chosen && m_position + 1 < m_deck.size();
+}
+
+bool PracticeSession::next()
+{
+    if (!nextAllowed())
+        return false;
+    ++m_position;
+    m_chosen = false;
+    return true;
+}
+
+QString PracticeSession::peek()
+{
+    m_startTick -= 5000;
+    return m_answer;
+}
+
+qint32 PracticeSession::elapsedMs() const
+{
+    return elapsedSince(m_startTick, m_tick());
+}
+
+QString PracticeSession::updateClock()
+{
+    m_clockText = tk::clockText(elapsedMs());
+    return m_clockText;
+}
+
+ExerciseResult PracticeSession::result() const
+{
+    ExerciseResult result;
+    result.name = trimmed(m_student);
+    result.size = int(m_deck.size());
+    result.right = m_right;
+    result.wrong = m_wrong;
+    result.time = trimmed(m_clockText);
+    return result;
+}
+
+void PracticeSession::dropExercise()
+{
+    m_deck.clear();
+    m_optionOrder.clear();
+}
+
+} // namespace tk

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "draw.h"
+#include "question.h"
+
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace tk {
+
+class QuestionBank;
+
+// The rules of the practice client's exercise, without a window: the subject
+// and the student of the login, the exercise size, the deck, the option order
+// of the question on screen, marking, "next", the answer peek, the clock and
+// the result to store. The practice window only shows what the session gives,
+// plays the sounds and opens the dialogs.
+//
+// There is one exercise at a time. Every start draws a fresh deck of
+// exerciseSize() identifiers; the deck keeps that size until the next start,
+// whatever the size is set to meanwhile.
+class PracticeSession
+{
+public:
+    // A 32-bit millisecond tick that wraps around.
+    using Clock = std::function<quint32()>;
+    // The system's tick: milliseconds of a steady clock, cut to 32 bits.
+    static quint32 systemTick();
+
+    // A session on the bank, on the system's tick, its draws seeded afresh.
+    explicit PracticeSession(QuestionBank &bank);
+
+    void setClock(Clock tick) { m_tick = std::move(tick); }
+    // Makes the draws repeatable.
+    void setRandomSeed(quint32 seed) { m_rng.seed(seed); }
+
+    // ---- the login
+
+    // Reads the identifiers of every question of the subject (in the order
+    // the bank returns the rows) and takes subject and student exactly as
+    // given; the exercise state is cleared. Throws tk::Error (for instance
+    // "no such table: x"); nothing changes then.
+    void openSubject(const QString &subject, const QString &student);
+    const QString &subject() const { return m_subject; }
+    const QString &studentName() const { return m_student; }
+    const Identifiers &questionIds() const { return m_ids; }
+    qint32 questionCount() const { return qint32(m_ids.size()); }
+
+    // ---- the exercise size
+
+    qint32 exerciseSize() const { return m_size; }
+    // The size as given, also above the question count or below 1.
+    void setExerciseSize(qint32 size) { m_size = size; }
+    // The size lowered to the question count: what start-up and the settings
+    // window put in force.
+    void applyExerciseSize(qint32 size) { m_size = qMin(size, questionCount()); }
+
+    // ---- the exercise
+
+    enum class Start {
+        Started,
+        NoQuestions,  // the subject holds no question
+        SizeBelowOne, // the exercise size is 0 or less
+    };
+    // Draws a new deck of exerciseSize() distinct identifiers (fewer when the
+    // subject holds fewer distinct ones), starts the clock and puts the
+    // first question on screen with both counts at 0. Refused without
+    // questions or with a size below 1: the deck is dropped then, nothing
+    // else changes.
+    Start start();
+
+    // The identifiers of the exercise in asking order.
+    const QStringList &deck() const { return m_deck; }
+    // Index into deck() of the question on screen.
+    qint32 position() const { return m_position; }
+    bool hasQuestion() const { return m_position >= 0 && m_position < m_deck.size(); }
+    bool isLastQuestion() const { return m_position == m_deck.size() - 1; }
+
+    // The question on screen as it is shown: the option texts in slot order
+    // (slot 0 is "A") and the slot letter of the correct option.
+    struct Layout
+    {
+        QString text;
+        std::array<QString, 4> options;
+        QString answer; // "A" to "D"; empty when no slot holds the stored letter
+    };
+    // Draws a fresh option order and reads the question at position() from
+    // the bank. A question deleted meanwhile shows empty texts and no correct
+    // slot. Throws tk::Error on a database error, with the new option order
+    // drawn and the correct slot already cleared.
+    Layout layOut();
+    // The option columns of the question on screen, in slot order.
+    const QStringList &optionOrder() const { return m_optionOrder; }
+    // The slot letter of the correct option on screen, "" when there is none.
+    const QString &answer() const { return m_answer; }
+
+    struct Mark
+    {
+        bool right = false;
+        bool last = false; // the question on screen is the deck's last: the exercise is complete
+    };
+    // Marks a choice of slot 0 to 3 on the question on screen and counts it;
+    // every further choice on the same question is counted again. Nothing
+    // without a question on screen or for any other slot.
+    std::optional<Mark> markChoice(int slot);
+    qint32 rightCount() const { return m_right; }
+    qint32 wrongCount() const { return m_wrong; }
+
+    // "下一题" is allowed once a choice was made on the question on screen,
+    // and never past the deck's last question.
+    bool nextAllowed() const;
+    // Moves on to the next question when allowed; lay it out then.
+    bool next();
+
+    // The correct slot letter of the question on screen; every peek costs
+    // five seconds on the clock.
+    QString peek();
+
+    // ---- the clock
+
+    quint32 startTick() const { return m_startTick; }
+    // Milliseconds since the start (moved back by every peek), across the
+    // wrap of the tick.
+    qint32 elapsedMs() const;
+    // The clock text "hh:mm:ss" as of now; it is remembered as the text shown.
+    QString updateClock();
+    // The clock text last given by updateClock(), empty before the first
+    // one. A start does not clear it: it stands until the next update.
+    const QString &clockText() const { return m_clockText; }
+
+    // ---- the result
+
+    // What a finished exercise stores: the student's name and the clock text
+    // last shown, both trimmed; the deck's size and both counts.
+    ExerciseResult result() const;
+
+    // Drops the deck and the option order (the window closes).
+    void dropExercise();
+
+private:
+    QuestionBank &m_bank;
+    Clock m_tick;
+    QRandomGenerator m_rng;
+
+    QString m_subject;
+    QString m_student;
+    Identifiers m_ids;
+    qint32 m_size = 0;
+
+    QStringList m_deck;
+    QStringList m_optionOrder;
+    qint32 m_position = 0;
+    qint32 m_right = 0;
+    qint32 m_wrong = 0;
+    bool m_chosen = false; // a choice was made on the question on screen
+    quint32 m_startTick = 0;
+    QString m_answer;
+    QString m_clockText;
+};
+
+} // namespace tk

@@ -1,0 +1,357 @@
+#include "questionbank.h"
+
+#include "connection.h"
+#include "statements.h"
+#include "textrules.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace tk {
+
+namespace {
+
+namespace col = sql::col;
+
+// A question's seven columns in the order of a subject table, of a question
+// line of the exchange file and of the insert statements.
+const std::array<const QString *, exchange::questionFields> questionColumns{
+    &col::id, &col::text, &col::answer, &col::a, &col::b, &col::c, &col::d,
+};
+
+// The seven values of a question, in column order.
+QStringList columnValues(const Question &question)
+{
+    return { question.id,         question.text,       question.answer,    question.options[0],
+             question.options[1], question.options[2], question.options[3] };
+}
+
+// The positions of the seven columns in a query's result.
+std::array<int, exchange::questionFields> columnPositions(const Query &query)
+{
+    std::array<int, exchange::questionFields> positions{};
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = query.column(*questionColumns[i]);
+    return positions;
+}
+
+// The walk over a subject's identifiers that both programs make: every row,
+// in the order the engine returns them. An identifier the engine holds as a
+// whole number goes to number() without becoming a text; any other goes to
+// other(), which reads it from the query's column.
+template<typename Number, typename Other>
+void walkIdentifiers(Query &query, const QString &subject, Number number, Other other)
+{
+    query.open(sql::selectAll(subject));
+    const int idColumn = query.column(col::id);
+    while (query.next()) {
+        if (const std::optional<qint64> n = query.storedInteger(idColumn))
+            number(*n);
+        else
+            other(idColumn);
+    }
+}
+
+// Identifiers stored as whole numbers, put in text order without making a
+// text of each first. The digits of a number of at most 19 digits, padded on
+// the right with zeros to 19, sort as its text does; on a tie one text is the
+// other followed by zeros, and the shorter, the smaller number, comes first.
+class NumbersInTextOrder
+{
+public:
+    void add(quint64 value) { m_keys.push_back({ padded(value), value }); }
+
+    // The texts of the numbers, in text order, after those already in out.
+    void appendSorted(QStringList &out)
+    {
+        std::sort(m_keys.begin(), m_keys.end(), [](const Key &a, const Key &b) {
+            return a.padded != b.padded ? a.padded < b.padded : a.value < b.value;
+        });
+        out.reserve(out.size() + qsizetype(m_keys.size()));
+        for (const Key &k : m_keys)
+            out.append(decimalText(qint64(k.value)));
+        m_keys.clear();
+    }
+
+private:
+    struct Key
+    {
+        quint64 padded;
+        quint64 value;
+    };
+    static quint64 padded(quint64 value)
+    {
+        static constexpr int width = 19;
+        static const auto powers = [] {
+            std::array<quint64, width + 1> p{};
+            p[0] = 1;
+            for (int i = 1; i <= width; ++i)
+                p[i] = p[i - 1] * 10;
+            return p;
+        }();
+        int digits = 1;
+        while (digits < width && value >= powers[digits])
+            ++digits;
+        return value * powers[width - digits];
+    }
+    std::vector<Key> m_keys;
+};
+
+} // namespace
+
+QuestionBank::QuestionBank(const QString &programDir)
+    : m_programDir(programDir), m_connection(std::make_unique<Connection>())
+{
+    m_connection->setDatabase(databasePath());
+}
+
+QuestionBank::~QuestionBank()
+{
+    // The kept insert goes before the connection it runs on.
+    m_insert.reset();
+}
+
+QString QuestionBank::databasePath() const
+{
+    return QDir(m_programDir).filePath(QStringLiteral("data/tk.db"));
+}
+
+void QuestionBank::open()
+{
+    m_connection->open();
+}
+
+bool QuestionBank::isOpen() const
+{
+    return m_connection->connected();
+}
+
+void QuestionBank::close()
+{
+    m_connection->close();
+}
+
+// ------------------------------------------------------------------ subjects
+
+QStringList QuestionBank::subjects()
+{
+    Query q(*m_connection);
+    q.open(sql::catalogue());
+    const int nameColumn = q.column(QStringLiteral("name"));
+    QStringList names;
+    while (q.next()) {
+        QString name = q.text(nameColumn);
+        if (name != QLatin1String("base") && name != QLatin1String("list"))
+            names.append(std::move(name));
+    }
+    return names;
+}
+
+bool QuestionBank::subjectExists(const QString &subject)
+{
+    Query q(*m_connection);
+    q.open(sql::tableExists(subject));
+    return q.next();
+}
+
+void QuestionBank::createSubject(const QString &subject)
+{
+    Query(*m_connection).execSQL(sql::createSubject(subject));
+}
+
+QStringList QuestionBank::columnNames(const QString &subject)
+{
+    return m_connection->fieldNames(subject);
+}
+
+// ----------------------------------------------------------------- questions
+
+Identifiers QuestionBank::questionIds(const QString &subject)
+{
+    Identifiers ids;
+    Query q(*m_connection);
+    walkIdentifiers(
+            q, subject, [&](qint64 number) { ids.append(number); },
+            [&](int idColumn) { ids.append(q.text(idColumn)); });
+    return ids;
+}
+
+void QuestionBank::questionIdsInTextOrder(const QString &subject, QStringList &ids)
+{
+    ids.clear();
+    NumbersInTextOrder numbers;
+    QStringList others; // negative numbers, texts, anything else
+    auto finish = [&] {
+        numbers.appendSorted(ids);
+        if (!others.isEmpty()) {
+            ids += others;
+            std::sort(ids.begin(), ids.end());
+        }
+    };
+    try {
+        Query q(*m_connection);
+        walkIdentifiers(
+                q, subject,
+                [&](qint64 number) {
+                    if (number >= 0)
+                        numbers.add(quint64(number));
+                    else
+                        others << decimalText(number);
+                },
+                [&](int idColumn) { others << q.text(idColumn); });
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+QString QuestionBank::questionCount(const QString &subject)
+{
+    Query q(*m_connection);
+    q.open(sql::countQuestions(subject));
+    return q.next() ? q.text(0) : QString();
+}
+
+std::optional<Question> QuestionBank::question(const QString &subject, const QString &id)
+{
+    Query q(*m_connection);
+    q.open(sql::selectQuestion(subject, id));
+    if (!q.next())
+        return std::nullopt;
+    const auto at = columnPositions(q);
+    Question question;
+    question.id = q.text(at[0]);
+    question.text = q.text(at[1]);
+    question.answer = q.text(at[2]);
+    for (std::size_t i = 0; i < question.options.size(); ++i)
+        question.options[i] = q.text(at[3 + i]);
+    return question;
+}
+
+qint64 QuestionBank::largestQuestionId(const QString &subject)
+{
+    Query q(*m_connection);
+    q.open(sql::selectMaxId(subject));
+    if (!q.next())
+        return 0;
+    return q.integer(col::id);
+}
+
+void QuestionBank::saveQuestion(const QString &subject, const Question &question)
+{
+    Query q(*m_connection);
+    m_connection->startTransaction();
+    try {
+        q.execSQL(sql::deleteQuestion(subject, question.id));
+        q.execSQL(sql::insertQuestion(subject, columnValues(question)));
+        m_connection->commit();
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+}
+
+// ------------------------------------------------------------------- results
+
+QStringList QuestionBank::studentNames()
+{
+    Query q(*m_connection);
+    q.open(sql::distinctNames());
+    const int name = q.column(col::name);
+    QStringList names;
+    while (q.next())
+        names.append(q.text(name));
+    return names;
+}
+
+void QuestionBank::storeResult(const ExerciseResult &result)
+{
+    Query(*m_connection)
+            .execSQL(sql::insertResult(result.name, QString::number(result.size),
+                                       QString::number(result.right),
+                                       QString::number(result.wrong), result.time));
+}
+
+void QuestionBank::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
+{
+    Query q(*m_connection);
+    q.open(sql::countResults());
+    const qint64 count = q.next() ? q.text(0).toLongLong() : 0;
+
+    q.open(sql::leaderboard(count));
+    const int name = q.column(col::name);
+    const int size = q.column(col::size);
+    const int time = q.column(col::time);
+    const int right = q.column(col::right);
+    const int wrong = q.column(col::wrong);
+    // The leaderboard has room for ten results; the unlimited form only runs
+    // when there are at most nine.
+    for (int shown = 0; shown < 10 && q.next(); ++shown)
+        visit(ResultRow{ q.text(name), q.text(size), q.text(time), q.text(right), q.text(wrong) });
+}
+
+// ------------------------------------------------------------- exchange file
+
+std::optional<QString> QuestionBank::importQuestion(const QString &subject,
+                                                    const QStringView *values)
+{
+    if (!m_insert)
+        m_insert = std::make_unique<Query>(*m_connection);
+    // The statement text is made once per subject, so that a run of lines
+    // into one subject finds its compiled insert at once.
+    if (m_insertSubject.isNull() || m_insertSubject != subject) {
+        m_insertSql = sql::insertQuestionBound(subject);
+        m_insertSubject = subject;
+    }
+    m_connection->startTransaction(); // a failure here is thrown: no line can go in
+    try {
+        m_insert->execBound(m_insertSql, values, exchange::questionFields);
+        m_connection->commit();
+        return std::nullopt;
+    } catch (const Error &e) {
+        m_connection->rollback();
+        return e.message();
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+}
+
+int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out,
+                                  QStringList &unfaithful, const std::function<bool(int)> &step)
+{
+    Query q(*m_connection);
+    q.open(sql::exportAll(subject));
+    const auto columns = columnPositions(q);
+    QByteArray &line = out.utf8();
+    int rows = 0;
+    while (q.next()) {
+        bool faithful = true;
+        qsizetype idStart = 0, idEnd = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                line += '|';
+            const qsizetype from = line.size();
+            q.appendUtf8(columns[c], line);
+            if (c == 0) {
+                idStart = from;
+                idEnd = line.size();
+            }
+            if (faithful)
+                faithful = exchange::carriesFaithfully(QByteArrayView(line).sliced(from));
+        }
+        if (!faithful)
+            unfaithful << textFromUtf8(QByteArrayView(line).sliced(idStart, idEnd - idStart));
+        out.endLine();
+        ++rows;
+        if (step && !step(rows))
+            break;
+    }
+    return rows;
+}
+
+} // namespace tk

@@ -15,6 +15,7 @@
 namespace tk {
 
 class Connection;
+class Query;
 
 // The question bank, data/tk.db in the program folder, and every operation
 // the two programs perform on it. Windows reach the bank only through this
@@ -39,15 +40,19 @@ public:
     QuestionBank(const QuestionBank &) = delete;
     QuestionBank &operator=(const QuestionBank &) = delete;
 
+    // The folder given at construction, and the bank file in it.
     const QString &programDir() const { return m_programDir; }
     QString databasePath() const;
 
     // Opens the file (created empty when missing; the folder "data" is not
-    // created) and applies the settings. Throws tk::Error on failure; the
-    // bank then stays closed.
+    // created) and applies the settings; an open bank is closed first.
+    // Throws tk::Error on failure; the bank then stays closed.
     void open();
+    // Is the connection open (the last opening, explicit or by an operation,
+    // succeeded and no close() followed)?
     bool isOpen() const;
-    // Closes the connection, releasing the file and every lock on it.
+    // Closes the connection, releasing the file and every lock on it. The
+    // next operation opens it again.
     void close();
 
     // ---- subjects
@@ -113,6 +118,11 @@ public:
 private:
     QString m_programDir;
     std::unique_ptr<Connection> m_connection;
+    // The import's insert, kept compiled from line to line (it must go before
+    // the connection it runs on), and its text for the last subject.
+    std::unique_ptr<Query> m_insert;
+    QString m_insertSubject;
+    QString m_insertSql;
 };
 
 } // namespace tk

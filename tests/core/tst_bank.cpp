@@ -1,7 +1,10 @@
-// The bank connection: where the file is, how it is opened, how statements
-// fail, what the schema's affinities do, and what two processes see.
+// The question bank: where the file is, how it is opened, how statements
+// fail, what the schema's affinities do, and what two processes see. The
+// bank's operations are driven as the programs drive them; the connection
+// is used on its own where the connection itself is under test.
 
-#include "bank.h"
+#include "connection.h"
+#include "questionbank.h"
 #include "statements.h"
 #include "testbank.h"
 #include "textrules.h"
@@ -13,6 +16,21 @@
 
 using tktest::BankPeer;
 using tktest::TestBank;
+
+namespace {
+
+tk::Question question(const QString &id, const QString &text, const QString &answer,
+                      const QString &a, const QString &b, const QString &c, const QString &d)
+{
+    return tk::Question{ id, text, answer, { a, b, c, d } };
+}
+
+tk::ExerciseResult result(const QString &name, int size, int right, int wrong)
+{
+    return tk::ExerciseResult{ name, size, right, wrong, QStringLiteral("00:00:01") };
+}
+
+} // namespace
 
 class TestBank_ : public QObject
 {
@@ -36,40 +54,49 @@ private slots:
 void TestBank_::settingsAfterOpening()
 {
     TestBank bank;
-    tk::BankModule m(bank.programDir());
-    m.openBank();
-    QVERIFY(m.con1.connected());
-    QCOMPARE(QDir::cleanPath(m.databasePath()), QDir::cleanPath(bank.dbPath()));
+    tk::QuestionBank qb(bank.programDir());
+    QVERIFY(!qb.isOpen());
+    qb.open();
+    QVERIFY(qb.isOpen());
+    QCOMPARE(QDir::cleanPath(qb.databasePath()), QDir::cleanPath(bank.dbPath()));
+    qb.close();
+    QVERIFY(!qb.isOpen());
 
+    // The settings, on a connection opened the way the bank opens its own.
+    tk::Connection con;
+    con.setDatabase(bank.dbPath());
+    con.open();
+    QVERIFY(con.connected());
+    tk::Query q(con);
     const QList<QPair<QString, QString>> expected = {
         { "cache_size", "10000" },   { "locking_mode", "exclusive" },
         { "synchronous", "0" },      { "journal_mode", "delete" },
         { "foreign_keys", "1" },     { "busy_timeout", "0" },
     };
     for (const auto &[pragma, value] : expected) {
-        m.fdqry1.open("PRAGMA " + pragma);
-        QVERIFY(m.fdqry1.next());
-        QCOMPARE(m.fdqry1.text(0), value);
+        q.open("PRAGMA " + pragma);
+        QVERIFY(q.next());
+        QCOMPARE(q.text(0), value);
     }
 }
 
 void TestBank_::missingDataFolderFailsUntilMade()
 {
     TestBank bank(/*withData=*/false);
-    tk::BankModule m(bank.programDir());
+    tk::QuestionBank qb(bank.programDir());
     try {
-        m.openBank();
+        qb.open();
         QFAIL("opening without a data folder succeeded");
     } catch (const tk::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("unable to open database file"));
     }
-    QVERIFY(!m.con1.connected());
+    QVERIFY(!qb.isOpen());
     QVERIFY(!QDir(bank.programDir()).exists("data"));
 
     // Every later statement tries again and fails the same way...
     for (int i = 0; i < 2; ++i) {
         try {
-            m.fdqry1.open(tk::sql::distinctNames());
+            qb.studentNames();
             QFAIL("statement succeeded without a bank");
         } catch (const tk::Error &e) {
             QCOMPARE(e.message(), QStringLiteral("unable to open database file"));
@@ -77,9 +104,8 @@ void TestBank_::missingDataFolderFailsUntilMade()
     }
     // ...until the cause is gone.
     QVERIFY(QDir(bank.programDir()).mkdir("data"));
-    m.fdqry1.open(tk::sql::catalogue());
-    QVERIFY(!m.fdqry1.next());
-    QVERIFY(m.con1.connected());
+    QCOMPARE(qb.subjects(), QStringList());
+    QVERIFY(qb.isOpen());
     QVERIFY(QFile::exists(bank.dbPath()));
 }
 
@@ -87,14 +113,12 @@ void TestBank_::missingFileIsCreatedEmpty()
 {
     TestBank bank(/*withData=*/true, /*withTables=*/false);
     QVERIFY(!QFile::exists(bank.dbPath()));
-    tk::BankModule m(bank.programDir());
-    m.openBank();
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
     QVERIFY(QFile::exists(bank.dbPath()));
-    QStringList subjects;
-    m.forEachSubject([&](const QString &s) { subjects << s; });
-    QVERIFY(subjects.isEmpty());
+    QVERIFY(qb.subjects().isEmpty());
     try {
-        m.fdqry1.open(tk::sql::distinctNames());
+        qb.studentNames();
         QFAIL("list exists in a new file");
     } catch (const tk::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("no such table: list"));
@@ -104,38 +128,41 @@ void TestBank_::missingFileIsCreatedEmpty()
 void TestBank_::notADatabase()
 {
     TestBank bank(true, false);
-    QFile f(bank.dbPath());
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
-    tk::BankModule m(bank.programDir());
+    tktest::writeFile(bank.dbPath(), QByteArray(4096, 'x'));
+    tk::QuestionBank qb(bank.programDir());
     try {
-        m.openBank();
+        qb.open();
         QFAIL("a text file opened as a bank");
     } catch (const tk::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("file is not a database"));
     }
-    QVERIFY(!m.con1.connected());
-    QCOMPARE(f.size(), 4096); // untouched
+    QVERIFY(!qb.isOpen());
+    QCOMPARE(tktest::readFile(bank.dbPath()), QByteArray(4096, 'x')); // untouched
 }
 
 void TestBank_::failingStatementCarriesEngineMessage()
 {
     TestBank bank;
-    tk::BankModule m(bank.programDir());
-    m.openBank();
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
     try {
-        m.fdqry1.open(tk::sql::selectAll("x"));
+        qb.questionIds("x");
         QFAIL("missing table");
     } catch (const tk::Error &e) {
         QCOMPARE(e.message(), QStringLiteral("no such table: x"));
     }
+    qb.close();
+
     // Two statements in one text are never run.
+    tk::Connection con;
+    con.setDatabase(bank.dbPath());
+    tk::Query q(con);
     try {
-        m.fdqry1.execSQL("insert into list (姓名) values('a'); delete from list");
+        q.execSQL("insert into list (姓名) values('a'); delete from list");
         QFAIL("two statements ran");
     } catch (const tk::Error &) {
     }
+    con.close();
     QCOMPARE(bank.rows("SELECT count(*) FROM list").at(0).at(0), "0");
 }
 
@@ -157,26 +184,23 @@ void TestBank_::hostileSubjectNames()
 {
     QFETCH(QString, subject);
     TestBank bank;
-    tk::BankModule m(bank.programDir());
-    m.openBank();
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
 
-    m.fdqry1.open(tk::sql::tableExists(subject));
-    QVERIFY(!m.fdqry1.next());
-    m.fdqry1.execSQL(tk::sql::createSubject(subject));
+    QVERIFY(!qb.subjectExists(subject));
+    qb.createSubject(subject);
 
-    QStringList subjects;
-    m.forEachSubject([&](const QString &s) { subjects << s; });
-    QCOMPARE(subjects, QStringList{ subject });
-    m.fdqry1.open(tk::sql::tableExists(subject));
-    QVERIFY(m.fdqry1.next());
+    QCOMPARE(qb.subjects(), QStringList{ subject });
+    QVERIFY(qb.subjectExists(subject));
 
-    m.fdqry1.execSQL(tk::sql::insertQuestion(subject, { "1", "题", "A", "a", "b", "c", "d" }));
-    m.fdqry1.open(tk::sql::selectQuestion(subject, "1"));
-    QVERIFY(m.fdqry1.next());
-    QCOMPARE(m.fdqry1.text(tk::sql::col::text), QStringLiteral("题"));
-    QCOMPARE(m.con1.fieldNames(subject),
-             QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" }));
-    m.con1.close(); // release the exclusive lock before looking from outside
+    const tk::Question stored = question("1", "题", "A", "a", "b", "c", "d");
+    qb.saveQuestion(subject, stored);
+    const std::optional<tk::Question> read = qb.question(subject, "1");
+    QVERIFY(read);
+    QCOMPARE(read->text, QStringLiteral("题"));
+    QCOMPARE(*read, stored);
+    QCOMPARE(qb.columnNames(subject), QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" }));
+    qb.close(); // release the exclusive lock before looking from outside
     QCOMPARE(bank.rows("SELECT count(*) FROM list").at(0).at(0), "0");
     QCOMPARE(bank.rows("SELECT count(*) FROM sqlite_master").at(0).at(0), "3");
 }
@@ -203,68 +227,67 @@ void TestBank_::valuesCannotChangeStatements()
     bank.addResult("old", 3, 2, 1, "00:00:09");
     const QString before = bank.dump();
 
-    tk::BankModule m(bank.programDir());
-    m.openBank();
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
     bool refused = false;
     try {
-        m.fdqry1.execSQL(tk::sql::insertResult(value, "1", "1", "0", "00:00:01"));
-        m.fdqry1.execSQL(tk::sql::insertQuestion("s", { "2", value, value, value, value, value, value }));
-        m.fdqry1.execSQL(tk::sql::deleteQuestion("s", value));
+        qb.storeResult(tk::ExerciseResult{ value, 1, 1, 0, "00:00:01" });
+        qb.saveQuestion("s", question("2", value, value, value, value, value, value));
+        // The value as an identifier: looked up, then saved twice, so that
+        // the second save's delete must meet exactly the first save's row.
+        QVERIFY(!qb.question("s", value));
+        qb.saveQuestion("s", question(value, "v", "A", "a", "b", "c", "d"));
+        qb.saveQuestion("s", question(value, "v2", "B", "a", "b", "c", "d"));
     } catch (const tk::Error &e) {
         refused = true;
         QVERIFY(!e.message().isEmpty());
     }
     QCOMPARE(refused, !stored);
-    m.con1.close();
+    qb.close();
     if (!stored) {
         QCOMPARE(bank.dump(), before);
         return;
     }
     QCOMPARE(bank.rows("SELECT 姓名 FROM list ORDER BY rowid").last().at(0), value);
     const auto q = bank.rows("SELECT * FROM s ORDER BY rowid");
-    QCOMPARE(q.size(), 2);
+    QCOMPARE(q.size(), 3);
     QCOMPARE(q.at(0), QStringList({ "1", "keep", "A", "a", "b", "c", "d" }));
     QCOMPARE(q.at(1), QStringList({ "2", value, value, value, value, value, value }));
+    QCOMPARE(q.at(2), QStringList({ value, "v2", "B", "a", "b", "c", "d" }));
 }
 
 void TestBank_::affinities()
 {
     TestBank bank;
-    tk::BankModule m(bank.programDir());
-    m.openBank();
-    m.fdqry1.execSQL(tk::sql::createSubject("s"));
-    m.fdqry1.execSQL(tk::sql::insertQuestion("s", { "12", "q", "A", "007", "1.50", "c", "d" }));
-    m.fdqry1.execSQL(tk::sql::insertQuestion("s", { "9", "q", "A", "a", "b", "c", "d" }));
-    m.fdqry1.execSQL(tk::sql::insertQuestion("s", { "10", "q", "A", "a", "b", "c", "d" }));
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    qb.createSubject("s");
+    qb.saveQuestion("s", question("9", "q", "A", "a", "b", "c", "d"));
+    qb.saveQuestion("s", question("10", "q", "A", "a", "b", "c", "d"));
+    // With 9 and 10 stored, the largest is 10: compared as numbers.
+    QCOMPARE(qb.largestQuestionId("s"), 10);
+    qb.saveQuestion("s", question("12", "q", "A", "007", "1.50", "c", "d"));
 
-    m.con1.close(); // the next statement opens it again
+    qb.close(); // the next statement opens it again
     QCOMPARE(bank.rows("SELECT typeof(标识), 标识 FROM s WHERE A='007'").at(0),
              QStringList({ "integer", "12" }));
-    m.fdqry1.open(tk::sql::selectMaxId("s"));
-    QVERIFY(m.fdqry1.next());
-    QCOMPARE(m.fdqry1.integer(tk::sql::col::id), 12);
-    m.fdqry1.open(tk::sql::selectQuestion("s", "12"));
-    QVERIFY(m.fdqry1.next());
-    QCOMPARE(m.fdqry1.text("A"), QStringLiteral("007"));
-    QCOMPARE(m.fdqry1.text("B"), QStringLiteral("1.50"));
-
-    m.fdqry1.execSQL(tk::sql::deleteQuestion("s", "12"));
-    m.fdqry1.open(tk::sql::selectMaxId("s"));
-    QVERIFY(m.fdqry1.next());
-    QCOMPARE(m.fdqry1.integer(tk::sql::col::id), 10);
+    QCOMPARE(qb.largestQuestionId("s"), 12);
+    QVERIFY(qb.isOpen());
+    const std::optional<tk::Question> q = qb.question("s", "12");
+    QVERIFY(q);
+    QCOMPARE(q->option(u'A'), QStringLiteral("007"));
+    QCOMPARE(q->option(u'B'), QStringLiteral("1.50"));
 
     // Results rank by number: 100 questions above 30, 9 wrong above 10.
     for (const auto &[size, wrong] : QList<QPair<int, int>>{ { 30, 9 }, { 100, 10 }, { 30, 10 } })
-        m.fdqry1.execSQL(tk::sql::insertResult("n", QString::number(size), "0",
-                                              QString::number(wrong), "00:00:01"));
+        qb.storeResult(result("n", size, 0, wrong));
     for (int i = 0; i < 7; ++i)
-        m.fdqry1.execSQL(tk::sql::insertResult("pad", "1", "0", "50", "00:00:01"));
-    m.fdqry1.open(tk::sql::leaderboard(10));
+        qb.storeResult(result("pad", 1, 0, 50));
     QStringList order;
-    while (m.fdqry1.next())
-        order << m.fdqry1.text(tk::sql::col::size) + "/" + m.fdqry1.text(tk::sql::col::wrong);
+    qb.readLeaderboard([&](const tk::ResultRow &r) { order << r.size + "/" + r.wrong; });
+    QCOMPARE(order.size(), 10);
     QCOMPARE(order.mid(0, 3), QStringList({ "100/10", "30/9", "30/10" }));
-    m.con1.close();
+    qb.close();
     QCOMPARE(bank.rows("SELECT DISTINCT typeof(完成数量), typeof(错题), typeof(完成时间) FROM list"),
              QList<QStringList>({ { "integer", "integer", "text" } }));
 }
@@ -272,15 +295,15 @@ void TestBank_::affinities()
 void TestBank_::fieldNamesInColumnOrder()
 {
     TestBank bank;
-    tk::BankModule m(bank.programDir());
-    m.openBank();
-    QCOMPARE(m.con1.fieldNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
-    QCOMPARE(m.con1.fieldNames("missing"), QStringList());
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    QCOMPARE(qb.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
+    QCOMPARE(qb.columnNames("missing"), QStringList());
     // A subject made from the template has exactly its columns and adds no
     // other catalogue entry.
-    m.fdqry1.execSQL(tk::sql::createSubject("新"));
-    QCOMPARE(m.con1.fieldNames("新"), m.con1.fieldNames("base"));
-    m.con1.close();
+    qb.createSubject("新");
+    QCOMPARE(qb.columnNames("新"), qb.columnNames("base"));
+    qb.close();
     QCOMPARE(bank.rows("SELECT type, name FROM sqlite_master ORDER BY rowid"),
              QList<QStringList>({ { "table", "base" }, { "table", "list" }, { "table", "新" } }));
 }
@@ -290,10 +313,9 @@ void TestBank_::twoProcessesLockAtOnce()
     TestBank bank;
     bank.addSubject("s", { { "1", "q", "A", "a", "b", "c", "d" } });
 
-    tk::BankModule m(bank.programDir());
-    m.openBank();
-    m.fdqry1.open(tk::sql::selectAll("s"));
-    while (m.fdqry1.next()) { }
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    QCOMPARE(qb.questionIds("s").toStringList(), QStringList{ "1" });
 
     {
         BankPeer peer(bank.dbPath());
@@ -308,7 +330,7 @@ void TestBank_::twoProcessesLockAtOnce()
         QElapsedTimer t;
         t.start();
         try {
-            m.fdqry1.execSQL(tk::sql::insertResult("m", "1", "1", "0", "00:00:01"));
+            qb.storeResult(result("m", 1, 1, 0));
             QFAIL("write succeeded while another process holds a shared lock");
         } catch (const tk::Error &e) {
             QCOMPARE(e.message(), QStringLiteral("database is locked"));
@@ -316,7 +338,7 @@ void TestBank_::twoProcessesLockAtOnce()
         QVERIFY(t.elapsed() < 300);
     }
     // The peer ended: its lock is gone and the write goes through.
-    m.fdqry1.execSQL(tk::sql::insertResult("m", "1", "1", "0", "00:00:01"));
+    qb.storeResult(result("m", 1, 1, 0));
 
     // Once this side has written, the other cannot even read while it runs.
     BankPeer reader(bank.dbPath());

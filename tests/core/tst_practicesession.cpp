@@ -1,0 +1,439 @@
+// The exercise rules without a window, on a real bank: the draw of the deck,
+// the layout with its option order, marking and the counts, the walk through
+// the deck, the peek and the clock, a question deleted meanwhile, and the
+// result to store.
+
+#include "errors.h"
+#include "practicesession.h"
+#include "questionbank.h"
+#include "testbank.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+using tktest::Row;
+using tktest::TestBank;
+
+namespace {
+
+// Question id: text "题 id", option X reads "X" + id, the stored letter as given.
+Row question(const QString &id, const QString &letter = QStringLiteral("A"))
+{
+    return Row{ id, QStringLiteral("题 ") + id, letter, "A" + id, "B" + id, "C" + id, "D" + id };
+}
+
+QList<Row> questions(const QStringList &ids)
+{
+    QList<Row> rows;
+    const QString letters = QStringLiteral("ABCD");
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        rows << question(ids.at(i), letters.at(i % 4));
+    return rows;
+}
+
+// The slot of a letter "A" to "D"; -1 for any other text.
+int slotOf(const QString &letter)
+{
+    return letter.size() == 1 && letter.at(0) >= u'A' && letter.at(0) <= u'D'
+            ? letter.at(0).unicode() - u'A'
+            : -1;
+}
+
+QStringList numbered(int count)
+{
+    QStringList ids;
+    for (int i = 1; i <= count; ++i)
+        ids << QString::number(i);
+    return ids;
+}
+
+// A session logged in on the subject 数学 of these rows, with the exercise
+// size applied (lowered to the question count), on the test's clock.
+struct Practice
+{
+    Practice(const QList<Row> &rows, int size, quint32 seed = 5,
+             const QString &student = QStringLiteral("小明"))
+    {
+        testBank.addSubject(QStringLiteral("数学"), rows);
+        bank = std::make_unique<tk::QuestionBank>(testBank.programDir());
+        bank->open();
+        session = std::make_unique<tk::PracticeSession>(*bank);
+        session->setClock([this] { return now; });
+        session->setRandomSeed(seed);
+        session->openSubject(QStringLiteral("数学"), student);
+        session->applyExerciseSize(size);
+    }
+
+    TestBank testBank;
+    quint32 now = 1000;
+    std::unique_ptr<tk::QuestionBank> bank;
+    std::unique_ptr<tk::PracticeSession> session;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(tk::PracticeSession::Start)
+
+class TestPracticeSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void draw_data();
+    void draw();
+    void startRefused_data();
+    void startRefused();
+    void layoutAndMarking_data();
+    void layoutAndMarking();
+    void walkThroughTheDeck();
+    void clock_data();
+    void clock();
+    void questionGoneMeanwhile();
+    void resultAsStored();
+    void subjectThatIsNoTable();
+};
+
+void TestPracticeSession::draw_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("deckSize");
+
+    QTest::newRow("30 of 500") << numbered(500) << 30 << 30;
+    QTest::newRow("size above the count is lowered") << numbered(12) << 30 << 12;
+    QTest::newRow("one question") << numbered(8) << 1 << 1;
+    QTest::newRow("repeated identifiers bound the deck") << QStringList{ "1", "1", "2", "2", "2" } << 5 << 2;
+    QTest::newRow("identifiers that are no numbers") << QStringList{ "a", "x y", "三" } << 3 << 3;
+}
+
+void TestPracticeSession::draw()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(int, size);
+    QFETCH(int, deckSize);
+
+    Practice p(questions(ids), size, 42);
+    QCOMPARE(p.session->questionCount(), int(ids.size()));
+    QCOMPARE(p.session->questionIds().toStringList(), ids);
+    QCOMPARE(p.session->exerciseSize(), qMin(size, int(ids.size())));
+
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    const QStringList deck = p.session->deck();
+    QCOMPARE(deck.size(), deckSize);
+    QCOMPARE(QSet<QString>(deck.cbegin(), deck.cend()).size(), deckSize); // no repeats
+    for (const QString &id : deck)
+        QVERIFY2(ids.contains(id), qPrintable(id));
+    QCOMPARE(p.session->position(), 0);
+    QVERIFY(p.session->hasQuestion());
+    p.session->layOut();
+    const QStringList firstOrder = p.session->optionOrder();
+
+    // The same seed on the same subject draws the same deck and options.
+    tk::PracticeSession again(*p.bank);
+    again.setClock([] { return 0u; });
+    again.setRandomSeed(42);
+    again.openSubject(QStringLiteral("数学"), QStringLiteral("小红"));
+    again.applyExerciseSize(size);
+    QCOMPARE(again.start(), tk::PracticeSession::Start::Started);
+    QCOMPARE(again.deck(), deck);
+    again.layOut();
+    QCOMPARE(again.optionOrder(), firstOrder);
+
+    // Every start draws afresh.
+    bool changed = false;
+    for (int round = 0; round < 20 && !changed; ++round) {
+        p.session->start();
+        changed = p.session->deck() != deck;
+    }
+    QVERIFY(changed);
+}
+
+void TestPracticeSession::startRefused_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<tk::PracticeSession::Start>("refusal");
+
+    QTest::newRow("no questions") << 0 << 30 << tk::PracticeSession::Start::NoQuestions;
+    QTest::newRow("no questions, no size") << 0 << 0 << tk::PracticeSession::Start::NoQuestions;
+    QTest::newRow("size 0") << 3 << 0 << tk::PracticeSession::Start::SizeBelowOne;
+    QTest::newRow("negative size") << 3 << -2 << tk::PracticeSession::Start::SizeBelowOne;
+}
+
+void TestPracticeSession::startRefused()
+{
+    QFETCH(int, count);
+    QFETCH(int, size);
+    QFETCH(tk::PracticeSession::Start, refusal);
+
+    Practice p(questions(numbered(count)), 3);
+    if (count > 0) {
+        // An exercise runs, one choice made.
+        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+        p.session->layOut();
+        QVERIFY(p.session->markChoice(0));
+    }
+    const int right = p.session->rightCount();
+    const int wrong = p.session->wrongCount();
+    p.session->setExerciseSize(size);
+    QCOMPARE(p.session->start(), refusal);
+    // The deck is dropped: no question to mark or go on from.
+    QVERIFY(p.session->deck().isEmpty());
+    QVERIFY(!p.session->hasQuestion());
+    QVERIFY(!p.session->markChoice(0));
+    QVERIFY(!p.session->nextAllowed());
+    QVERIFY(!p.session->next());
+    QCOMPARE(p.session->rightCount(), right);
+    QCOMPARE(p.session->wrongCount(), wrong);
+}
+
+void TestPracticeSession::layoutAndMarking_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("column"); // the correct column, "" for none
+
+    QTest::newRow("A") << "A" << "A";
+    QTest::newRow("D") << "D" << "D";
+    QTest::newRow("lower case") << "c" << "C";
+    QTest::newRow("blanks around") << " B\t" << "B";
+    QTest::newRow("letter outside A-D") << "E" << "";
+    QTest::newRow("two letters") << "AB" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPracticeSession::layoutAndMarking()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, column);
+
+    Practice p({ question("7", stored) }, 1);
+    QSet<QString> orders;
+    for (int round = 0; round < 30; ++round) {
+        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+        const tk::PracticeSession::Layout layout = p.session->layOut();
+        const QStringList order = p.session->optionOrder();
+        QStringList sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, (QStringList{ "A", "B", "C", "D" }));
+        orders.insert(order.join(QString()));
+
+        QCOMPARE(layout.text, QStringLiteral("题 7"));
+        QString answer;
+        for (int slot = 0; slot < 4; ++slot) {
+            QCOMPARE(layout.options[std::size_t(slot)], order.at(slot) + "7");
+            if (order.at(slot) == column)
+                answer = QChar(u'A' + slot);
+        }
+        QCOMPARE(layout.answer, answer);
+        QCOMPARE(p.session->answer(), answer);
+
+        // Only the slot showing the correct column is right; every choice
+        // on the deck's only question is its last.
+        for (int slot = 0; slot < 4; ++slot) {
+            const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(slot);
+            QVERIFY(mark);
+            QCOMPARE(mark->right, slot == slotOf(answer));
+            QVERIFY(mark->last);
+        }
+        QCOMPARE(p.session->rightCount(), column.isEmpty() ? 0 : 1);
+        QCOMPARE(p.session->wrongCount(), column.isEmpty() ? 4 : 3);
+        QVERIFY(!p.session->markChoice(-1));
+        QVERIFY(!p.session->markChoice(4));
+        QCOMPARE(p.session->rightCount() + p.session->wrongCount(), 4);
+    }
+    QVERIFY(orders.size() > 5); // a fresh option order every layout
+}
+
+void TestPracticeSession::walkThroughTheDeck()
+{
+    Practice p(questions(numbered(10)), 3);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    const QStringList deck = p.session->deck();
+    QCOMPARE(deck.size(), 3);
+    // A size set meanwhile applies from the next start: the deck keeps its size.
+    p.session->applyExerciseSize(10);
+    for (int q = 0; q < 3; ++q) {
+        QCOMPARE(p.session->position(), q);
+        QCOMPARE(p.session->layOut().text, QStringLiteral("题 ") + deck.value(q));
+        QCOMPARE(p.session->isLastQuestion(), q == 2);
+        // No "next" before a choice.
+        QVERIFY(!p.session->nextAllowed());
+        QVERIFY(!p.session->next());
+        QCOMPARE(p.session->position(), q);
+
+        const int rightSlot = slotOf(p.session->answer());
+        QVERIFY(rightSlot >= 0);
+        const int wrongSlot = (rightSlot + 1) % 4;
+        const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(wrongSlot);
+        QVERIFY(mark);
+        QVERIFY(!mark->right);
+        QCOMPARE(mark->last, q == 2);
+        QCOMPARE(p.session->nextAllowed(), q < 2);
+        if (q < 2)
+            QVERIFY(p.session->next());
+    }
+    // Never past the deck, however often the last question is chosen on.
+    QVERIFY(!p.session->next());
+    const std::optional<tk::PracticeSession::Mark> again =
+            p.session->markChoice(slotOf(p.session->answer()));
+    QVERIFY(again && again->right && again->last);
+    QVERIFY(!p.session->next());
+    QCOMPARE(p.session->position(), 2);
+    QCOMPARE(p.session->rightCount(), 1);
+    QCOMPARE(p.session->wrongCount(), 3);
+
+    // A restart begins again at the first question with both counts at 0.
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    QCOMPARE(p.session->position(), 0);
+    QCOMPARE(p.session->rightCount() + p.session->wrongCount(), 0);
+    QVERIFY(!p.session->nextAllowed());
+}
+
+void TestPracticeSession::clock_data()
+{
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<int>("peeks");
+    QTest::addColumn<quint32>("now");
+    QTest::addColumn<int>("elapsed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("at the start") << 1000u << 0 << 1000u << 0 << "00:00:00";
+    QTest::newRow("fractions dropped") << 1000u << 0 << 60999u << 59999 << "00:00:59";
+    QTest::newRow("one peek") << 1000u << 1 << 3000u << 7000 << "00:00:07";
+    QTest::newRow("three peeks") << 50000u << 3 << 52000u << 17000 << "00:00:17";
+    QTest::newRow("tick wrapped past 2^32") << 0xFFFFF000u << 0 << 0x00001000u << 8192 << "00:00:08";
+    QTest::newRow("a peek moves the start across the wrap") << 1000u << 1 << 1000u << 5000 << "00:00:05";
+    QTest::newRow("last second of a day") << 5u << 0 << 86399005u << 86399000 << "23:59:59";
+    QTest::newRow("hours modulo 24") << 5u << 0 << 86400005u << 86400000 << "00:00:00";
+    QTest::newRow("tick before the start") << 10000u << 0 << 9000u << -1000 << "00:00:00";
+}
+
+void TestPracticeSession::clock()
+{
+    QFETCH(quint32, start);
+    QFETCH(int, peeks);
+    QFETCH(quint32, now);
+    QFETCH(int, elapsed);
+    QFETCH(QString, text);
+
+    Practice p(questions(numbered(3)), 3);
+    p.now = start;
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    p.session->layOut();
+    QCOMPARE(p.session->startTick(), start);
+    for (int i = 0; i < peeks; ++i)
+        QCOMPARE(p.session->peek(), p.session->answer());
+    QCOMPARE(p.session->startTick(), quint32(start - 5000u * quint32(peeks)));
+
+    p.now = now;
+    QCOMPARE(p.session->elapsedMs(), elapsed);
+    QCOMPARE(p.session->clockText(), QString()); // nothing shown before the first update
+    QCOMPARE(p.session->updateClock(), text);
+    QCOMPARE(p.session->clockText(), text);
+}
+
+void TestPracticeSession::questionGoneMeanwhile()
+{
+    Practice p({ question("1", "B"), question("2", "C") }, 2);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    QVERIFY(!p.session->layOut().answer.isEmpty());
+    QVERIFY(p.session->markChoice(0));
+    const int right = p.session->rightCount();
+    const int wrong = p.session->wrongCount();
+
+    // The authoring tool deletes the next question.
+    p.bank->close();
+    const QString deleted = p.session->deck().value(1);
+    p.testBank.exec("DELETE FROM 数学 WHERE 标识=" + deleted);
+    QVERIFY(p.session->next());
+    const tk::PracticeSession::Layout gone = p.session->layOut();
+    QCOMPARE(gone.text, QString());
+    QCOMPARE(gone.options, (std::array<QString, 4>{}));
+    QCOMPARE(gone.answer, QString());
+    QCOMPARE(p.session->peek(), QString());
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(slot);
+        QVERIFY(mark && !mark->right && mark->last);
+    }
+    QCOMPARE(p.session->rightCount(), right);
+    QCOMPARE(p.session->wrongCount(), wrong + 4);
+
+    // The whole subject gone: the layout fails with the engine's message,
+    // the correct slot of the question before is not kept.
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    for (int round = 0; round < 100 && p.session->deck().value(0) == deleted; ++round)
+        p.session->start();
+    QVERIFY(p.session->deck().value(0) != deleted);
+    QVERIFY(!p.session->layOut().answer.isEmpty());
+    p.bank->close();
+    p.testBank.exec("DROP TABLE 数学");
+    try {
+        p.session->layOut();
+        QFAIL("the layout read a dropped table");
+    } catch (const tk::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("no such table: 数学"));
+    }
+    QCOMPARE(p.session->answer(), QString());
+    QCOMPARE(p.session->optionOrder().size(), 4);
+}
+
+void TestPracticeSession::resultAsStored()
+{
+    // Five rows, two identifiers: the deck and so the stored size is 2.
+    Practice p(questions({ "1", "1", "2", "2", "2" }), 5, 5, QStringLiteral("  王 '五'\t"));
+    p.now = 0;
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    // Finished before the clock was first shown: the time is empty.
+    QCOMPARE(p.session->result().time, QString());
+
+    p.session->layOut();
+    QVERIFY(slotOf(p.session->answer()) >= 0);
+    QVERIFY(p.session->markChoice((slotOf(p.session->answer()) + 1) % 4));
+    QVERIFY(p.session->next());
+    p.session->layOut();
+    p.now = 65400;
+    p.session->updateClock();
+    p.now = 99000; // later than the clock last shown
+    QVERIFY(p.session->markChoice(slotOf(p.session->answer())));
+
+    tk::ExerciseResult result = p.session->result();
+    QCOMPARE(result.name, QStringLiteral("王 '五'"));
+    QCOMPARE(result.size, 2);
+    QCOMPARE(result.right, 1);
+    QCOMPARE(result.wrong, 1);
+    QCOMPARE(result.time, QStringLiteral("00:01:05"));
+
+    // A restart clears the counts; the clock text stands until it is next shown.
+    p.session->setExerciseSize(1);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    result = p.session->result();
+    QCOMPARE(result.size, 1);
+    QCOMPARE(result.right + result.wrong, 0);
+    QCOMPARE(result.time, QStringLiteral("00:01:05"));
+    p.session->updateClock();
+    QCOMPARE(p.session->result().time, QStringLiteral("00:00:00"));
+}
+
+void TestPracticeSession::subjectThatIsNoTable()
+{
+    Practice p(questions(numbered(4)), 2);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    const QStringList deck = p.session->deck();
+    try {
+        p.session->openSubject(QStringLiteral("没有"), QStringLiteral("小红"));
+        QFAIL("a subject without a table was opened");
+    } catch (const tk::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("no such table: 没有"));
+    }
+    // Nothing changed: the exercise goes on.
+    QCOMPARE(p.session->subject(), QStringLiteral("数学"));
+    QCOMPARE(p.session->studentName(), QStringLiteral("小明"));
+    QCOMPARE(p.session->questionCount(), 4);
+    QCOMPARE(p.session->deck(), deck);
+    QVERIFY(p.session->hasQuestion());
+}
+
+QTEST_MAIN(TestPracticeSession)
+#include "tst_practicesession.moc"

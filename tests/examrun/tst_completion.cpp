@@ -1,23 +1,16 @@
 // Finishing an exercise in the real main window: the result row it stores,
 // the leaderboard it opens, and what a failing insert leaves behind.
 
-#include "datam.h"
-#include "examrunmain.h"
-#include "modal.h"
-#include "pxb.h"
+#include "leaderboarddialog.h"
+#include "practicedriver.h"
 #include "sizesetting.h"
 #include "testbank.h"
 
-#include <QComboBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 
 using tktest::BankPeer;
 using tktest::BoxRecorder;
+using tktest::PracticeDriver;
 using tktest::TestBank;
 
 namespace {
@@ -31,105 +24,42 @@ QList<tktest::Row> questions(int count)
     return rows;
 }
 
-// What the leaderboard showed while it was open.
-struct Seen
+// A program folder with one subject and the exercise size set, a practice
+// window logged in, shown and ready to start, on a clock the test moves,
+// and a recorder for every box.
+struct Client
 {
-    bool shown = false;
-    QString name;
-    QString tm;
-    int d = -1;
-    int e = -1;
-    int currentRow = -1;
-    QStringList currentCells;
-    bool clockRunning = true;
-};
-
-// A program folder with one subject, the exercise size set, and a main
-// window logged in and ready to start, on a clock the test moves.
-class Client
-{
-public:
     Client(int size, const QString &student, bool olderResult = false)
     {
         bank.addSubject(QStringLiteral("数学"), questions(3));
         if (olderResult)
             bank.addResult(QStringLiteral("旧"), 5, 5, 0, QStringLiteral("00:01:00"));
         tk::SizeSetting(bank.programDir()).write(QString::number(size));
-        dm = std::make_unique<Tdm>(bank.programDir());
-        w = std::make_unique<Tfrmmain>(*dm);
-        w->tick = [this] { return now; };
-        w->setRandomSeed(7);
-        tktest::onNextModal([student](QWidget *login) {
-            login->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(QStringLiteral("数学"));
-            login->findChild<QComboBox *>(QStringLiteral("cbb2"))->setEditText(student);
-            login->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        w->FormCreate();
-        w->show();
+        driver = std::make_unique<PracticeDriver>(bank);
+        driver->now = 4000000000u; // close to the wrap of the tick
+        driver->session().setRandomSeed(7);
+        driver->logIn(QStringLiteral("数学"), student);
+        driver->show();
     }
 
-    QTimer *clock() const { return w->findChild<QTimer *>(QStringLiteral("tmr1")); }
-    QString label(const char *name) const
-    {
-        return w->findChild<QLabel *>(QString::fromLatin1(name))->text();
-    }
-
-    void start() { w->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click(); }
-
-    // The clock moves on and ticks once.
-    void elapse(quint32 ms)
-    {
-        now += ms;
-        w->tmr1Timer();
-    }
-
-    // Clicks the button of the right answer, or one of a wrong one.
+    // Chooses the right answer, or a wrong one.
     void choose(bool right)
     {
-        const QString answer = w->exercise().answer;
-        QString letter = answer;
-        if (!right)
-            letter = answer == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
-        w->findChild<QRadioButton *>(QStringLiteral("AdvOfficeRadioGroup1_") + letter)->click();
-    }
-
-    void next() { w->Label21Click(); }
-
-    // The next leaderboard is read and closed through its button.
-    void expectLeaderboard(Seen &seen)
-    {
-        QTimer *timer = clock();
-        tktest::onNextModal([&seen, timer](QWidget *modal) {
-            auto *board = qobject_cast<Tfrmcjpxb *>(modal);
-            if (!board) {
-                modal->close();
-                return;
-            }
-            seen.shown = true;
-            seen.name = board->name;
-            seen.tm = board->tm;
-            seen.d = board->d;
-            seen.e = board->e;
-            seen.clockRunning = timer->isActive();
-            auto *grid = board->findChild<QTableWidget *>(QStringLiteral("AdvStringGrid1"));
-            seen.currentRow = grid->currentRow();
-            for (int c = 0; c < grid->columnCount(); ++c)
-                seen.currentCells << grid->item(grid->currentRow(), c)->text();
-            board->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
+        if (right)
+            driver->chooseRight();
+        else
+            driver->chooseWrong();
     }
 
     QList<QStringList> stored()
     {
-        dm->con1.close();
+        driver->releaseBank();
         return bank.rows(QStringLiteral("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"));
     }
 
     TestBank bank;
     BoxRecorder boxes;
-    quint32 now = 4000000000u; // close to the wrap of the tick
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tfrmmain> w;
+    std::unique_ptr<PracticeDriver> driver;
 };
 
 } // namespace
@@ -175,42 +105,40 @@ void TestCompletion::completionStoresAndShows()
     QFETCH(QString, clock);
 
     Client c(size, typed);
-    QCOMPARE(c.w->n, size);
-    c.start();
-    QVERIFY(c.clock()->isActive());
+    PracticeDriver &d = *c.driver;
+    QCOMPARE(d.session().exerciseSize(), size);
+    d.start();
+    QVERIFY(d.isClockRunning());
 
     const int right = int(choices.count(true));
     const int wrong = int(choices.count(false));
-    Seen seen;
     for (int i = 0; i < choices.size(); ++i) {
-        if (i == choices.size() - 1) {
-            if (elapsedMs)
-                c.elapse(elapsedMs);
-            c.expectLeaderboard(seen);
-        }
+        if (i == choices.size() - 1 && elapsedMs)
+            d.elapse(elapsedMs);
         c.choose(choices.at(i));
         if (i < choices.size() - 1) {
-            QVERIFY(!seen.shown);
-            c.next();
+            QVERIFY(d.leaderboardsShown().isEmpty());
+            d.next();
         }
     }
 
-    QVERIFY(seen.shown);
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+    const PracticeDriver::BoardShown &seen = d.leaderboardsShown().first();
     QVERIFY(!seen.clockRunning);
-    QCOMPARE(seen.name, student);
-    QCOMPARE(seen.tm, clock);
-    QCOMPARE(seen.d, right);
-    QCOMPARE(seen.e, wrong);
+    QCOMPARE(seen.attempt.name, student);
+    QCOMPARE(seen.attempt.time, clock);
+    QCOMPARE(seen.attempt.right, right);
+    QCOMPARE(seen.attempt.wrong, wrong);
     // The attempt is the only result: first row, selected.
     QCOMPARE(seen.currentRow, 1);
     QCOMPARE(seen.currentCells, (QStringList{ "1", student, QString::number(size), clock,
                                               QString::number(right), QString::number(wrong) }));
 
     // The window stays as it was, the clock stopped on the final time.
-    QVERIFY(!c.clock()->isActive());
-    QCOMPARE(c.label("Label2"), clock);
-    QCOMPARE(c.label("Label16"), QStringLiteral("%1 / %1").arg(size));
-    QVERIFY(c.w->findChildren<Tfrmcjpxb *>().isEmpty());
+    QVERIFY(!d.isClockRunning());
+    QCOMPARE(d.clock(), clock);
+    QCOMPARE(d.counter(), QStringLiteral("%1 / %1").arg(size));
+    QVERIFY(d.window().findChildren<LeaderboardDialog *>().isEmpty());
     QCOMPARE(c.boxes.texts(), QStringList());
 
     QCOMPARE(c.stored(), (QList<QStringList>{ { student, QString::number(size), QString::number(right),
@@ -220,26 +148,25 @@ void TestCompletion::completionStoresAndShows()
 void TestCompletion::secondChoiceOnTheLastQuestion()
 {
     Client c(2, QStringLiteral("学生甲"));
-    c.start();
+    PracticeDriver &d = *c.driver;
+    d.start();
     c.choose(true);
-    c.next();
-    c.elapse(30000);
-    Seen first;
-    c.expectLeaderboard(first);
+    d.next();
+    d.elapse(30000);
     c.choose(true);
-    QVERIFY(first.shown);
-    QCOMPARE(first.currentCells, (QStringList{ "1", "学生甲", "2", "00:00:30", "2", "0" }));
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+    QCOMPARE(d.leaderboardsShown().at(0).currentCells,
+             (QStringList{ "1", "学生甲", "2", "00:00:30", "2", "0" }));
 
     // Another pick on the last question completes again with the counters
     // as they now stand; the clock stays where it stopped.
-    c.now += 10000;
-    Seen second;
-    c.expectLeaderboard(second);
+    d.now += 10000;
     c.choose(false);
-    QVERIFY(second.shown);
-    QCOMPARE(second.d, 2);
-    QCOMPARE(second.e, 1);
-    QCOMPARE(second.tm, QStringLiteral("00:00:30"));
+    QCOMPARE(d.leaderboardsShown().size(), 2);
+    const PracticeDriver::BoardShown &second = d.leaderboardsShown().at(1);
+    QCOMPARE(second.attempt.right, 2);
+    QCOMPARE(second.attempt.wrong, 1);
+    QCOMPARE(second.attempt.time, QStringLiteral("00:00:30"));
     // Ranked by wrong answers: the new row comes second and is selected.
     QCOMPARE(second.currentRow, 2);
     QCOMPARE(second.currentCells, (QStringList{ "2", "学生甲", "2", "00:00:30", "2", "1" }));
@@ -264,10 +191,11 @@ void TestCompletion::failingInsert()
     QFETCH(QString, message);
 
     Client c(2, QStringLiteral("学生甲"), /*olderResult=*/true);
-    c.start();
+    PracticeDriver &d = *c.driver;
+    d.start();
     c.choose(true);
-    c.next();
-    c.elapse(42000);
+    d.next();
+    d.elapse(42000);
 
     std::unique_ptr<BankPeer> peer;
     if (peerHoldsLock) {
@@ -275,40 +203,30 @@ void TestCompletion::failingInsert()
         const QString reply = peer->command(QStringLiteral("read SELECT * FROM list"));
         QVERIFY2(reply.startsWith("ok 1 "), qPrintable(reply));
     } else {
-        c.dm->fdqry1.execSQL(QStringLiteral("DROP TABLE list"));
+        d.releaseBank();
+        c.bank.exec(QStringLiteral("DROP TABLE list"));
     }
 
     // Should a leaderboard open after all, it is noted and closed.
-    bool leaderboardOpened = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto *board = qobject_cast<Tfrmcjpxb *>(QApplication::activeModalWidget())) {
-            leaderboardOpened = true;
-            board->close();
-        }
-    });
-    watch.start(5);
-
-    const QString counterBefore = c.label("Label16");
+    const QString counterBefore = d.counter();
     c.choose(false);
     QTest::qWait(50);
-    watch.stop();
 
     QCOMPARE(c.boxes.texts(), QStringList{ message });
     QCOMPARE(c.boxes.boxes.first().kind, tk::Box::Error);
-    QVERIFY(!leaderboardOpened);
-    QVERIFY(c.w->findChildren<Tfrmcjpxb *>().isEmpty());
-    QVERIFY(!c.clock()->isActive());
+    QVERIFY(d.leaderboardsShown().isEmpty());
+    QVERIFY(d.window().findChildren<LeaderboardDialog *>().isEmpty());
+    QVERIFY(!d.isClockRunning());
     // The window as it was: the last question marked, the final time shown.
-    QCOMPARE(c.label("Label2"), QStringLiteral("00:00:42"));
-    QCOMPARE(c.label("Label16"), counterBefore);
-    QCOMPARE(c.w->exercise().rightnum, 1);
-    QCOMPARE(c.w->exercise().wrongnum, 1);
-    QVERIFY(c.w->findChild<QLabel *>(QStringLiteral("img2"))->isVisible());
+    QCOMPARE(d.clock(), QStringLiteral("00:00:42"));
+    QCOMPARE(d.counter(), counterBefore);
+    QCOMPARE(d.session().rightCount(), 1);
+    QCOMPARE(d.session().wrongCount(), 1);
+    QVERIFY(d.isCrossed());
 
     if (peer)
         peer->quit();
-    c.dm->con1.close();
+    d.releaseBank();
     if (peerHoldsLock) {
         QCOMPARE(c.bank.rows(QStringLiteral("SELECT 姓名 FROM list")), QList<QStringList>{ { "旧" } });
     } else {

@@ -2,23 +2,19 @@
 // (stored text, question count, save, refusal on close) and what it applies
 // to the running client.
 
-#include "config.h"
-#include "datam.h"
-#include "examrunmain.h"
+#include "exercisesizedialog.h"
 #include "modal.h"
+#include "practicedriver.h"
 #include "sizesetting.h"
 #include "testbank.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
 using tktest::BoxRecorder;
+using tktest::PracticeDriver;
 using tktest::TestBank;
 using tktest::readFile;
 using tktest::writeFile;
@@ -31,45 +27,19 @@ QString storedNum(const QString &ini)
     return QSettings(ini, QSettings::IniFormat).value("base/num").toString();
 }
 
-QLineEdit *edit(QWidget *w)
+QString iniOf(const TestBank &bank)
 {
-    return w->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    return QDir(bank.programDir()).filePath("config.ini");
 }
 
-QString countLabel(QWidget *w)
+// A subject of count questions and the settings file's content (none when
+// empty), for a client that logs in on it.
+void prepare(const TestBank &bank, int count, const QByteArray &config = "[base]\nnum=30\n")
 {
-    return w->findChild<QLabel *>(QStringLiteral("Label3"))->text();
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(count));
+    if (!config.isEmpty())
+        writeFile(iniOf(bank), config);
 }
-
-void save(QWidget *w)
-{
-    w->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-}
-
-// A logged-in main window on a subject of count questions.
-struct Client
-{
-    explicit Client(int count, const QByteArray &config = "[base]\nnum=30\n")
-    {
-        bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(count));
-        ini = QDir(bank.programDir()).filePath("config.ini");
-        if (!config.isEmpty())
-            writeFile(ini, config);
-        dm = std::make_unique<Tdm>(bank.programDir());
-        w = std::make_unique<Tfrmmain>(*dm);
-        tktest::onNextModal([](QWidget *login) {
-            login->findChild<QComboBox *>("cbb1")->setEditText(QStringLiteral("数学"));
-            login->findChild<QComboBox *>("cbb2")->setEditText(QStringLiteral("小明"));
-            login->findChild<QPushButton *>("spSkinButton1")->click();
-        });
-        w->FormCreate();
-    }
-
-    TestBank bank;
-    QString ini;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tfrmmain> w;
-};
 
 } // namespace
 
@@ -127,13 +97,12 @@ void TestConfig::readAtStartUp()
     QFETCH(QByteArray, content);
     QFETCH(int, n);
     TestBank bank;
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
+    const QString ini = iniOf(bank);
     writeFile(ini, content);
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    w.iniload();
-    QCOMPARE(w.n, n);
+    PracticeDriver c(bank);
+    c.window().loadExerciseSize();
+    QCOMPARE(c.session().exerciseSize(), n);
     QCOMPARE(readFile(ini), content); // an existing file is only read
     QVERIFY(boxes.boxes.isEmpty());
 }
@@ -141,11 +110,10 @@ void TestConfig::readAtStartUp()
 void TestConfig::missingFileAtStartUp()
 {
     TestBank bank;
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    w.iniload();
-    QCOMPARE(w.n, 30);
+    const QString ini = iniOf(bank);
+    PracticeDriver c(bank);
+    c.window().loadExerciseSize();
+    QCOMPARE(c.session().exerciseSize(), 30);
     QVERIFY(QFile::exists(ini));
     QCOMPARE(storedNum(ini), QStringLiteral("30"));
     QVERIFY(readFile(ini).contains("[base]"));
@@ -155,12 +123,10 @@ void TestConfig::repeatedKeys()
 {
     // A hand-edited file with a key or section repeated: the last one read wins.
     TestBank bank;
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
-    writeFile(ini, "[base]\nnum=12\nnum=14\n[other]\nnum=3\n[base]\nnum=16\n");
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    w.iniload();
-    QCOMPARE(w.n, 16);
+    writeFile(iniOf(bank), "[base]\nnum=12\nnum=14\n[other]\nnum=3\n[base]\nnum=16\n");
+    PracticeDriver c(bank);
+    c.window().loadExerciseSize();
+    QCOMPARE(c.session().exerciseSize(), 16);
     QCOMPARE(tk::SizeSetting(bank.programDir()).read(), QStringLiteral("16"));
 }
 
@@ -168,13 +134,15 @@ void TestConfig::windowShowsStoredTextAndCount()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("it's 数学"), tktest::numberedQuestions(120));
-    writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=abc\n");
+    writeFile(iniOf(bank), "[base]\nnum=abc\n");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("it's 数学"));
-    QCOMPARE(edit(&frmconfig)->text(), QStringLiteral("abc"));
-    QCOMPARE(countLabel(&frmconfig), QStringLiteral("当前题库总题目: 120"));
-    QCOMPARE(frmconfig.windowTitle(), QStringLiteral("参数设置"));
+    PracticeDriver c(bank);
+    ExerciseSizeDialog &dialog = c.newSettings(QStringLiteral("it's 数学"));
+    QCOMPARE(c.sizeText(), QStringLiteral("abc"));
+    QCOMPARE(c.countText(), QStringLiteral("当前题库总题目: 120"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("参数设置"));
+    QCOMPARE(c.accessibleName(&dialog, "Edit1"), QStringLiteral("题目数"));
+    QCOMPARE(c.accessibleName(&dialog, "spSkinButton1"), QStringLiteral("保存设置"));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -182,13 +150,13 @@ void TestConfig::missingFileOnOpening()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
+    const QString ini = iniOf(bank);
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("数学"));
-    QCOMPARE(edit(&frmconfig)->text(), QStringLiteral("30"));
+    PracticeDriver c(bank);
+    c.newSettings(QStringLiteral("数学"));
+    QCOMPARE(c.sizeText(), QStringLiteral("30"));
     QCOMPARE(storedNum(ini), QStringLiteral("30"));
-    QCOMPARE(countLabel(&frmconfig), QStringLiteral("当前题库总题目: 7"));
+    QCOMPARE(c.countText(), QStringLiteral("当前题库总题目: 7"));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -196,27 +164,27 @@ void TestConfig::unwritableFileOnOpening()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
+    const QString ini = iniOf(bank);
     QVERIFY(QDir().mkdir(ini)); // nothing can be written there
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("数学"));
+    PracticeDriver c(bank);
+    c.newSettings(QStringLiteral("数学"));
     QCOMPARE(boxes.texts(),
              QStringList{ QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(ini)) });
-    QCOMPARE(edit(&frmconfig)->text(), QStringLiteral("30"));
-    QCOMPARE(countLabel(&frmconfig), QStringLiteral("当前题库总题目:"));
+    QCOMPARE(c.sizeText(), QStringLiteral("30"));
+    QCOMPARE(c.countText(), QStringLiteral("当前题库总题目:"));
 }
 
 void TestConfig::countFails()
 {
     TestBank bank;
-    writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=12\n");
+    writeFile(iniOf(bank), "[base]\nnum=12\n");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("不见了"));
+    PracticeDriver c(bank);
+    c.newSettings(QStringLiteral("不见了"));
     QCOMPARE(boxes.texts(), QStringList{ "no such table: 不见了." });
-    QCOMPARE(edit(&frmconfig)->text(), QStringLiteral("12"));
-    QCOMPARE(countLabel(&frmconfig), QStringLiteral("当前题库总题目:"));
+    QCOMPARE(c.sizeText(), QStringLiteral("12"));
+    QCOMPARE(c.countText(), QStringLiteral("当前题库总题目:"));
 }
 
 void TestConfig::closeRefusesNoNumber_data()
@@ -246,22 +214,22 @@ void TestConfig::closeRefusesNoNumber()
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("数学"));
-    frmconfig.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frmconfig));
-    edit(&frmconfig)->setText(text);
-    frmconfig.close();
+    PracticeDriver c(bank);
+    ExerciseSizeDialog &dialog = c.newSettings(QStringLiteral("数学"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    c.typeSize(text);
+    c.closeSettings();
     if (message.isEmpty()) {
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(!frmconfig.isVisible());
-        QCOMPARE(frmconfig.size(), std::optional<qint32>(size));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.exerciseSize(), std::optional<qint32>(size));
     } else {
         QCOMPARE(boxes.texts(), QStringList{ message });
         QCOMPARE(boxes.boxes.first().kind, tk::Box::Error);
-        QVERIFY(frmconfig.isVisible());
-        QCOMPARE(frmconfig.size(), std::nullopt);
-        QCOMPARE(edit(&frmconfig)->text(), text);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.exerciseSize(), std::nullopt);
+        QCOMPARE(c.sizeText(), text);
     }
 }
 
@@ -269,115 +237,122 @@ void TestConfig::saveKeepsTheRestOfTheFile()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
-    const QString ini = QDir(bank.programDir()).filePath("config.ini");
+    const QString ini = iniOf(bank);
     writeFile(ini, "[base]\nnum=12\nskin=3\n\n[window]\nleft=10\n");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmconfig frmconfig(dm, QStringLiteral("数学"));
-    frmconfig.show();
-    edit(&frmconfig)->setText(QStringLiteral(" 题 数 "));
-    save(&frmconfig); // stored as typed, then refused on close
-    QVERIFY(frmconfig.isVisible());
+    PracticeDriver c(bank);
+    ExerciseSizeDialog &dialog = c.newSettings(QStringLiteral("数学"));
+    dialog.show();
+    c.typeSize(QStringLiteral(" 题 数 "));
+    c.saveSize(); // stored as typed, then refused on close
+    QVERIFY(dialog.isVisible());
     QSettings check(ini, QSettings::IniFormat);
     QCOMPARE(check.value("base/num").toString(), QStringLiteral(" 题 数 "));
     QCOMPARE(check.value("base/skin").toString(), QStringLiteral("3"));
     QCOMPARE(check.value("window/left").toString(), QStringLiteral("10"));
     // Read back unchanged by the next opening.
-    Tfrmconfig again(dm, QStringLiteral("数学"));
-    QCOMPARE(edit(&again)->text(), QStringLiteral(" 题 数 "));
+    c.newSettings(QStringLiteral("数学"));
+    QCOMPARE(c.sizeText(), QStringLiteral(" 题 数 "));
 }
 
 void TestConfig::saveAppliesCappedSize()
 {
-    Client c(20);
+    TestBank bank;
+    prepare(bank, 20);
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("数学"), QStringLiteral("小明")));
     BoxRecorder boxes;
-    QCOMPARE(c.w->n, 20);
-    tktest::onNextModal([](QWidget *dlg) {
-        edit(dlg)->setText(QStringLiteral("50"));
-        save(dlg);
+    QCOMPARE(c.session().exerciseSize(), 20);
+    c.openSettings([&] {
+        c.typeSize(QStringLiteral("50"));
+        c.saveSize();
     });
-    c.w->N3Click();
-    QCOMPARE(storedNum(c.ini), QStringLiteral("50"));
-    QCOMPARE(c.w->n, 20);
+    QCOMPARE(storedNum(iniOf(bank)), QStringLiteral("50"));
+    QCOMPARE(c.session().exerciseSize(), 20);
 
     QString shown;
-    tktest::onNextModal([&](QWidget *dlg) {
-        shown = edit(dlg)->text();
-        edit(dlg)->setText(QStringLiteral("8"));
-        save(dlg);
+    c.openSettings([&] {
+        shown = c.sizeText();
+        c.typeSize(QStringLiteral("8"));
+        c.saveSize();
     });
-    c.w->N3Click();
     QCOMPARE(shown, QStringLiteral("50"));
-    QCOMPARE(c.w->n, 8);
+    QCOMPARE(c.session().exerciseSize(), 8);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestConfig::saveNoNumberThenNumber()
 {
-    Client c(20);
+    TestBank bank;
+    prepare(bank, 20);
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("数学"), QStringLiteral("小明")));
     BoxRecorder boxes;
     QString stored;
     bool stayed = false;
-    tktest::onNextModal([&](QWidget *dlg) {
-        edit(dlg)->setText(QStringLiteral("abc"));
-        save(dlg);
-        stored = storedNum(c.ini);
-        stayed = dlg->isVisible();
-        edit(dlg)->setText(QStringLiteral("15"));
-        save(dlg);
+    c.openSettings([&] {
+        c.typeSize(QStringLiteral("abc"));
+        c.saveSize();
+        stored = storedNum(iniOf(bank));
+        stayed = c.settings() && c.settings()->isVisible();
+        c.typeSize(QStringLiteral("15"));
+        c.saveSize();
     });
-    c.w->N3Click();
     QCOMPARE(stored, QStringLiteral("abc"));
     QVERIFY(stayed);
     QCOMPARE(boxes.texts(), QStringList{ "'abc' is not a valid integer value." });
-    QCOMPARE(storedNum(c.ini), QStringLiteral("15"));
-    QCOMPARE(c.w->n, 15);
+    QCOMPARE(storedNum(iniOf(bank)), QStringLiteral("15"));
+    QCOMPARE(c.session().exerciseSize(), 15);
 }
 
 void TestConfig::closedByTheWindowSystem()
 {
-    Client c(20, "[base]\nnum=12\n");
+    TestBank bank;
+    prepare(bank, 20, "[base]\nnum=12\n");
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("数学"), QStringLiteral("小明")));
     BoxRecorder boxes;
-    const QByteArray before = readFile(c.ini);
-    QCOMPARE(c.w->n, 12);
-    tktest::onNextModal([](QWidget *dlg) {
-        edit(dlg)->setText(QStringLiteral("15"));
-        dlg->close();
+    const QByteArray before = readFile(iniOf(bank));
+    QCOMPARE(c.session().exerciseSize(), 12);
+    c.openSettings([&] {
+        c.typeSize(QStringLiteral("15"));
+        c.closeSettings();
     });
-    c.w->N3Click();
-    QCOMPARE(c.w->n, 15);
-    QCOMPARE(readFile(c.ini), before);
+    QCOMPARE(c.session().exerciseSize(), 15);
+    QCOMPARE(readFile(iniOf(bank)), before);
 
     // Esc closes the same way.
-    tktest::onNextModal([](QWidget *dlg) {
-        edit(dlg)->setText(QStringLiteral("0x10"));
-        QTest::keyClick(dlg, Qt::Key_Escape);
+    c.openSettings([&] {
+        c.typeSize(QStringLiteral("0x10"));
+        c.keyOnSettings(Qt::Key_Escape);
     });
-    c.w->N3Click();
-    QCOMPARE(c.w->n, 16);
+    QCOMPARE(c.session().exerciseSize(), 16);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestConfig::saveFails()
 {
-    Client c(20, "[base]\nnum=12\n");
+    TestBank bank;
+    prepare(bank, 20, "[base]\nnum=12\n");
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("数学"), QStringLiteral("小明")));
     BoxRecorder boxes;
-    QVERIFY(QFile::remove(c.ini));
-    QVERIFY(QDir().mkdir(c.ini));
-    const QString unable = QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(c.ini));
+    const QString ini = iniOf(bank);
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    const QString unable = QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(ini));
     bool stayed = false;
-    tktest::onNextModal([&](QWidget *dlg) {
-        edit(dlg)->setText(QStringLiteral("5"));
-        save(dlg);
-        stayed = dlg->isVisible();
-        dlg->close();
+    c.openSettings([&] {
+        c.typeSize(QStringLiteral("5"));
+        c.saveSize();
+        stayed = c.settings() && c.settings()->isVisible();
+        c.closeSettings();
     });
-    c.w->N3Click();
     QVERIFY(stayed);
     // Once on opening, once on saving.
     QCOMPARE(boxes.texts(), (QStringList{ unable, unable }));
     // The close through the window system still applies the typed size.
-    QCOMPARE(c.w->n, 5);
+    QCOMPARE(c.session().exerciseSize(), 5);
 }
 
 QTEST_MAIN(TestConfig)

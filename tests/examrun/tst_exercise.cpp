@@ -2,29 +2,23 @@
 // with its shuffled options, marking, next question, peek, clock, sounds,
 // restart, the keyboard and the hand-over to the result and leaderboard.
 
-#include "datam.h"
-#include "examrunmain.h"
+#include "leaderboarddialog.h"
 #include "modal.h"
-#include "pxb.h"
+#include "practicedriver.h"
 #include "testbank.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSet>
 #include <QSoundEffect>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 
 using tktest::BoxRecorder;
+using tktest::PracticeDriver;
 using tktest::TestBank;
-using tktest::readFile;
 using tktest::writeFile;
 
 namespace {
@@ -44,84 +38,17 @@ QList<tktest::Row> questions(int count)
     return rows;
 }
 
-// A logged-in main window with the exercise size `size`, a settable tick and
-// a fixed seed.
-struct Client
+// A practice client logged in on 数学 of these rows, with the exercise size
+// `size`, on the test's clock and with a fixed seed.
+std::unique_ptr<PracticeDriver> client(const TestBank &bank, const QList<tktest::Row> &rows,
+                                       int size = 30, const QString &student = QStringLiteral("小明"))
 {
-    explicit Client(const QList<tktest::Row> &rows, int size = 30,
-                    const QString &student = QStringLiteral("小明"))
-    {
-        bank.addSubject(QStringLiteral("数学"), rows);
-        writeFile(QDir(bank.programDir()).filePath("config.ini"),
-                  QStringLiteral("[base]\nnum=%1\n").arg(size).toUtf8());
-        dm = std::make_unique<Tdm>(bank.programDir());
-        w = std::make_unique<Tfrmmain>(*dm);
-        w->setRandomSeed(77);
-        w->tick = [this] { return now; };
-        tktest::onNextModal([student](QWidget *login) {
-            login->findChild<QComboBox *>("cbb1")->setEditText(QStringLiteral("数学"));
-            login->findChild<QComboBox *>("cbb2")->setEditText(student);
-            login->findChild<QPushButton *>("spSkinButton1")->click();
-        });
-        w->FormCreate();
-        if (w->terminationRequested())
-            qFatal("login failed");
-    }
-
-    const Tfrmmain::Exercise &ex() const { return w->exercise(); }
-    QLabel *label(const char *name) const
-    {
-        auto *l = w->findChild<QLabel *>(QString::fromLatin1(name));
-        if (!l)
-            qFatal("no %s", name);
-        return l;
-    }
-    QString text(const char *name) const { return label(name)->text(); }
-    QRadioButton *button(int slot) const
-    {
-        return w->findChild<QRadioButton *>(QStringLiteral("AdvOfficeRadioGroup1_") + QChar(u'A' + slot));
-    }
-    QTimer *timer() const { return w->findChild<QTimer *>("tmr1"); }
-    void start() { w->findChild<QPushButton *>("spSkinButton1")->click(); }
-    int slotOf(const QString &letter) const { return letter.isEmpty() ? -1 : letter.at(0).unicode() - u'A'; }
-    int rightSlot() const { return slotOf(ex().answer); }
-    int wrongSlot() const { return (rightSlot() + 1) % 4; }
-    int checkedSlot() const
-    {
-        for (int k = 0; k < 4; ++k)
-            if (button(k)->isChecked())
-                return k;
-        return -1;
-    }
-
-    TestBank bank;
-    quint32 now = 1000;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tfrmmain> w;
-};
-
-// What the leaderboard was given, and closes it.
-struct BoardSeen
-{
-    int shown = 0;
-    QString name;
-    QString tm;
-    int d = -1;
-    int e = -1;
-};
-
-void closeNextBoard(BoardSeen &seen)
-{
-    tktest::onNextModal([&seen](QWidget *w) {
-        if (auto *board = qobject_cast<Tfrmcjpxb *>(w)) {
-            ++seen.shown;
-            seen.name = board->name;
-            seen.tm = board->tm;
-            seen.d = board->d;
-            seen.e = board->e;
-        }
-        w->close();
-    });
+    bank.addSubject(QStringLiteral("数学"), rows);
+    writeFile(QDir(bank.programDir()).filePath("config.ini"),
+              QStringLiteral("[base]\nnum=%1\n").arg(size).toUtf8());
+    auto c = std::make_unique<PracticeDriver>(bank);
+    c->logIn(QStringLiteral("数学"), student);
+    return c;
 }
 
 } // namespace
@@ -134,6 +61,8 @@ private slots:
     void initTestCase() { tktest::closeForgottenModals(); }
     void cleanup() { tktest::cancelPendingModalActions(); }
     void idleBeforeTheStart();
+    void accessibleNames_data();
+    void accessibleNames();
     void deckFromTheWholeSubject();
     void layoutFollowsTheOptionOrder_data();
     void layoutFollowsTheOptionOrder();
@@ -157,36 +86,77 @@ private slots:
 
 void TestExercise::idleBeforeTheStart()
 {
-    Client c(questions(5));
-    QCOMPARE(c.w->windowTitle(), QStringLiteral("通用选择题练习--答题端"));
-    QCOMPARE(c.w->centralWidget()->size(), QSize(835, 517));
-    QCOMPARE(c.w->findChild<QPushButton *>("spSkinButton1")->text(), QStringLiteral("开  始"));
+    TestBank bank;
+    auto c = client(bank, questions(5));
+    QCOMPARE(c->window().windowTitle(), QStringLiteral("通用选择题练习--答题端"));
+    QCOMPARE(c->window().centralWidget()->size(), QSize(835, 517));
+    QCOMPARE(c->startCaption(), QStringLiteral("开  始"));
     for (const char *name : { "Label2", "Label4", "Label8", "txt1", "Label9", "Label21", "Label22",
-                              "Label23", "img1", "img2" })
-        QVERIFY2(c.label(name)->isHidden(), name);
-    QVERIFY(c.w->findChild<QWidget *>("AdvOfficeRadioGroup1")->isHidden());
-    QVERIFY(!c.timer()->isActive());
-    QCOMPARE(c.label("Label22")->toolTip(), QStringLiteral("查看答案, 用时会增加 5 秒"));
-    QVERIFY(!c.label("img1")->pixmap().isNull());
-    QCOMPARE(c.label("img1")->pixmap().size(), QSize(70, 64));
-    QCOMPARE(c.label("img2")->pixmap().size(), QSize(64, 64));
+                              "Label23", "img1", "img2", "AdvOfficeRadioGroup1" }) {
+        const QWidget *w = c->control(name);
+        QVERIFY2(w && w->isHidden(), name);
+    }
+    QVERIFY(!c->isClockRunning());
+    auto *peek = qobject_cast<QLabel *>(c->control("Label22"));
+    auto *tick = qobject_cast<QLabel *>(c->control("img1"));
+    auto *cross = qobject_cast<QLabel *>(c->control("img2"));
+    QVERIFY(peek && tick && cross);
+    QCOMPARE(peek->toolTip(), QStringLiteral("查看答案, 用时会增加 5 秒"));
+    QVERIFY(!tick->pixmap().isNull());
+    QCOMPARE(tick->pixmap().size(), QSize(70, 64));
+    QCOMPARE(cross->pixmap().size(), QSize(64, 64));
+}
+
+void TestExercise::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+
+    // Controls without a caption of their own are named for what they show.
+    QTest::newRow("clock") << "Label2" << "用时";
+    QTest::newRow("question number") << "Label8" << "题号";
+    QTest::newRow("question text") << "txt1" << "题目";
+    QTest::newRow("option A") << "Label9" << "选项 A";
+    QTest::newRow("option D") << "Label12" << "选项 D";
+    QTest::newRow("tick") << "img1" << "正确";
+    QTest::newRow("cross") << "img2" << "错误";
+    QTest::newRow("answer buttons") << "AdvOfficeRadioGroup1" << "选择答案";
+    QTest::newRow("revealed answer") << "Label23" << "标准答案";
+    QTest::newRow("counter") << "Label16" << "题目进度";
+    QTest::newRow("student") << "Label17" << "学生姓名";
+    // Captioned controls are named by their caption.
+    QTest::newRow("start") << "spSkinButton1" << "开  始";
+    QTest::newRow("next") << "Label21" << "下一题";
+    QTest::newRow("peek") << "Label22" << "查看答案";
+    QTest::newRow("slot B") << "AdvOfficeRadioGroup1_B" << "B";
+    QTest::newRow("motto") << "Label13" << "天才就是百分之一的天赋加上百分之九十九的勤奋";
+}
+
+void TestExercise::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    TestBank bank;
+    auto c = client(bank, questions(5));
+    QCOMPARE(c->accessibleName(&c->window(), qPrintable(control)), name);
 }
 
 void TestExercise::deckFromTheWholeSubject()
 {
-    Client c(questions(500));
-    QCOMPARE(c.w->n, 30);
+    TestBank bank;
+    auto c = client(bank, questions(500));
+    QCOMPARE(c->session().exerciseSize(), 30);
     QSet<QString> seen;
     for (int round = 0; round < 200; ++round) {
-        c.start();
-        const QStringList &deck = c.ex().deck;
+        c->start();
+        const QStringList &deck = c->session().deck();
         QCOMPARE(deck.size(), 30);
         const QSet<QString> unique(deck.cbegin(), deck.cend());
         QCOMPARE(unique.size(), 30);
         seen.unite(unique);
     }
     QCOMPARE(seen.size(), 500);
-    QCOMPARE(c.w->findChild<QPushButton *>("spSkinButton1")->text(), QStringLiteral("重新开始"));
+    QCOMPARE(c->startCaption(), QStringLiteral("重新开始"));
 }
 
 void TestExercise::layoutFollowsTheOptionOrder_data()
@@ -207,118 +177,119 @@ void TestExercise::layoutFollowsTheOptionOrder()
     QFETCH(QString, stored);
     QFETCH(QString, column);
     // A question with a valid letter first, so that a stale answer would show.
-    Client c({ question("1", "A"), question("2", stored) }, 2);
+    TestBank bank;
+    auto c = client(bank, { question("1", "A"), question("2", stored) }, 2);
     BoxRecorder boxes;
     QSet<QString> orders;
     for (int round = 0; round < 40; ++round) {
-        c.start();
-        if (c.ex().deck.first() != QLatin1String("2")) {
-            c.button(0)->click();
-            c.w->Label21Click();
+        c->start();
+        if (c->session().deck().value(0) != QLatin1String("2")) {
+            c->choose(0);
+            c->next();
         }
-        QCOMPARE(c.ex().deck.at(c.ex().qno), QStringLiteral("2"));
-        const QStringList order = c.ex().optorder;
+        QCOMPARE(c->session().deck().value(c->session().position()), QStringLiteral("2"));
+        const QStringList order = c->session().optionOrder();
         QStringList sorted = order;
         std::sort(sorted.begin(), sorted.end());
         QCOMPARE(sorted, (QStringList{ "A", "B", "C", "D" }));
         orders.insert(order.join(QString()));
 
-        const char *slotLabels[] = { "Label9", "Label10", "Label11", "Label12" };
         QString expectedAnswer;
         for (int k = 0; k < 4; ++k) {
-            QCOMPARE(c.text(slotLabels[k]), order.at(k) + "2");
+            QCOMPARE(c->option(k), order.at(k) + "2");
             if (order.at(k) == column)
                 expectedAnswer = QChar(u'A' + k);
         }
-        QCOMPARE(c.text("txt1"), QStringLiteral("题 2"));
-        QCOMPARE(c.ex().answer, expectedAnswer);
-        c.w->Label22Click();
-        QCOMPARE(c.text("Label23"), QStringLiteral("标准答案: ") + expectedAnswer);
+        QCOMPARE(c->questionText(), QStringLiteral("题 2"));
+        QCOMPARE(c->session().answer(), expectedAnswer);
+        c->peek();
+        QCOMPARE(c->revealed(), QStringLiteral("标准答案: ") + expectedAnswer);
     }
     QVERIFY(orders.size() > 10); // a fresh order every time
 
     // Marking follows the slot, not the column: only the answer's slot is
     // right. The question is the last one, so each choice completes.
-    const int before = c.ex().rightnum;
-    BoardSeen seen;
-    for (int k = 0; k < 4; ++k) {
-        closeNextBoard(seen);
-        c.button(k)->click();
-    }
-    QCOMPARE(seen.shown, 4);
-    QCOMPARE(c.ex().rightnum - before, column.isEmpty() ? 0 : 1);
+    const int before = c->session().rightCount();
+    for (int k = 0; k < 4; ++k)
+        c->choose(k);
+    QCOMPARE(c->leaderboardsShown().size(), 4);
+    QCOMPARE(c->session().rightCount() - before, column.isEmpty() ? 0 : 1);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestExercise::markingRightThenWrong()
 {
-    Client c(questions(5), 3);
-    c.start();
-    QVERIFY(!c.label("Label21")->isEnabled());
-    c.button(c.rightSlot())->click();
-    QCOMPARE(c.ex().rightnum, 1);
-    QCOMPARE(c.ex().wrongnum, 0);
-    QVERIFY(!c.label("img1")->isHidden());
-    QVERIFY(c.label("img2")->isHidden());
-    QVERIFY(c.label("Label21")->isEnabled());
+    TestBank bank;
+    auto c = client(bank, questions(5), 3);
+    c->start();
+    QVERIFY(!c->isNextEnabled());
+    c->chooseRight();
+    QCOMPARE(c->session().rightCount(), 1);
+    QCOMPARE(c->session().wrongCount(), 0);
+    QVERIFY(c->isTicked());
+    QVERIFY(!c->isCrossed());
+    QVERIFY(c->isNextEnabled());
 
-    c.button(c.wrongSlot())->click();
-    QCOMPARE(c.ex().rightnum, 1);
-    QCOMPARE(c.ex().wrongnum, 1);
-    QVERIFY(!c.label("img1")->isHidden());
-    QVERIFY(!c.label("img2")->isHidden());
+    c->chooseWrong();
+    QCOMPARE(c->session().rightCount(), 1);
+    QCOMPARE(c->session().wrongCount(), 1);
+    QVERIFY(c->isTicked());
+    QVERIFY(c->isCrossed());
     // The cross lies above the tick in their common box.
-    QWidget *area = c.label("img1")->parentWidget();
-    QCOMPARE(area->childAt(c.label("img1")->geometry().topLeft() + QPoint(2, 2)), c.label("img2"));
+    QWidget *tick = c->control("img1");
+    QWidget *cross = c->control("img2");
+    QVERIFY(tick && cross);
+    QCOMPARE(tick->parentWidget()->childAt(tick->geometry().topLeft() + QPoint(2, 2)), cross);
 
     // The button already chosen is marked again on every click.
-    c.button(c.wrongSlot())->click();
-    QCOMPARE(c.ex().wrongnum, 2);
-    QCOMPARE(c.checkedSlot(), c.wrongSlot());
+    c->chooseWrong();
+    QCOMPARE(c->session().wrongCount(), 2);
+    QCOMPARE(c->checkedSlot(), c->wrongSlot());
 }
 
 void TestExercise::nextQuestionAndCounter()
 {
-    Client c(questions(40), 30);
-    c.start();
-    QCOMPARE(c.text("Label16"), QStringLiteral("1 / 30"));
-    QCOMPARE(c.text("Label8"), QStringLiteral("1"));
+    TestBank bank;
+    auto c = client(bank, questions(40), 30);
+    c->start();
+    QCOMPARE(c->counter(), QStringLiteral("1 / 30"));
+    QCOMPARE(c->questionNumber(), QStringLiteral("1"));
     for (int q = 1; q < 30; ++q) {
-        c.w->Label21Click(); // disabled before a choice: nothing happens
-        QCOMPARE(c.ex().qno, q - 1);
-        c.button(c.wrongSlot())->click();
-        c.w->Label21Click();
-        QCOMPARE(c.ex().qno, q);
-        QCOMPARE(c.checkedSlot(), -1);
-        QVERIFY(!c.label("Label21")->isEnabled());
-        QVERIFY(c.label("img1")->isHidden());
-        QVERIFY(c.label("img2")->isHidden());
-        QVERIFY(c.label("Label23")->isHidden());
-        QCOMPARE(c.text("txt1"), QStringLiteral("题 ") + c.ex().deck.at(q));
+        c->next(); // disabled before a choice: nothing happens
+        QCOMPARE(c->session().position(), q - 1);
+        c->chooseWrong();
+        c->next();
+        QCOMPARE(c->session().position(), q);
+        QCOMPARE(c->checkedSlot(), -1);
+        QVERIFY(!c->isNextEnabled());
+        QVERIFY(!c->isTicked());
+        QVERIFY(!c->isCrossed());
+        QVERIFY(!c->isRevealShown());
+        QCOMPARE(c->questionText(), QStringLiteral("题 ") + c->session().deck().value(q));
     }
-    QCOMPARE(c.text("Label16"), QStringLiteral("30 / 30"));
-    QCOMPARE(c.text("Label8"), QStringLiteral("30"));
-    QCOMPARE(c.ex().wrongnum, 29);
+    QCOMPARE(c->counter(), QStringLiteral("30 / 30"));
+    QCOMPARE(c->questionNumber(), QStringLiteral("30"));
+    QCOMPARE(c->session().wrongCount(), 29);
 }
 
 void TestExercise::peeksAddFiveSecondsEach()
 {
-    Client c(questions(5), 3);
-    c.now = 50000;
-    c.start();
-    QCOMPARE(c.ex().starttick, 50000u);
-    c.now += 2000;
-    c.w->tmr1Timer();
-    QCOMPARE(c.text("Label2"), QStringLiteral("00:00:02"));
-    c.w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(c.w.get()));
+    TestBank bank;
+    auto c = client(bank, questions(5), 3);
+    c->now = 50000;
+    c->start();
+    QCOMPARE(c->session().startTick(), 50000u);
+    c->now += 2000;
+    c->tickClock();
+    QCOMPARE(c->clock(), QStringLiteral("00:00:02"));
+    QVERIFY(c->show());
     for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(c.label("Label22"), Qt::LeftButton);
-    QVERIFY(c.label("Label23")->isVisible());
-    QCOMPARE(c.text("Label23"), QStringLiteral("标准答案: ") + c.ex().answer);
-    QCOMPARE(c.ex().starttick, 35000u);
-    c.w->tmr1Timer();
-    QCOMPARE(c.text("Label2"), QStringLiteral("00:00:17"));
+        c->peek(PracticeDriver::By::Mouse);
+    QVERIFY(c->isRevealShown());
+    QCOMPARE(c->revealed(), QStringLiteral("标准答案: ") + c->session().answer());
+    QCOMPARE(c->session().startTick(), 35000u);
+    c->tickClock();
+    QCOMPARE(c->clock(), QStringLiteral("00:00:17"));
 }
 
 void TestExercise::clock_data()
@@ -341,264 +312,259 @@ void TestExercise::clock()
     QFETCH(quint32, start);
     QFETCH(quint32, now);
     QFETCH(QString, text);
-    Client c(questions(3), 3);
-    c.now = start;
-    c.start();
-    QVERIFY(c.timer()->isActive());
-    QCOMPARE(c.timer()->interval(), 1000);
-    QCOMPARE(c.text("Label2"), QString()); // before the first tick
-    c.now = now;
-    c.w->tmr1Timer();
-    QCOMPARE(c.text("Label2"), text);
+    TestBank bank;
+    auto c = client(bank, questions(3), 3);
+    c->now = start;
+    c->start();
+    QVERIFY(c->isClockRunning());
+    QCOMPARE(c->clockInterval(), 1000);
+    QCOMPARE(c->clock(), QString()); // before the first tick
+    c->now = now;
+    c->tickClock();
+    QCOMPARE(c->clock(), text);
 }
 
 void TestExercise::restartMidExercise()
 {
-    Client c(questions(50), 10);
-    c.now = 0;
-    c.start();
-    const QStringList firstDeck = c.ex().deck;
-    c.button(c.rightSlot())->click();
-    c.w->Label21Click();
-    c.button(c.wrongSlot())->click();
-    c.now = 42000;
-    c.w->tmr1Timer();
-    QCOMPARE(c.ex().qno, 1);
+    TestBank bank;
+    auto c = client(bank, questions(50), 10);
+    c->now = 0;
+    c->start();
+    const QStringList firstDeck = c->session().deck();
+    c->chooseRight();
+    c->next();
+    c->chooseWrong();
+    c->now = 42000;
+    c->tickClock();
+    QCOMPARE(c->session().position(), 1);
 
-    c.now = 100000;
-    c.start();
-    QVERIFY(c.ex().deck != firstDeck);
-    QCOMPARE(c.ex().deck.size(), 10);
-    QCOMPARE(c.ex().qno, 0);
-    QCOMPARE(c.ex().rightnum, 0);
-    QCOMPARE(c.ex().wrongnum, 0);
-    QCOMPARE(c.checkedSlot(), -1);
-    QVERIFY(!c.label("Label21")->isEnabled());
-    QVERIFY(c.label("img2")->isHidden());
-    QCOMPARE(c.text("Label16"), QStringLiteral("1 / 10"));
-    QCOMPARE(c.text("Label2"), QStringLiteral("00:00:42")); // until the next tick
-    c.w->tmr1Timer();
-    QCOMPARE(c.text("Label2"), QStringLiteral("00:00:00"));
-    QVERIFY(c.timer()->isActive());
+    c->now = 100000;
+    c->start();
+    QVERIFY(c->session().deck() != firstDeck);
+    QCOMPARE(c->session().deck().size(), 10);
+    QCOMPARE(c->session().position(), 0);
+    QCOMPARE(c->session().rightCount(), 0);
+    QCOMPARE(c->session().wrongCount(), 0);
+    QCOMPARE(c->checkedSlot(), -1);
+    QVERIFY(!c->isNextEnabled());
+    QVERIFY(!c->isCrossed());
+    QCOMPARE(c->counter(), QStringLiteral("1 / 10"));
+    QCOMPARE(c->clock(), QStringLiteral("00:00:42")); // until the next tick
+    c->tickClock();
+    QCOMPARE(c->clock(), QStringLiteral("00:00:00"));
+    QVERIFY(c->isClockRunning());
 }
 
 void TestExercise::sizeOneCompletesAtOnce()
 {
-    Client c(questions(8), 1, QStringLiteral("  王 '五'\t"));
+    TestBank bank;
+    auto c = client(bank, questions(8), 1, QStringLiteral("  王 '五'\t"));
     BoxRecorder boxes;
-    BoardSeen seen;
-    c.now = 0;
-    c.start();
-    c.now = 3500;
-    c.w->tmr1Timer();
-    closeNextBoard(seen);
-    c.button(c.wrongSlot())->click();
+    c->now = 0;
+    c->start();
+    c->now = 3500;
+    c->tickClock();
+    c->chooseWrong();
 
-    QCOMPARE(seen.shown, 1);
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    const tk::Attempt &seen = c->leaderboardsShown().first().attempt;
     QCOMPARE(seen.name, QStringLiteral("王 '五'"));
-    QCOMPARE(seen.tm, QStringLiteral("00:00:03"));
-    QCOMPARE(seen.d, 0);
-    QCOMPARE(seen.e, 1);
-    QVERIFY(!c.timer()->isActive());
-    QVERIFY(!c.label("Label21")->isEnabled()); // nothing follows the last question
-    c.dm->con1.close();
-    QCOMPARE(c.bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"),
+    QCOMPARE(seen.time, QStringLiteral("00:00:03"));
+    QCOMPARE(seen.right, 0);
+    QCOMPARE(seen.wrong, 1);
+    QVERIFY(!c->isClockRunning());
+    QVERIFY(!c->isNextEnabled()); // nothing follows the last question
+    c->releaseBank();
+    QCOMPARE(bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"),
              (QList<QStringList>{ { "王 '五'", "1", "0", "1", "00:00:03" } }));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestExercise::completionStoresAndShowsTheBoard()
 {
-    Client c(questions(8), 3);
+    TestBank bank;
+    auto c = client(bank, questions(8), 3);
     BoxRecorder boxes;
-    BoardSeen seen;
-    c.now = 0;
-    c.start();
-    c.button(c.rightSlot())->click();
-    c.w->Label21Click();
-    c.button(c.wrongSlot())->click();
-    c.button(c.rightSlot())->click();
-    c.w->Label21Click();
-    QCOMPARE(seen.shown, 0);
-    c.now = 754000;
-    c.w->tmr1Timer();
-    closeNextBoard(seen);
-    c.button(c.rightSlot())->click();
-    QCOMPARE(seen.shown, 1);
-    QCOMPARE(seen.d, 3);
-    QCOMPARE(seen.e, 1);
-    QCOMPARE(seen.tm, QStringLiteral("00:12:34"));
+    c->now = 0;
+    c->start();
+    c->chooseRight();
+    c->next();
+    c->chooseWrong();
+    c->chooseRight();
+    c->next();
+    QCOMPARE(c->leaderboardsShown().size(), 0);
+    c->now = 754000;
+    c->tickClock();
+    c->chooseRight();
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    QCOMPARE(c->leaderboardsShown().last().attempt.right, 3);
+    QCOMPARE(c->leaderboardsShown().last().attempt.wrong, 1);
+    QCOMPARE(c->leaderboardsShown().last().attempt.time, QStringLiteral("00:12:34"));
 
     // Another click on the last question completes again with the counts as
     // they then stand; the clock stays stopped.
-    c.now = 900000;
-    closeNextBoard(seen);
-    c.button(c.wrongSlot())->click();
-    QCOMPARE(seen.shown, 2);
-    QCOMPARE(seen.e, 2);
-    QCOMPARE(c.text("Label2"), QStringLiteral("00:12:34"));
+    c->now = 900000;
+    c->chooseWrong();
+    QCOMPARE(c->leaderboardsShown().size(), 2);
+    QCOMPARE(c->leaderboardsShown().last().attempt.wrong, 2);
+    QCOMPARE(c->clock(), QStringLiteral("00:12:34"));
     // The last question and its marking stay on screen.
-    QVERIFY(!c.label("txt1")->isHidden());
-    QVERIFY(!c.label("img2")->isHidden());
-    c.dm->con1.close();
-    QCOMPARE(c.bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"),
+    QVERIFY(c->isQuestionShown());
+    QVERIFY(c->isCrossed());
+    c->releaseBank();
+    QCOMPARE(bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"),
              (QList<QStringList>{ { "小明", "3", "3", "1", "00:12:34" },
                                   { "小明", "3", "3", "2", "00:12:34" } }));
     QVERIFY(boxes.boxes.isEmpty());
 
     // A failed insert: the error, no board, the clock stays stopped.
-    c.bank.exec("DROP TABLE list");
-    c.button(c.rightSlot())->click();
+    bank.exec("DROP TABLE list");
+    c->chooseRight();
     QCOMPARE(boxes.texts(), QStringList{ "no such table: list." });
-    QCOMPARE(seen.shown, 2);
-    QVERIFY(!c.timer()->isActive());
-    QCOMPARE(c.ex().rightnum, 4);
+    QCOMPARE(c->leaderboardsShown().size(), 2);
+    QVERIFY(!c->isClockRunning());
+    QCOMPARE(c->session().rightCount(), 4);
 }
 
 void TestExercise::restartAfterCompletion()
 {
-    Client c(questions(4), 1);
+    TestBank bank;
+    auto c = client(bank, questions(4), 1);
     BoxRecorder boxes;
-    BoardSeen seen;
-    c.start();
-    closeNextBoard(seen);
-    c.button(0)->click();
-    QVERIFY(!c.timer()->isActive());
-    c.now += 60000;
-    c.start();
-    QVERIFY(c.timer()->isActive());
-    QCOMPARE(c.ex().starttick, c.now);
-    QCOMPARE(c.ex().rightnum + c.ex().wrongnum, 0);
-    QCOMPARE(c.checkedSlot(), -1);
-    QVERIFY(!c.label("Label21")->isEnabled());
+    c->start();
+    c->choose(0);
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    QVERIFY(!c->isClockRunning());
+    c->now += 60000;
+    c->start();
+    QVERIFY(c->isClockRunning());
+    QCOMPARE(c->session().startTick(), c->now);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 0);
+    QCOMPARE(c->checkedSlot(), -1);
+    QVERIFY(!c->isNextEnabled());
 }
 
 void TestExercise::repeatedIdentifiers()
 {
     // Five rows but only two identifiers: the deck holds each once.
-    Client c({ question("1", "A"), question("1", "A"), question("2", "B"), question("2", "B"),
-               question("2", "B") });
+    TestBank bank;
+    auto c = client(bank, { question("1", "A"), question("1", "A"), question("2", "B"), question("2", "B"),
+                            question("2", "B") });
     BoxRecorder boxes;
-    BoardSeen seen;
-    QCOMPARE(c.ex().total, 5);
-    QCOMPARE(c.w->n, 5);
-    c.start();
-    QStringList deck = c.ex().deck;
+    QCOMPARE(c->session().questionCount(), 5);
+    QCOMPARE(c->session().exerciseSize(), 5);
+    c->start();
+    QStringList deck = c->session().deck();
     std::sort(deck.begin(), deck.end());
     QCOMPARE(deck, (QStringList{ "1", "2" }));
-    QCOMPARE(c.text("Label16"), QStringLiteral("1 / 2"));
-    c.button(c.rightSlot())->click();
-    c.w->Label21Click();
-    QCOMPARE(c.text("Label16"), QStringLiteral("2 / 2"));
-    closeNextBoard(seen);
-    c.button(c.rightSlot())->click();
-    QCOMPARE(seen.shown, 1);
-    c.dm->con1.close();
-    QCOMPARE(c.bank.rows("SELECT 完成数量, 对题, 错题 FROM list"),
+    QCOMPARE(c->counter(), QStringLiteral("1 / 2"));
+    c->chooseRight();
+    c->next();
+    QCOMPARE(c->counter(), QStringLiteral("2 / 2"));
+    c->chooseRight();
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    c->releaseBank();
+    QCOMPARE(bank.rows("SELECT 完成数量, 对题, 错题 FROM list"),
              (QList<QStringList>{ { "2", "2", "0" } }));
 }
 
 void TestExercise::sizeChangedDuringAnExercise()
 {
     // The running exercise keeps the size it was drawn with.
-    Client c(questions(20), 3);
+    TestBank bank;
+    auto c = client(bank, questions(20), 3);
     BoxRecorder boxes;
-    BoardSeen seen;
-    c.start();
-    tktest::onNextModal([](QWidget *dlg) {
-        dlg->findChild<QLineEdit *>("Edit1")->setText("10");
-        dlg->close();
+    c->start();
+    c->openSettings([&] {
+        c->typeSize(QStringLiteral("10"));
+        c->closeSettings();
     });
-    c.w->N3Click();
-    QCOMPARE(c.w->n, 10);
-    QCOMPARE(c.ex().deck.size(), 3);
+    QCOMPARE(c->session().exerciseSize(), 10);
+    QCOMPARE(c->session().deck().size(), 3);
     for (int q = 0; q < 2; ++q) {
-        c.button(0)->click();
-        c.w->Label21Click();
+        c->choose(0);
+        c->next();
     }
-    QCOMPARE(c.text("Label16"), QStringLiteral("3 / 3"));
-    closeNextBoard(seen);
-    c.button(0)->click();
-    QCOMPARE(seen.shown, 1);
-    c.w->Label21Click(); // never past the deck
-    QCOMPARE(c.ex().qno, 2);
+    QCOMPARE(c->counter(), QStringLiteral("3 / 3"));
+    c->choose(0);
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    c->next(); // never past the deck
+    QCOMPARE(c->session().position(), 2);
 
     // Lowered below the question on screen: the exercise still runs to the
     // end of its deck, and the next start uses the new size.
-    c.start();
-    QCOMPARE(c.ex().deck.size(), 10);
-    c.button(0)->click();
-    c.w->Label21Click();
-    tktest::onNextModal([](QWidget *dlg) {
-        dlg->findChild<QLineEdit *>("Edit1")->setText("1");
-        dlg->close();
+    c->start();
+    QCOMPARE(c->session().deck().size(), 10);
+    c->choose(0);
+    c->next();
+    c->openSettings([&] {
+        c->typeSize(QStringLiteral("1"));
+        c->closeSettings();
     });
-    c.w->N3Click();
-    QCOMPARE(c.w->n, 1);
+    QCOMPARE(c->session().exerciseSize(), 1);
     for (int q = 1; q < 9; ++q) {
-        c.button(0)->click();
-        c.w->Label21Click();
+        c->choose(0);
+        c->next();
     }
-    QCOMPARE(seen.shown, 1);
-    QCOMPARE(c.text("Label16"), QStringLiteral("10 / 10"));
-    closeNextBoard(seen);
-    c.button(0)->click();
-    QCOMPARE(seen.shown, 2);
-    c.start();
-    QCOMPARE(c.ex().deck.size(), 1);
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    QCOMPARE(c->counter(), QStringLiteral("10 / 10"));
+    c->choose(0);
+    QCOMPARE(c->leaderboardsShown().size(), 2);
+    c->start();
+    QCOMPARE(c->session().deck().size(), 1);
 }
 
 void TestExercise::nothingToAsk()
 {
-    Client c({});
+    TestBank bank;
+    auto c = client(bank, {});
     BoxRecorder boxes;
-    QCOMPARE(c.w->n, 0);
-    c.start();
+    QCOMPARE(c->session().exerciseSize(), 0);
+    c->start();
     QCOMPARE(boxes.texts(), QStringList{ "当前题库没有题目, 无法开始练习!" });
     QCOMPARE(boxes.boxes.first().kind, tk::Box::Message);
-    QVERIFY(!c.timer()->isActive());
-    QVERIFY(c.label("txt1")->isHidden());
-    QVERIFY(c.w->findChild<QWidget *>("AdvOfficeRadioGroup1")->isHidden());
-    QCOMPARE(c.w->findChild<QPushButton *>("spSkinButton1")->text(), QStringLiteral("开  始"));
-    QVERIFY(c.ex().deck.isEmpty());
+    QVERIFY(!c->isClockRunning());
+    QVERIFY(!c->isQuestionShown());
+    QVERIFY(!c->areChoicesShown());
+    QCOMPARE(c->startCaption(), QStringLiteral("开  始"));
+    QVERIFY(c->session().deck().isEmpty());
 
     // A size below 1 on a subject with questions starts nothing either.
-    Client d(questions(3));
+    TestBank bank2;
+    auto d = client(bank2, questions(3));
     boxes.clear();
-    d.w->n = 0;
-    d.start();
+    d->session().setExerciseSize(0);
+    d->start();
     QCOMPARE(boxes.texts(), QStringList{ "练习题目数必须大于 0, 请在 设置 → 参数 中修改!" });
-    QVERIFY(!d.timer()->isActive());
-    QVERIFY(d.label("txt1")->isHidden());
+    QVERIFY(!d->isClockRunning());
+    QVERIFY(!d->isQuestionShown());
 }
 
 void TestExercise::questionRemovedMeanwhile()
 {
-    Client c({ question("1", "B"), question("2", "C") }, 2);
+    TestBank bank;
+    auto c = client(bank, { question("1", "B"), question("2", "C") }, 2);
     BoxRecorder boxes;
-    c.start();
-    const QString next = c.ex().deck.at(1);
-    c.button(c.rightSlot())->click();
-    QCOMPARE(c.ex().rightnum, 1);
+    c->start();
+    const QString next = c->session().deck().value(1);
+    c->chooseRight();
+    QCOMPARE(c->session().rightCount(), 1);
     // The authoring tool removes the next question meanwhile.
-    c.dm->con1.close();
-    c.bank.exec("DELETE FROM 数学 WHERE 标识=" + next);
-    c.w->Label21Click();
-    QCOMPARE(c.ex().qno, 1);
-    QCOMPARE(c.text("txt1"), QString());
-    QCOMPARE(c.text("Label9"), QString());
-    QCOMPARE(c.ex().answer, QString());
-    QCOMPARE(c.text("Label16"), QStringLiteral("2 / 2"));
-    c.w->Label22Click();
-    QCOMPARE(c.text("Label23"), QStringLiteral("标准答案: "));
-    BoardSeen seen;
-    for (int k = 0; k < 4; ++k) {
-        closeNextBoard(seen);
-        c.button(k)->click();
-    }
-    QCOMPARE(c.ex().rightnum, 1);
-    QCOMPARE(c.ex().wrongnum, 4);
-    QCOMPARE(seen.shown, 4);
+    c->releaseBank();
+    bank.exec("DELETE FROM 数学 WHERE 标识=" + next);
+    c->next();
+    QCOMPARE(c->session().position(), 1);
+    QCOMPARE(c->questionText(), QString());
+    QCOMPARE(c->option(0), QString());
+    QCOMPARE(c->session().answer(), QString());
+    QCOMPARE(c->counter(), QStringLiteral("2 / 2"));
+    c->peek();
+    QCOMPARE(c->revealed(), QStringLiteral("标准答案: "));
+    for (int k = 0; k < 4; ++k)
+        c->choose(k);
+    QCOMPARE(c->session().rightCount(), 1);
+    QCOMPARE(c->session().wrongCount(), 4);
+    QCOMPARE(c->leaderboardsShown().size(), 4);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -626,63 +592,64 @@ void TestExercise::keyboard()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, slot);
-    Client c(questions(6), 3);
-    c.w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(c.w.get()));
+    TestBank bank;
+    auto c = client(bank, questions(6), 3);
+    QVERIFY(c->show());
 
     // Idle: keys choose nothing.
-    QTest::keyClick(c.w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(c.ex().rightnum + c.ex().wrongnum, 0);
+    c->keyOnWindow(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 0);
 
-    c.start();
+    c->start();
     // Sent to the radio row, as when a button has the focus.
-    QTest::keyClick(c.button(0), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(c.checkedSlot(), slot);
-    QCOMPARE(c.ex().rightnum + c.ex().wrongnum, slot < 0 ? 0 : 1);
+    c->keyOnChoices(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(c->checkedSlot(), slot);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), slot < 0 ? 0 : 1);
     if (slot >= 0)
-        QCOMPARE(c.ex().rightnum, slot == c.rightSlot() ? 1 : 0);
+        QCOMPARE(c->session().rightCount(), slot == c->rightSlot() ? 1 : 0);
 
     // Enter goes on only once "下一题" is enabled.
-    QTest::keyClick(c.w.get(), Qt::Key_Return);
-    QCOMPARE(c.ex().qno, slot < 0 ? 0 : 1);
-    c.button(1)->click();
-    QTest::keyClick(c.w.get(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(c.ex().qno, slot < 0 ? 1 : 2);
+    c->keyOnWindow(Qt::Key_Return);
+    QCOMPARE(c->session().position(), slot < 0 ? 0 : 1);
+    c->choose(1);
+    c->keyOnWindow(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(c->session().position(), slot < 0 ? 1 : 2);
 }
 
 void TestExercise::soundFiles()
 {
     // Without sound files the marking goes on and no player is made.
-    Client c(questions(6), 5);
-    c.start();
-    c.button(c.rightSlot())->click();
-    c.button(c.wrongSlot())->click();
-    QCOMPARE(c.ex().rightnum, 1);
-    QCOMPARE(c.ex().wrongnum, 1);
-    QVERIFY(c.w->findChildren<QSoundEffect *>().isEmpty());
+    TestBank bank;
+    auto c = client(bank, questions(6), 5);
+    c->start();
+    c->chooseRight();
+    c->chooseWrong();
+    QCOMPARE(c->session().rightCount(), 1);
+    QCOMPARE(c->session().wrongCount(), 1);
+    QCOMPARE(c->soundPlayers(), 0);
 
     // With them, each choice starts its own file.
-    const QString wav = QDir(c.bank.programDir()).filePath("wav");
+    const QString wav = QDir(bank.programDir()).filePath("wav");
     QVERIFY(QDir().mkdir(wav));
     for (const char *name : { "ok.wav", "error.wav" })
         QVERIFY(QFile::copy(QStringLiteral(TK_SOURCE_DIR "/resources/wav/") + name,
                             wav + "/" + name));
-    c.button(c.rightSlot())->click();
-    auto *ok = c.w->findChild<QSoundEffect *>("okSound");
+    c->chooseRight();
+    QSoundEffect *ok = c->rightSound();
     QVERIFY(ok);
     QCOMPARE(ok->source(), QUrl::fromLocalFile(wav + "/ok.wav"));
-    QVERIFY(!c.w->findChild<QSoundEffect *>("errorSound"));
-    c.button(c.wrongSlot())->click();
-    auto *error = c.w->findChild<QSoundEffect *>("errorSound");
+    QVERIFY(!c->wrongSound());
+    c->chooseWrong();
+    QSoundEffect *error = c->wrongSound();
     QVERIFY(error);
     QCOMPARE(error->source(), QUrl::fromLocalFile(wav + "/error.wav"));
-    QCOMPARE(c.ex().rightnum, 2);
-    QCOMPARE(c.ex().wrongnum, 2);
+    QCOMPARE(c->session().rightCount(), 2);
+    QCOMPARE(c->session().wrongCount(), 2);
 
     // A file removed meanwhile is skipped.
     QVERIFY(QFile::remove(wav + "/ok.wav"));
-    c.button(c.rightSlot())->click();
-    QCOMPARE(c.ex().rightnum, 3);
+    c->chooseRight();
+    QCOMPARE(c->session().rightCount(), 3);
 }
 
 QTEST_MAIN(TestExercise)

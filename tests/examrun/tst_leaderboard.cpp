@@ -2,13 +2,12 @@
 // finished exercise stores, how the board ranks and which row it selects,
 // and what the user sees when the bank fails.
 
-#include "datam.h"
-#include "pxb.h"
+#include "leaderboarddialog.h"
+#include "practicedriver.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -17,18 +16,13 @@
 
 using tktest::BankPeer;
 using tktest::BoxRecorder;
+using tktest::PracticeDriver;
 using tktest::TestBank;
 
 namespace {
 
-struct Result
-{
-    QString name;
-    int size = 0;
-    int right = 0;
-    int wrong = 0;
-    QString time;
-};
+// One stored result: name, size, right, wrong, time.
+using Result = tk::ExerciseResult;
 
 // n results that rank below anything with fewer than 3 wrong answers in the
 // small ordering and below anything larger than 3 questions in the big one;
@@ -50,52 +44,9 @@ QStringList fillerNames(int n)
     return out;
 }
 
-QTableWidget *gridOf(QWidget &board)
+tk::Attempt attemptOf(const Result &r)
 {
-    auto *grid = board.findChild<QTableWidget *>(QStringLiteral("AdvStringGrid1"));
-    if (!grid)
-        qFatal("no AdvStringGrid1");
-    return grid;
-}
-
-QStringList rowTexts(QTableWidget *grid, int row)
-{
-    QStringList out;
-    for (int c = 0; c < grid->columnCount(); ++c)
-        out << (grid->item(row, c) ? grid->item(row, c)->text() : QString());
-    return out;
-}
-
-// The names in rank order, as far as rows are filled.
-QStringList namesShown(QTableWidget *grid)
-{
-    QStringList out;
-    for (int r = 1; r < grid->rowCount(); ++r) {
-        const QString name = grid->item(r, 1)->text();
-        if (name.isEmpty())
-            break;
-        out << name;
-    }
-    return out;
-}
-
-// The rows that are selected, each once.
-QList<int> selectedRows(QTableWidget *grid)
-{
-    QList<int> rows;
-    for (const QModelIndex &i : grid->selectionModel()->selectedIndexes())
-        if (!rows.contains(i.row()))
-            rows << i.row();
-    return rows;
-}
-
-void openBoard(Tfrmcjpxb &board, const Result &attempt)
-{
-    board.name = attempt.name;
-    board.tm = attempt.time;
-    board.d = attempt.right;
-    board.e = attempt.wrong;
-    board.show();
+    return tk::Attempt{ r.name, r.time, r.right, r.wrong };
 }
 
 } // namespace
@@ -145,19 +96,18 @@ void TestLeaderboard::storedRow()
 
     TestBank bank;
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
+    PracticeDriver c(bank);
     // The completion step hands over trimmed texts.
-    dm.storeResult(tk::trimmed(typedName), 30, 25, 5, tk::trimmed(clock));
+    const Result result{ tk::trimmed(typedName), 30, 25, 5, tk::trimmed(clock) };
+    c.bank().storeResult(result);
 
-    Tfrmcjpxb board(dm);
-    openBoard(board, { tk::trimmed(typedName), 30, 25, 5, tk::trimmed(clock) });
-    QTableWidget *grid = gridOf(board);
-    QCOMPARE(rowTexts(grid, 1), (QStringList{ "1", storedName, "30", clock, "25", "5" }));
-    QCOMPARE(grid->currentRow(), 1);
-    QCOMPARE(selectedRows(grid), QList<int>{ 1 });
+    c.newLeaderboard(attemptOf(result)).show();
+    QCOMPARE(c.gridRow(1), (QStringList{ "1", storedName, "30", clock, "25", "5" }));
+    QCOMPARE(c.currentRow(), 1);
+    QCOMPARE(c.selectedRows(), QList<int>{ 1 });
     QCOMPARE(boxes.texts(), QStringList());
 
-    dm.con1.close();
+    c.releaseBank();
     // Exactly one row, the counts stored as numbers.
     const auto rows = bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间, typeof(完成数量), "
                                 "typeof(对题), typeof(错题), typeof(完成时间) FROM list");
@@ -236,26 +186,26 @@ void TestLeaderboard::ranking()
         bank.addResult(r.name, r.size, r.right, r.wrong, r.time);
 
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    dm.storeResult(attempt.name, attempt.size, attempt.right, attempt.wrong, attempt.time);
+    PracticeDriver c(bank);
+    c.bank().storeResult(attempt);
 
-    Tfrmcjpxb board(dm);
-    openBoard(board, attempt);
-    QTableWidget *grid = gridOf(board);
+    c.newLeaderboard(attemptOf(attempt)).show();
+    QTableWidget *grid = c.grid();
+    QVERIFY(grid);
     QCOMPARE(boxes.texts(), QStringList());
 
-    QCOMPARE(namesShown(grid), shown);
+    QCOMPARE(c.namesShown(), shown);
     for (int r = 1; r <= shown.size(); ++r)
-        QCOMPARE(grid->item(r, 0)->text(), QString::number(r));
+        QCOMPARE(c.gridRow(r).value(0), QString::number(r));
     // Rows no result fills stay empty, position included.
     for (int r = shown.size() + 1; r < grid->rowCount(); ++r)
-        QCOMPARE(rowTexts(grid, r), QStringList(6, QString()));
+        QCOMPARE(c.gridRow(r), QStringList(6, QString()));
 
-    QCOMPARE(grid->currentRow(), current);
-    QCOMPARE(grid->currentColumn(), 0);
-    QCOMPARE(selectedRows(grid), QList<int>{ current });
+    QCOMPARE(c.currentRow(), current);
+    QCOMPARE(c.currentColumn(), 0);
+    QCOMPARE(c.selectedRows(), QList<int>{ current });
     if (shown.contains(attempt.name)) {
-        QCOMPARE(rowTexts(grid, current),
+        QCOMPARE(c.gridRow(current),
                  (QStringList{ QString::number(current), attempt.name, QString::number(attempt.size),
                                attempt.time, QString::number(attempt.right),
                                QString::number(attempt.wrong) }));
@@ -273,23 +223,17 @@ void TestLeaderboard::ninthThenTenthResult()
         bank.addResult(r.name, r.size, r.right, r.wrong, r.time);
 
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    dm.storeResult(five.name, five.size, five.right, five.wrong, five.time);
-    {
-        Tfrmcjpxb board(dm);
-        openBoard(board, five);
-        QCOMPARE(namesShown(gridOf(board)), QStringList({ "五题", "三十题" }) + fillerNames(7));
-        QCOMPARE(gridOf(board)->currentRow(), 1);
-    }
+    PracticeDriver c(bank);
+    c.bank().storeResult(five);
+    c.newLeaderboard(attemptOf(five)).show();
+    QCOMPARE(c.namesShown(), QStringList({ "五题", "三十题" }) + fillerNames(7));
+    QCOMPARE(c.currentRow(), 1);
+
     const Result tenth{ "第十", 3, 0, 3, "00:00:08" };
-    dm.storeResult(tenth.name, tenth.size, tenth.right, tenth.wrong, tenth.time);
-    {
-        Tfrmcjpxb board(dm);
-        openBoard(board, tenth);
-        QCOMPARE(namesShown(gridOf(board)),
-                 QStringList({ "三十题", "五题" }) + fillerNames(7) + QStringList{ "第十" });
-        QCOMPARE(gridOf(board)->currentRow(), 10);
-    }
+    c.bank().storeResult(tenth);
+    c.newLeaderboard(attemptOf(tenth)).show();
+    QCOMPARE(c.namesShown(), QStringList({ "三十题", "五题" }) + fillerNames(7) + QStringList{ "第十" });
+    QCOMPARE(c.currentRow(), 10);
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -301,27 +245,30 @@ void TestLeaderboard::gridLooksAndBehaves()
     bank.addResult("甲", 30, 30, 0, "00:05:00");
     bank.addResult("乙", 30, 29, 1, "00:06:00");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmcjpxb board(dm);
-    openBoard(board, { "乙", 30, 29, 1, "00:06:00" });
+    PracticeDriver c(bank);
+    LeaderboardDialog &board = c.newLeaderboard({ "乙", "00:06:00", 29, 1 });
+    board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));
-    QTableWidget *grid = gridOf(board);
+    QTableWidget *grid = c.grid();
+    QVERIFY(grid);
 
     QCOMPARE(board.windowTitle(), QStringLiteral("成绩排行榜"));
     QCOMPARE(board.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
              Qt::WindowFlags());
     QCOMPARE(board.minimumSize(), board.maximumSize());
+    QCOMPARE(c.accessibleName(&board, "AdvStringGrid1"), QStringLiteral("成绩排行榜"));
+    QCOMPARE(c.accessibleName(&board, "spSkinButton1"), QStringLiteral("关闭"));
 
     QCOMPARE(grid->rowCount(), 11);
     QCOMPARE(grid->columnCount(), 6);
-    QCOMPARE(rowTexts(grid, 0), QStringList({ "排名", "姓名", "完成题目", "用时", "对", "错" }));
+    QCOMPARE(c.gridRow(0), QStringList({ "排名", "姓名", "完成题目", "用时", "对", "错" }));
     const int widths[] = { 42, 99, 70, 88, 39, 40 };
-    for (int c = 0; c < 6; ++c)
-        QCOMPARE(grid->columnWidth(c), widths[c]);
+    for (int col = 0; col < 6; ++col)
+        QCOMPARE(grid->columnWidth(col), widths[col]);
     for (int r = 0; r < 11; ++r) {
         QCOMPARE(grid->rowHeight(r), 22);
-        for (int c = 0; c < 6; ++c) {
-            QTableWidgetItem *item = grid->item(r, c);
+        for (int col = 0; col < 6; ++col) {
+            QTableWidgetItem *item = grid->item(r, col);
             QVERIFY(item);
             QCOMPARE(Qt::Alignment(item->textAlignment()), Qt::Alignment(Qt::AlignCenter));
             QVERIFY(!(item->flags() & Qt::ItemIsEditable));
@@ -338,7 +285,7 @@ void TestLeaderboard::gridLooksAndBehaves()
     QVERIFY(grid->columnViewportPosition(5) + 40 <= grid->viewport()->width());
 
     // The current row is set apart as a whole, also without the focus.
-    QCOMPARE(grid->currentRow(), 2);
+    QCOMPARE(c.currentRow(), 2);
     QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 6);
     QCOMPARE(grid->palette().color(QPalette::Inactive, QPalette::Highlight),
              grid->palette().color(QPalette::Active, QPalette::Highlight));
@@ -347,10 +294,10 @@ void TestLeaderboard::gridLooksAndBehaves()
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Up);
     QTest::keyClick(grid, Qt::Key_Up);
-    QCOMPARE(grid->currentRow(), 1);
+    QCOMPARE(c.currentRow(), 1);
     QTest::keyClicks(grid, "X");
     QTest::keyClick(grid, Qt::Key_F2);
-    QCOMPARE(rowTexts(grid, 1), QStringList({ "1", "甲", "30", "00:05:00", "30", "0" }));
+    QCOMPARE(c.gridRow(1), QStringList({ "1", "甲", "30", "00:05:00", "30", "0" }));
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -359,26 +306,22 @@ void TestLeaderboard::closesThroughItsButton()
     TestBank bank;
     bank.addResult("甲", 10, 9, 1, "00:05:00");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmcjpxb board(dm);
-    board.name = "甲";
-    board.tm = "00:05:00";
-    board.d = 9;
-    board.e = 1;
+    PracticeDriver c(bank);
+    LeaderboardDialog &board = c.newLeaderboard({ "甲", "00:05:00", 9, 1 });
 
     QStringList seen;
     bool wasModal = false;
+    QString caption;
     QTimer::singleShot(0, &board, [&] {
         wasModal = QApplication::activeModalWidget() == &board;
-        seen = rowTexts(gridOf(board), 1);
-        auto *close = board.findChild<QPushButton *>(QStringLiteral("spSkinButton1"));
-        QVERIFY(close);
-        QCOMPARE(close->text(), QStringLiteral("关闭"));
-        close->click();
+        seen = c.gridRow(1);
+        caption = c.accessibleName(&board, "spSkinButton1");
+        c.closeLeaderboard();
     });
     QTimer::singleShot(5000, &board, [&] { board.done(42); }); // never hang
     QCOMPARE(board.exec(), int(QDialog::Rejected));
     QVERIFY(wasModal);
+    QCOMPARE(caption, QStringLiteral("关闭"));
     QCOMPARE(seen, QStringList({ "1", "甲", "10", "00:05:00", "9", "1" }));
     QVERIFY(!board.isVisible());
 }
@@ -418,21 +361,22 @@ void TestLeaderboard::failingLoad()
         bank.exec(statement);
 
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmcjpxb board(dm);
+    PracticeDriver c(bank);
     // The attempt is among the rows read before the failure; the current
     // cell still stays where the grid starts.
-    openBoard(board, { "乙", 10, 9, 1, "00:01:00" });
+    LeaderboardDialog &board = c.newLeaderboard({ "乙", "00:01:00", 9, 1 });
+    board.show();
     QCOMPARE(boxes.texts(), QStringList{ message });
     QCOMPARE(boxes.boxes.first().kind, tk::Box::Error);
     QVERIFY(board.isVisible());
 
-    QTableWidget *grid = gridOf(board);
-    QCOMPARE(namesShown(grid), shown);
+    QTableWidget *grid = c.grid();
+    QVERIFY(grid);
+    QCOMPARE(c.namesShown(), shown);
     for (int r = shown.size() + 1; r < grid->rowCount(); ++r)
-        QCOMPARE(rowTexts(grid, r), QStringList(6, QString()));
-    QCOMPARE(grid->currentRow(), 1);
-    QCOMPARE(rowTexts(grid, 0), QStringList({ "排名", "姓名", "完成题目", "用时", "对", "错" }));
+        QCOMPARE(c.gridRow(r), QStringList(6, QString()));
+    QCOMPARE(c.currentRow(), 1);
+    QCOMPARE(c.gridRow(0), QStringList({ "排名", "姓名", "完成题目", "用时", "对", "错" }));
 }
 
 void TestLeaderboard::failingInsertStoresNothing_data()
@@ -457,21 +401,21 @@ void TestLeaderboard::failingInsertStoresNothing()
         bank.exec(breakBank);
     const QString untouched = bank.dump();
 
-    Tdm dm(bank.programDir());
+    PracticeDriver c(bank);
     std::unique_ptr<BankPeer> peer;
     if (peerHoldsLock) {
         peer = std::make_unique<BankPeer>(bank.dbPath());
         QVERIFY(peer->command("read SELECT * FROM list").startsWith("ok 1 "));
     }
     try {
-        dm.storeResult("乙", 10, 9, 1, "00:02:00");
+        c.bank().storeResult({ "乙", 10, 9, 1, "00:02:00" });
         QFAIL("the result was stored");
     } catch (const tk::Error &e) {
         QCOMPARE(e.message(), message);
     }
     if (peer)
         peer->quit();
-    dm.con1.close();
+    c.releaseBank();
     QCOMPARE(bank.dump(), untouched);
 }
 

@@ -1,56 +1,21 @@
 // Start-up of the practice client: the student login and the loading of the
 // chosen subject, on real banks.
 
-#include "datam.h"
-#include "examrunlogin.h"
-#include "examrunmain.h"
 #include "modal.h"
+#include "practicedriver.h"
+#include "studentlogindialog.h"
 #include "testbank.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 
 using tktest::BoxRecorder;
+using tktest::PracticeDriver;
 using tktest::TestBank;
 using tktest::readFile;
 using tktest::writeFile;
-
-namespace {
-
-QComboBox *combo(QWidget *w, const char *name)
-{
-    auto *c = w->findChild<QComboBox *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no %s", name);
-    return c;
-}
-
-QStringList items(QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-
-// Types both texts into the next login window and presses "登录".
-void loginWith(const QString &subject, const QString &name)
-{
-    tktest::onNextModal([=](QWidget *w) {
-        combo(w, "cbb1")->setEditText(subject);
-        combo(w, "cbb2")->setEditText(name);
-        w->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-    });
-}
-
-} // namespace
 
 class TestLogin : public QObject
 {
@@ -88,13 +53,12 @@ void TestLogin::listsFromTheBank()
     bank.addResult(QStringLiteral("张三"), 20, 20, 0, "00:05:00");
 
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmlogin login(dm);
-    QCOMPARE(items(combo(&login, "cbb1")),
-             (QStringList{ "数学", "it's 语文", "Base", "LIST", "数学_标识" }));
-    QCOMPARE(combo(&login, "cbb1")->currentText(), QStringLiteral("数学"));
-    QCOMPARE(items(combo(&login, "cbb2")), (QStringList{ "张三", "李四" }));
-    QCOMPARE(combo(&login, "cbb2")->currentText(), QStringLiteral("张三"));
+    PracticeDriver c(bank);
+    c.newLogin();
+    QCOMPARE(c.offeredSubjects(), (QStringList{ "数学", "it's 语文", "Base", "LIST", "数学_标识" }));
+    QCOMPARE(c.subjectText(), QStringLiteral("数学"));
+    QCOMPARE(c.offeredNames(), (QStringList{ "张三", "李四" }));
+    QCOMPARE(c.nameText(), QStringLiteral("张三"));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -102,17 +66,16 @@ void TestLogin::emptyCatalogueAndNoNames()
 {
     TestBank bank;
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmlogin login(dm);
-    QCOMPARE(combo(&login, "cbb1")->count(), 0);
-    QCOMPARE(combo(&login, "cbb1")->currentText(), QString());
-    QCOMPARE(combo(&login, "cbb2")->count(), 0);
-    QCOMPARE(combo(&login, "cbb2")->currentIndex(), -1);
+    PracticeDriver c(bank);
+    StudentLoginDialog &login = c.newLogin();
+    QCOMPARE(c.offeredSubjects().size(), 0);
+    QCOMPARE(c.subjectText(), QString());
+    QCOMPARE(c.offeredNames().size(), 0);
+    QCOMPARE(c.nameIndex(), -1);
 
     // Both typed by hand: taken as they stand.
-    combo(&login, "cbb1")->setEditText(QStringLiteral("物理"));
-    combo(&login, "cbb2")->setEditText(QStringLiteral("新同学"));
-    login.spSkinButton1Click();
+    c.fillLogin(QStringLiteral("物理"), QStringLiteral("新同学"));
+    login.logIn();
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(login.subject(), QStringLiteral("物理"));
     QCOMPARE(login.studentName(), QStringLiteral("新同学"));
@@ -125,25 +88,28 @@ void TestLogin::missingResultsTable()
     bank.addSubject(QStringLiteral("数学"));
     bank.exec(QStringLiteral("DROP TABLE list"));
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmlogin login(dm);
+    PracticeDriver c(bank);
+    c.newLogin();
     QCOMPARE(boxes.texts(), QStringList{ "no such table: list." });
-    QCOMPARE(items(combo(&login, "cbb1")), QStringList{ "数学" });
-    QCOMPARE(combo(&login, "cbb2")->count(), 0);
+    QCOMPARE(c.offeredSubjects(), QStringList{ "数学" });
+    QCOMPARE(c.offeredNames().size(), 0);
 }
 
 void TestLogin::focusInTheNameBox()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"));
-    Tdm dm(bank.programDir());
-    Tfrmlogin login(dm);
+    PracticeDriver c(bank);
+    StudentLoginDialog &login = c.newLogin();
     login.show();
     QVERIFY(QTest::qWaitForWindowExposed(&login));
-    QComboBox *name = combo(&login, "cbb2");
-    QVERIFY(login.focusWidget() == name || login.focusWidget() == name->lineEdit());
+    QVERIFY(c.nameBoxHasFocus());
     QCOMPARE(login.windowTitle(), QStringLiteral("学生登录"));
     QCOMPARE(login.size(), QSize(358, 232));
+    // What an assistive tool reads: the two boxes by what they hold.
+    QCOMPARE(c.accessibleName(&login, "cbb1"), QStringLiteral("科目"));
+    QCOMPARE(c.accessibleName(&login, "cbb2"), QStringLiteral("姓名"));
+    QCOMPARE(c.accessibleName(&login, "spSkinButton1"), QStringLiteral("登录"));
 }
 
 void TestLogin::logIn_data()
@@ -181,18 +147,16 @@ void TestLogin::logIn()
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(1));
     bank.addResult(QStringLiteral("张三"), 30, 25, 5, "00:10:00");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmlogin login(dm);
+    PracticeDriver c(bank);
+    StudentLoginDialog &login = c.newLogin();
     QSignalSpy accepts(&login, &QDialog::accepted);
-    combo(&login, "cbb1")->setEditText(subject);
-    combo(&login, "cbb2")->setEditText(name);
+    c.fillLogin(subject, name);
     if (how == "click")
-        QTest::mouseClick(login.findChild<QPushButton *>(QStringLiteral("spSkinButton1")),
-                          Qt::LeftButton);
+        c.pressLogIn(PracticeDriver::Press::Click);
     else if (how == "name")
-        QTest::keyClick(combo(&login, "cbb2")->lineEdit(), Qt::Key_Return);
+        c.pressLogIn(PracticeDriver::Press::Enter);
     else
-        QTest::keyClick(combo(&login, "cbb1")->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+        c.keyInSubjectBox(Qt::Key_Enter, Qt::KeypadModifier);
 
     QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList() : QStringList{ message });
     if (!message.isEmpty())
@@ -201,8 +165,8 @@ void TestLogin::logIn()
     QCOMPARE(login.subject(), accepted ? subject : QString());
     QCOMPARE(login.studentName(), accepted ? name : QString());
     // A refused login leaves both boxes as they were.
-    QCOMPARE(combo(&login, "cbb1")->currentText(), subject);
-    QCOMPARE(combo(&login, "cbb2")->currentText(), name);
+    QCOMPARE(c.subjectText(), subject);
+    QCOMPARE(c.nameText(), name);
 }
 
 void TestLogin::startUp_data()
@@ -235,31 +199,28 @@ void TestLogin::startUp()
         writeFile(ini, config);
 
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    loginWith(QStringLiteral("it's 数学"), QStringLiteral(" 小明 "));
-    w.FormCreate();
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("it's 数学"), QStringLiteral(" 小明 ")));
 
-    QVERIFY(!w.terminationRequested());
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(w.idstr, QStringLiteral("it's 数学"));
-    QCOMPARE(w.name, QStringLiteral(" 小明 "));
-    QCOMPARE(w.n, n);
-    const Tfrmmain::Exercise &ex = w.exercise();
-    QCOMPARE(ex.total, count);
+    const tk::PracticeSession &s = c.session();
+    QCOMPARE(s.subject(), QStringLiteral("it's 数学"));
+    QCOMPARE(s.studentName(), QStringLiteral(" 小明 "));
+    QCOMPARE(s.exerciseSize(), n);
+    QCOMPARE(s.questionCount(), count);
     QStringList expectedIds;
     for (const tktest::Row &r : rows)
         expectedIds << r.first();
-    QCOMPARE(ex.ids.toStringList(), expectedIds);
-    QVERIFY(ex.deck.isEmpty());
-    QCOMPARE(ex.qno, 0);
-    QCOMPARE(ex.rightnum, 0);
-    QCOMPARE(ex.wrongnum, 0);
-    QCOMPARE(w.findChild<QLabel *>("Label17")->text(), QStringLiteral(" 小明 "));
-    QCOMPARE(w.findChild<QLabel *>("Label16")->text(), QString());
-    QVERIFY(w.findChild<QWidget *>("txt1")->isHidden());
-    QVERIFY(w.findChild<QWidget *>("AdvOfficeRadioGroup1")->isHidden());
-    QVERIFY(!w.findChild<QTimer *>("tmr1")->isActive());
+    QCOMPARE(s.questionIds().toStringList(), expectedIds);
+    QVERIFY(s.deck().isEmpty());
+    QCOMPARE(s.position(), 0);
+    QCOMPARE(s.rightCount(), 0);
+    QCOMPARE(s.wrongCount(), 0);
+    QCOMPARE(c.studentName(), QStringLiteral(" 小明 "));
+    QCOMPARE(c.counter(), QString());
+    QVERIFY(!c.isQuestionShown());
+    QVERIFY(!c.areChoicesShown());
+    QVERIFY(!c.isClockRunning());
     if (config.isEmpty())
         QVERIFY(readFile(ini).contains("num=30"));
     else
@@ -271,13 +232,10 @@ void TestLogin::leavingTheLoginEnds()
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(3));
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    tktest::onNextModal([](QWidget *login) { login->close(); });
-    w.FormCreate();
-    QVERIFY(w.terminationRequested());
-    QCOMPARE(w.idstr, QString());
-    QCOMPARE(w.exercise().total, 0);
+    PracticeDriver c(bank);
+    QVERIFY(!c.startUp([&](int) { c.leaveLogin(); }));
+    QCOMPARE(c.session().subject(), QString());
+    QCOMPARE(c.session().questionCount(), 0);
     QVERIFY(boxes.boxes.isEmpty());
     QVERIFY(!QFile::exists(QDir(bank.programDir()).filePath("config.ini")));
 }
@@ -288,42 +246,43 @@ void TestLogin::subjectThatNamesNoTable()
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(3));
     bank.addResult(QStringLiteral("张三"), 30, 25, 5, "00:10:00");
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
 
     // A typed subject that is no table: the error, then the login again with
     // both boxes as they were; then a real subject.
-    QStringList secondShow;
-    tktest::onNextModal([&](QWidget *login) {
-        combo(login, "cbb1")->setEditText(QStringLiteral("没有这个"));
-        combo(login, "cbb2")->setEditText(QStringLiteral("小明"));
-        tktest::onNextModal([&](QWidget *again) {
-            secondShow << combo(again, "cbb1")->currentText() << combo(again, "cbb2")->currentText();
-            combo(again, "cbb1")->setEditText(QStringLiteral("数学"));
-            again->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
+    {
+        PracticeDriver c(bank);
+        QStringList secondShow;
+        const bool loggedIn = c.startUp([&](int showing) {
+            if (showing == 1) {
+                c.fillLogin(QStringLiteral("没有这个"), QStringLiteral("小明"));
+            } else {
+                secondShow << c.subjectText() << c.nameText();
+                c.typeSubject(QStringLiteral("数学"));
+            }
+            c.pressLogIn();
         });
-        login->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-    });
-    w.FormCreate();
 
-    QCOMPARE(boxes.texts(), QStringList{ "no such table: 没有这个." });
-    QCOMPARE(secondShow, (QStringList{ "没有这个", "小明" }));
-    QVERIFY(!w.terminationRequested());
-    QCOMPARE(w.idstr, QStringLiteral("数学"));
-    QCOMPARE(w.exercise().total, 3);
-    QCOMPARE(w.n, 3);
+        QCOMPARE(boxes.texts(), QStringList{ "no such table: 没有这个." });
+        QCOMPARE(secondShow, (QStringList{ "没有这个", "小明" }));
+        QVERIFY(loggedIn);
+        QCOMPARE(c.session().subject(), QStringLiteral("数学"));
+        QCOMPARE(c.session().questionCount(), 3);
+        QCOMPARE(c.session().exerciseSize(), 3);
+    }
 
     // Given up after a failed subject: the program ends.
-    Tfrmmain w2(dm);
+    PracticeDriver c2(bank);
     boxes.clear();
-    tktest::onNextModal([&](QWidget *login) {
-        combo(login, "cbb1")->setEditText(QStringLiteral("也没有"));
-        tktest::onNextModal([](QWidget *again) { again->close(); });
-        login->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
+    const bool loggedIn = c2.startUp([&](int showing) {
+        if (showing == 1) {
+            c2.typeSubject(QStringLiteral("也没有"));
+            c2.pressLogIn();
+        } else {
+            c2.leaveLogin();
+        }
     });
-    w2.FormCreate();
     QCOMPARE(boxes.texts(), QStringList{ "no such table: 也没有." });
-    QVERIFY(w2.terminationRequested());
+    QVERIFY(!loggedIn);
 }
 
 void TestLogin::settingsFileCannotBeCreated()
@@ -334,17 +293,15 @@ void TestLogin::settingsFileCannotBeCreated()
     const QString ini = QDir(bank.programDir()).filePath("config.ini");
     QVERIFY(QDir().mkdir(ini));
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    Tfrmmain w(dm);
-    loginWith(QStringLiteral("数学"), QStringLiteral("小明"));
-    w.FormCreate();
+    PracticeDriver c(bank);
+    QVERIFY(c.logIn(QStringLiteral("数学"), QStringLiteral("小明")));
     QCOMPARE(boxes.texts(),
              QStringList{ QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(ini)) });
     QCOMPARE(boxes.boxes.first().kind, tk::Box::Error);
     // Start-up went on with the default size and every later step.
-    QCOMPARE(w.n, 30);
-    QCOMPARE(w.exercise().total, 40);
-    QCOMPARE(w.findChild<QLabel *>("Label17")->text(), QStringLiteral("小明"));
+    QCOMPARE(c.session().exerciseSize(), 30);
+    QCOMPARE(c.session().questionCount(), 40);
+    QCOMPARE(c.studentName(), QStringLiteral("小明"));
 }
 
 QTEST_MAIN(TestLogin)

@@ -1,22 +1,21 @@
 // Hostile subject names and values through every statement both programs
-// issue, by way of the data modules' own methods. Each text is stored and
-// read back exactly, or refused with a clear message; either way no other
-// table or row changes. "Nothing else changed" is checked against a second
-// bank that receives the intended change through bound parameters and
-// double-quoted names, a path that shares no code with the statements.
+// issue, by way of the product's own operations: the question bank's, and
+// the editor's import and export of an exchange file. Each text is stored
+// and read back exactly, or refused with a clear message; either way no
+// other table or row changes. "Nothing else changed" is checked against a
+// second bank that receives the intended change through bound parameters
+// and double-quoted names, a path that shares no code with the statements.
 
-#include "Unit12.h"
-#include "datam.h"
-#include "statements.h"
+#include "exchange.h"
+#include "questionbank.h"
+#include "subjectfile.h"
 #include "testbank.h"
 #include "textrules.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <sqlite3.h>
 
 using tktest::BoxRecorder;
@@ -45,33 +44,28 @@ QString identifier(const QString &name)
             + QLatin1Char('"');
 }
 
-// Runs statements with bound values on a bank, outside the programs' code.
+// Runs statements with bound values on a bank, outside the programs' code:
+// a connection of its own on the engine's C API, no setting applied.
 class Reference
 {
 public:
     explicit Reference(const TestBank &bank)
-        : m_name(QStringLiteral("reference-%1").arg(++counter()))
     {
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        m_db.setDatabaseName(bank.dbPath());
-        if (!m_db.open())
-            qFatal("reference bank: %s", qPrintable(m_db.lastError().text()));
+        if (sqlite3_open_v2(bank.dbPath().toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE,
+                            nullptr) != SQLITE_OK)
+            qFatal("reference bank: %s", m_db ? sqlite3_errmsg(m_db) : "out of memory");
     }
-    ~Reference()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    ~Reference() { sqlite3_close(m_db); }
+    Reference(const Reference &) = delete;
+    Reference &operator=(const Reference &) = delete;
 
-    // Values bound as UTF-8 straight to the engine: Qt's driver binds UTF-16,
-    // and the engine drops a leading U+FEFF from UTF-16 as a byte-order mark.
+    // Values bound as UTF-8 straight to the engine: the engine drops a
+    // leading U+FEFF from UTF-16 as a byte-order mark.
     void run(const QString &sql, const QStringList &values = {})
     {
-        sqlite3 *db = *static_cast<sqlite3 *const *>(m_db.driver()->handle().constData());
         sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            qFatal("reference bank: %s", sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            qFatal("reference bank: %s", sqlite3_errmsg(m_db));
         for (int i = 0; i < values.size(); ++i) {
             const QByteArray v = values.at(i).toUtf8();
             sqlite3_bind_text(stmt, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
@@ -79,7 +73,7 @@ public:
         const int rc = sqlite3_step(stmt);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_DONE)
-            qFatal("reference bank: %s", sqlite3_errmsg(db));
+            qFatal("reference bank: %s", sqlite3_errmsg(m_db));
     }
     void createSubject(const QString &name)
     {
@@ -102,14 +96,45 @@ public:
     }
 
 private:
-    static int &counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    QString m_name;
-    QSqlDatabase m_db;
+    sqlite3 *m_db = nullptr;
 };
+
+// A row as the bank's question type, and back.
+tk::Question questionOf(const Row &row)
+{
+    return tk::Question{ row.value(0), row.value(1), row.value(2),
+                         { row.value(3), row.value(4), row.value(5), row.value(6) } };
+}
+
+// One question line through the import's own per-line operation, the
+// row's seven values handed over as the import hands over a line's fields.
+std::optional<QString> importLine(tk::QuestionBank &bank, const QString &subject, const Row &row)
+{
+    std::array<QStringView, tk::exchange::questionFields> fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = row.at(qsizetype(i));
+    return bank.importQuestion(subject, fields.data());
+}
+
+// The exchange file the export must write for these rows, made by the
+// format's own whole-text encoder from the values as they were stored.
+QByteArray exchangeFile(const QList<Row> &rows)
+{
+    QStringList lines{ tk::exchange::headerLine(columns) };
+    for (const Row &row : rows)
+        lines << tk::exchange::questionLine(row);
+    return tk::exchange::encode(lines);
+}
+
+// The identifiers of the rows whose values the exchange file cannot carry.
+QStringList unfaithfulIds(const QList<Row> &rows)
+{
+    QStringList ids;
+    for (const Row &row : rows)
+        if (!tk::exchange::carriesFaithfully(row))
+            ids << row.at(0);
+    return ids;
+}
 
 // The error message of a call that must fail; empty when it did not fail.
 template<typename Fn>
@@ -192,65 +217,70 @@ void TestHostile::subjectNames()
     const Row first{ "1", "题一", "A", "a", "b", "c", "d" };
     const Row changed{ "1", "题一改", "B", "a2", "b2", "c2", "d2" };
     const Row imported{ "2", "题二", "C", "a", "b", "c", "d" };
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
 
     {
-        TDataModule12 dm(bank.programDir());
+        // The authoring tool's bank.
+        tk::QuestionBank qb(bank.programDir());
+        qb.open();
         if (!refusal.isEmpty()) {
             // Looking for the subject either finds nothing or is refused the
             // same way; creating it is refused with the message.
-            const QString lookup = failure([&] { QVERIFY(!dm.subjectExists(name)); });
+            const QString lookup = failure([&] { QVERIFY(!qb.subjectExists(name)); });
             QVERIFY(lookup.isEmpty() || lookup == refusal);
-            QCOMPARE(failure([&] { dm.createSubject(name); }), refusal);
-            QStringList subjects;
-            dm.forEachSubject([&](const QString &s) { subjects << s; });
-            QCOMPARE(subjects, (QStringList{ "s", "旁边" }));
-            dm.con1.close();
+            QCOMPARE(failure([&] { qb.createSubject(name); }), refusal);
+            QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边" }));
+            qb.close();
             QCOMPARE(bank.dump(), before);
             return;
         }
 
         // The chooser: look, create, look again, list.
-        QVERIFY(!dm.subjectExists(name));
-        dm.createSubject(name);
-        QVERIFY(dm.subjectExists(name));
-        QStringList subjects;
-        dm.forEachSubject([&](const QString &s) { subjects << s; });
-        QCOMPARE(subjects, (QStringList{ "s", "旁边", name }));
+        QVERIFY(!qb.subjectExists(name));
+        qb.createSubject(name);
+        QVERIFY(qb.subjectExists(name));
+        QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边", name }));
 
-        // The editor: number, save, save again over it, show.
-        QCOMPARE(dm.largestQuestionId(name), 0);
-        QCOMPARE(dm.loadQuestion(name, "1"), QStringList());
-        dm.saveQuestion(name, first);
-        QCOMPARE(dm.largestQuestionId(name), 1);
-        dm.saveQuestion(name, changed);
-        QCOMPARE(dm.loadQuestion(name, "1"), changed);
+        // The editor: number, save, save again over it, show, list.
+        QCOMPARE(qb.largestQuestionId(name), 0);
+        QCOMPARE(qb.question(name, "1"), std::nullopt);
+        qb.saveQuestion(name, questionOf(first));
+        QCOMPARE(qb.largestQuestionId(name), 1);
+        qb.saveQuestion(name, questionOf(changed));
+        QCOMPARE(qb.question(name, "1"), questionOf(changed));
+        QStringList listed;
+        qb.questionIdsInTextOrder(name, listed);
+        QCOMPARE(listed, QStringList{ "1" });
 
-        // The exchange file: columns, import, export.
-        QCOMPARE(dm.GetFieldNames(name), columns);
-        QCOMPARE(dm.importQuestion(name, imported + QStringList{ "extra" }), std::nullopt);
-        QList<Row> exported;
-        dm.forEachExportRow(name, [&](const QStringList &row) {
-            exported << row;
-            return true;
-        });
-        QCOMPARE(exported, (QList<Row>{ changed, imported }));
-        QStringList ids;
-        dm.forEachQuestionId(name, [&](const QString &id) { ids << id; });
-        QCOMPARE(ids, (QStringList{ "1", "2" }));
-        QCOMPARE(dm.largestQuestionId(name), 2);
+        // The exchange file: columns, import (of the first seven fields of
+        // a line), export.
+        QCOMPARE(qb.columnNames(name), columns);
+        const QString path = files.filePath(QStringLiteral("导入.csv"));
+        tktest::writeFile(path, tk::exchange::encode({ tk::exchange::headerLine(columns),
+                                                       tk::exchange::questionLine(imported + Row{ "extra" }) }));
+        const tk::exchange::ImportOutcome outcome = tk::importSubject(qb, name, path);
+        QCOMPARE(outcome.imported, 1);
+        QVERIFY(outcome.skipped.isEmpty());
+        QCOMPARE(outcome.stoppedBy, std::nullopt);
+        QCOMPARE(outcome.notReached, 0);
+        const tk::SubjectExport exported = tk::exportSubject(qb, name);
+        QVERIFY(!exported.stopped);
+        QCOMPARE(exported.written, 2);
+        QCOMPARE(exported.unfaithful, QStringList());
+        QCOMPARE(exported.bytes, exchangeFile({ changed, imported }));
+        QCOMPARE(qb.largestQuestionId(name), 2);
     }
     {
-        // The client on the same subject.
-        Tdm dm(bank.programDir());
-        QCOMPARE(dm.questionIds(name).toStringList(), (QStringList{ "1", "2" }));
-        QCOMPARE(dm.questionCount(name), QStringLiteral("2"));
-        const Tdm::Question q = dm.question(name, "2");
-        QCOMPARE(q.text, imported.at(1));
-        QCOMPARE(q.answer, imported.at(2));
-        QCOMPARE((QStringList{ q.option[0], q.option[1], q.option[2], q.option[3] }), imported.mid(3));
+        // The client's bank on the same subject.
+        tk::QuestionBank qb(bank.programDir());
+        qb.open();
+        QCOMPARE(qb.questionIds(name).toStringList(), (QStringList{ "1", "2" }));
+        QCOMPARE(qb.questionCount(name), QStringLiteral("2"));
+        QCOMPARE(qb.question(name, "2"), questionOf(imported));
         // The subject's name also stands as the student's name.
-        dm.storeResult(name, 3, 2, 1, QStringLiteral("00:00:01"));
-        QVERIFY(dm.studentNames().contains(name));
+        qb.storeResult(tk::ExerciseResult{ name, 3, 2, 1, QStringLiteral("00:00:01") });
+        QVERIFY(qb.studentNames().contains(name));
     }
     QVERIFY(boxes.boxes.isEmpty());
 
@@ -283,6 +313,7 @@ void TestHostile::values()
     const QString time = asKey ? value : QStringLiteral("00:00:01");
     const QString subject = QStringLiteral("s");
     const Row keep{ "5", "keep", "A", "a", "b", "c", "d" };
+    const Row other{ "6", "other", "B", "a", "b", "c", "d" };
 
     TestBank bank;
     fill(bank);
@@ -293,21 +324,26 @@ void TestHostile::values()
 
     if (!refusal.isEmpty()) {
         {
-            TDataModule12 dm(bank.programDir());
+            tk::QuestionBank qb(bank.programDir());
+            qb.open();
             // A save over a stored question keeps the old row.
-            QCOMPARE(failure([&] { dm.saveQuestion(subject, sameEverywhere("5", value)); }), refusal);
-            QCOMPARE(dm.loadQuestion(subject, "5"), keep);
-            QCOMPARE(failure([&] { dm.saveQuestion(subject, sameEverywhere(id, "v")); }), refusal);
-            QCOMPARE(dm.importQuestion(subject, sameEverywhere("8", value)), std::optional<QString>(refusal));
-            QCOMPARE(dm.importQuestion(subject, sameEverywhere(id, "v")), std::optional<QString>(refusal));
-            QCOMPARE(failure([&] { dm.loadQuestion(subject, value); }), refusal);
+            QCOMPARE(failure([&] { qb.saveQuestion(subject, questionOf(sameEverywhere("5", value))); }),
+                     refusal);
+            QCOMPARE(qb.question(subject, "5"), questionOf(keep));
+            QCOMPARE(failure([&] { qb.saveQuestion(subject, questionOf(sameEverywhere(id, "v"))); }),
+                     refusal);
+            QCOMPARE(importLine(qb, subject, sameEverywhere("8", value)), std::optional<QString>(refusal));
+            QCOMPARE(importLine(qb, subject, sameEverywhere(id, "v")), std::optional<QString>(refusal));
+            QCOMPARE(failure([&] { qb.question(subject, value); }), refusal);
         }
         {
-            Tdm dm(bank.programDir());
-            QCOMPARE(failure([&] { dm.question(subject, value); }), refusal);
-            QCOMPARE(failure([&] { dm.storeResult(value, 3, 2, 1, QStringLiteral("00:00:01")); }), refusal);
-            QCOMPARE(failure([&] { dm.storeResult(QStringLiteral("学生"), 3, 2, 1, value); }), refusal);
-            QVERIFY(!dm.studentNames().contains(value));
+            tk::QuestionBank qb(bank.programDir());
+            qb.open();
+            QCOMPARE(failure([&] { qb.question(subject, value); }), refusal);
+            QCOMPARE(failure([&] { qb.storeResult({ value, 3, 2, 1, QStringLiteral("00:00:01") }); }),
+                     refusal);
+            QCOMPARE(failure([&] { qb.storeResult({ QStringLiteral("学生"), 3, 2, 1, value }); }), refusal);
+            QVERIFY(!qb.studentNames().contains(value));
         }
         QVERIFY(boxes.boxes.isEmpty());
         QCOMPARE(bank.dump(), before);
@@ -316,42 +352,48 @@ void TestHostile::values()
 
     const Row changed = sameEverywhere("5", value);
     const Row added = sameEverywhere(id, value);
+    const QStringList idsStored{ "6", "5", id, id };
     {
-        TDataModule12 dm(bank.programDir());
-        dm.saveQuestion(subject, changed);
-        QCOMPARE(dm.loadQuestion(subject, "5"), changed);
-        dm.saveQuestion(subject, added);
-        QCOMPARE(dm.loadQuestion(subject, id), added);
-        QCOMPARE(dm.importQuestion(subject, added + QStringList{ "extra" }), std::nullopt);
+        // The authoring tool's bank.
+        tk::QuestionBank qb(bank.programDir());
+        qb.open();
+        qb.saveQuestion(subject, questionOf(changed));
+        QCOMPARE(qb.question(subject, "5"), questionOf(changed));
+        qb.saveQuestion(subject, questionOf(added));
+        QCOMPARE(qb.question(subject, id), questionOf(added));
+        QCOMPARE(importLine(qb, subject, added), std::nullopt);
 
-        QStringList ids;
-        dm.forEachQuestionId(subject, [&](const QString &i) { ids << i; });
-        QCOMPARE(ids, (QStringList{ "6", "5", id, id }));
-        QList<Row> exported;
-        dm.forEachExportRow(subject, [&](const QStringList &row) {
-            exported << row;
-            return true;
-        });
-        QCOMPARE(exported, (QList<Row>{ { "6", "other", "B", "a", "b", "c", "d" }, changed, added, added }));
+        QStringList listed;
+        qb.questionIdsInTextOrder(subject, listed);
+        QStringList inTextOrder = idsStored;
+        std::sort(inTextOrder.begin(), inTextOrder.end());
+        QCOMPARE(listed, inTextOrder);
+        // The export writes every value as stored; those the file cannot
+        // carry are named.
+        const QList<Row> stored{ other, changed, added, added };
+        const tk::SubjectExport exported = tk::exportSubject(qb, subject);
+        QCOMPARE(exported.written, 4);
+        QCOMPARE(exported.bytes, exchangeFile(stored));
+        QCOMPARE(exported.unfaithful, unfaithfulIds(stored));
         // A text identifier is the largest; it is no number, which the
         // numbering reports.
         if (asKey)
-            QCOMPARE(failure([&] { dm.largestQuestionId(subject); }), tk::notAnIntegerMessage(id));
+            QCOMPARE(failure([&] { qb.largestQuestionId(subject); }), tk::notAnIntegerMessage(id));
         else
-            QCOMPARE(dm.largestQuestionId(subject), 7);
+            QCOMPARE(qb.largestQuestionId(subject), 7);
     }
     {
-        Tdm dm(bank.programDir());
-        QCOMPARE(dm.questionIds(subject).toStringList(), (QStringList{ "6", "5", id, id }));
-        QCOMPARE(dm.questionCount(subject), QStringLiteral("4"));
-        const Tdm::Question q = dm.question(subject, id);
-        QCOMPARE((QStringList{ q.text, q.answer, q.option[0], q.option[1], q.option[2], q.option[3] }),
-                 added.mid(1));
+        // The client's bank.
+        tk::QuestionBank qb(bank.programDir());
+        qb.open();
+        QCOMPARE(qb.questionIds(subject).toStringList(), idsStored);
+        QCOMPARE(qb.questionCount(subject), QStringLiteral("4"));
+        QCOMPARE(qb.question(subject, id), questionOf(added));
 
-        dm.storeResult(student, 3, 2, 1, time);
-        QVERIFY(dm.studentNames().contains(student));
+        qb.storeResult({ student, 3, 2, 1, time });
+        QVERIFY(qb.studentNames().contains(student));
         QList<tk::ResultRow> board;
-        dm.readLeaderboard([&](const tk::ResultRow &r) { board << r; });
+        qb.readLeaderboard([&](const tk::ResultRow &r) { board << r; });
         QCOMPARE(board.size(), 2);
         const auto stored = std::find_if(board.cbegin(), board.cend(),
                                          [&](const tk::ResultRow &r) { return r.name == student; });

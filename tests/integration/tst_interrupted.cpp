@@ -2,14 +2,11 @@
 // file gets SIGKILL after it has committed some lines. Every line committed
 // before stays, none is half-written, and the bank is sound.
 
-#include "bank.h"
 #include "exchange.h"
-#include "statements.h"
+#include "questionbank.h"
 #include "testbank.h"
 #include "textrules.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,11 +47,7 @@ void TestInterrupted::killedImportKeepsEveryCommittedLine()
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("大文件.csv"));
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(tk::exchange::encode(lines));
-    }
+    tktest::writeFile(path, tk::exchange::encode(lines));
 
     QProcess importer;
     importer.setProgram(QStringLiteral(TK_IMPORTER));
@@ -107,12 +100,10 @@ void TestInterrupted::killedImportKeepsEveryCommittedLine()
              (QList<QStringList>{ { "学生", "30", "29", "1", "00:10:00" } }));
 
     // The programs open it again as usual and can write to it.
-    tk::BankModule m(bank.programDir());
-    m.openBank();
-    m.fdqry1.execSQL(tk::sql::insertQuestion(subject, { "0", "后来", "A", "a", "b", "c", "d" }));
-    m.fdqry1.open(tk::sql::countQuestions(subject));
-    QVERIFY(m.fdqry1.next());
-    QCOMPARE(m.fdqry1.text(0), QString::number(stored.size() + 1));
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    qb.saveQuestion(subject, tk::Question{ "0", "后来", "A", { "a", "b", "c", "d" } });
+    QCOMPARE(qb.questionCount(subject), QString::number(stored.size() + 1));
 }
 
 QTEST_GUILESS_MAIN(TestInterrupted)

@@ -1,6 +1,7 @@
 // The real programs as processes: they find their bank beside their own
 // executable, whatever the working directory.
 
+#include "questionbank.h"
 #include "testbank.h"
 
 #include <QDir>
@@ -55,15 +56,24 @@ void TestPrograms::mkbankMakesAReadyBank()
     const QString path = dir.filePath("new/data/tk.db");
     QCOMPARE(QProcess::execute(TK_MKBANK, { path }), 0);
     QVERIFY(QFile::exists(path));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray before = f.readAll();
-    f.close();
+    const QByteArray before = tktest::readFile(path);
+    QVERIFY(!before.isEmpty());
     // Never replaced: a second call fails, and --keep leaves it alone.
     QCOMPARE(QProcess::execute(TK_MKBANK, { path }), 1);
     QCOMPARE(QProcess::execute(TK_MKBANK, { "--demo", "--keep", path }), 0);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), before);
+    QCOMPARE(tktest::readFile(path), before);
+
+    // The bank holds the two fixed tables and no subject; with --demo also
+    // the demo subject.
+    QCOMPARE(QProcess::execute(TK_MKBANK, { "--demo", dir.filePath("demo/data/tk.db") }), 0);
+    tk::QuestionBank plain(dir.filePath("new"));
+    QCOMPARE(plain.subjects(), QStringList());
+    QCOMPARE(plain.columnNames("base"), QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" }));
+    QCOMPARE(plain.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
+    QCOMPARE(plain.studentNames(), QStringList());
+    tk::QuestionBank demo(dir.filePath("demo"));
+    QCOMPARE(demo.subjects(), QStringList{ "计算机基础" });
+    QCOMPARE(demo.questionCount("计算机基础"), QStringLiteral("44"));
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

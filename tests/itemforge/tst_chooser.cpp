@@ -1,69 +1,24 @@
 // The authoring tool's start: the subject chooser on real banks, and the
 // editor's start-up around it.
 
-#include "Unit12.h"
-#include "login.h"
-#include "main.h"
+#include "editordriver.h"
 #include "statements.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <functional>
+#include <QWindow>
 
 using tktest::BoxRecorder;
+using tktest::EditorDriver;
 using tktest::Row;
 using tktest::TestBank;
+using Press = EditorDriver::Press;
 
 namespace {
-
-QComboBox *subjectBox(QWidget *chooser)
-{
-    return chooser->findChild<QComboBox *>(QStringLiteral("cbb1"));
-}
-
-QPushButton *okButton(QWidget *chooser)
-{
-    return chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"));
-}
-
-QStringList items(const QComboBox *box)
-{
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
-// Runs act on the chooser once the editor's start-up shows it modally.
-void onChooser(std::function<void(TForm1 *)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *chooser = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
-        if (!chooser) {
-            QWARN("no modal chooser");
-            return;
-        }
-        act(chooser);
-    });
-}
-
-// How "确 定" is pressed.
-enum class Press { Click, Enter };
-
-void press(TForm1 &chooser, Press how)
-{
-    if (how == Press::Click)
-        QTest::mouseClick(okButton(&chooser), Qt::LeftButton);
-    else
-        QTest::keyClick(subjectBox(&chooser)->lineEdit(), Qt::Key_Return);
-}
 
 QStringList columnNames(const TestBank &bank, const QString &table)
 {
@@ -95,6 +50,8 @@ private slots:
     void enterBehavesLikeTheButton_data();
     void enterBehavesLikeTheButton();
     void escapeDoesNotClose();
+    void longNamesAreTakenWhole_data();
+    void longNamesAreTakenWhole();
 
     void startUpOpensTheEditorOnTheSubject_data();
     void startUpOpensTheEditorOnTheSubject();
@@ -105,20 +62,34 @@ void TestChooser::windowLooks()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("计算机"));
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    BoxRecorder boxes;
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
 
     QCOMPARE(chooser.windowTitle(), QStringLiteral("选择题库"));
     QCOMPARE(chooser.minimumSize(), chooser.maximumSize());
-    QVERIFY(!(chooser.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!(chooser.windowFlags() & Qt::WindowContextHelpButtonHint));
-    QCOMPARE(okButton(&chooser)->text(), QStringLiteral("确 定"));
+    // No caption buttons but close: a title bar without minimise and
+    // maximise, asked for by the widget and passed on to the window system's
+    // window. The close button stays, as the window system offers its close
+    // command (Alt+F4, the title bar's menu) only to a window that allows it.
+    const Qt::WindowFlags dropped = Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
+    const Qt::WindowFlags kept = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    QCOMPARE(chooser.windowFlags() & dropped, Qt::WindowFlags());
+    QCOMPARE(chooser.windowFlags() & kept, kept);
+    QCOMPARE(chooser.windowType(), Qt::Dialog);
+    QVERIFY(chooser.windowHandle());
+    QCOMPARE(chooser.windowHandle()->flags() & dropped, Qt::WindowFlags());
+    QCOMPARE(chooser.windowHandle()->flags() & kept, kept);
+    QPushButton *ok = d.acceptButton();
+    QVERIFY(ok);
+    QCOMPARE(ok->text(), QStringLiteral("确 定"));
     // One button only: there is no cancel.
     QCOMPARE(chooser.findChildren<QPushButton *>().size(), 1);
-    QWidget *focus = QApplication::focusWidget();
-    QVERIFY(focus == subjectBox(&chooser) || subjectBox(&chooser)->isAncestorOf(focus));
+    QVERIFY(d.subjectFieldHasFocus());
+    // The field has no caption of its own: its accessible name says what it is.
+    QVERIFY(d.subjectBox());
+    QCOMPARE(d.subjectBox()->accessibleName(), QStringLiteral("科目"));
 }
 
 void TestChooser::emptyBankAsksForASubject()
@@ -126,21 +97,20 @@ void TestChooser::emptyBankAsksForASubject()
     TestBank bank;
     const QString before = bank.dump();
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
 
-    QCOMPARE(subjectBox(&chooser)->count(), 0);
-    QCOMPARE(subjectBox(&chooser)->currentText(), QString());
-    press(chooser, Press::Click);
+    QCOMPARE(d.listedSubjects().size(), 0);
+    QCOMPARE(d.subjectText(), QString());
+    d.acceptSubject(Press::Click);
 
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Message);
     QCOMPARE(boxes.boxes.at(0).title, QStringLiteral("提 示"));
     QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("请选择题库..."));
     QVERIFY(chooser.isVisible());
-    QCOMPARE(chooser.idstr(), QString());
-    dm.con1.close();
+    QCOMPARE(chooser.subject(), QString());
+    d.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -156,18 +126,18 @@ void TestChooser::subjectsFromTheCatalogue()
     bank.exec(QStringLiteral("CREATE TRIGGER 'list' AFTER INSERT ON list BEGIN SELECT 1; END"));
     bank.exec(QStringLiteral("CREATE TRIGGER 'BASE' AFTER INSERT ON list BEGIN SELECT 1; END"));
 
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
+    BoxRecorder boxes;
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
     // In catalogue order, not sorted; the first one selected.
-    QCOMPARE(items(subjectBox(&chooser)),
-             (QStringList{ "数学", "Chinese 语文", "计算机", "BASE" }));
-    QCOMPARE(subjectBox(&chooser)->currentIndex(), 0);
-    QCOMPARE(subjectBox(&chooser)->currentText(), QStringLiteral("数学"));
-    QVERIFY(chooser.listfind(QStringLiteral("计算机")));
-    QVERIFY(!chooser.listfind(QStringLiteral("计算")));
-    QVERIFY(!chooser.listfind(QStringLiteral("list")));
-    QVERIFY(!chooser.listfind(QStringLiteral("base")));
-    QVERIFY(!chooser.listfind(QStringLiteral("chinese 语文")));
+    QCOMPARE(d.listedSubjects(), (QStringList{ "数学", "Chinese 语文", "计算机", "BASE" }));
+    QCOMPARE(d.subjectIndex(), 0);
+    QCOMPARE(d.subjectText(), QStringLiteral("数学"));
+    QVERIFY(chooser.isListed(QStringLiteral("计算机")));
+    QVERIFY(!chooser.isListed(QStringLiteral("计算")));
+    QVERIFY(!chooser.isListed(QStringLiteral("list")));
+    QVERIFY(!chooser.isListed(QStringLiteral("base")));
+    QVERIFY(!chooser.isListed(QStringLiteral("chinese 语文")));
 }
 
 void TestChooser::existingSubjectIsAccepted()
@@ -177,18 +147,17 @@ void TestChooser::existingSubjectIsAccepted()
     bank.addSubject(QStringLiteral("Physics"), { { "1", "q", "A", "a", "b", "c", "d" } });
     const QString before = bank.dump();
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
 
-    subjectBox(&chooser)->setCurrentIndex(1);
-    press(chooser, Press::Click);
+    d.pickSubject(1);
+    d.acceptSubject(Press::Click);
 
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(chooser.idstr(), QStringLiteral("Physics"));
+    QCOMPARE(chooser.subject(), QStringLiteral("Physics"));
     QVERIFY(!chooser.isVisible());
     QCOMPARE(chooser.result(), int(QDialog::Accepted));
-    dm.con1.close();
+    d.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -209,21 +178,20 @@ void TestChooser::newSubjectIsCreatedOnYes()
     const int entriesBefore = bank.rows(QStringLiteral("SELECT * FROM sqlite_master")).size();
     BoxRecorder boxes;
     boxes.answers = { true };
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
 
-    subjectBox(&chooser)->setEditText(subject);
-    press(chooser, Press::Click);
+    d.typeSubject(subject);
+    d.acceptSubject(Press::Click);
 
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Question);
     QCOMPARE(boxes.boxes.at(0).title, QStringLiteral("提 示"));
     QCOMPARE(boxes.boxes.at(0).text, subject + QStringLiteral("的题库不存在,是否创建!"));
-    QCOMPARE(chooser.idstr(), subject); // the text as typed, not trimmed
+    QCOMPARE(chooser.subject(), subject); // the text as typed, not trimmed
     QVERIFY(!chooser.isVisible());
 
-    dm.con1.close();
+    d.releaseBank();
     // One new catalogue entry: an empty table of exactly that name with the
     // template's columns, and their affinities.
     const auto entries = bank.rows(QStringLiteral("SELECT type, name FROM sqlite_master"));
@@ -244,23 +212,22 @@ void TestChooser::newSubjectRefusedOnNo()
     const QString before = bank.dump();
     BoxRecorder boxes;
     boxes.answers = { false, false };
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
 
-    subjectBox(&chooser)->setEditText(QStringLiteral("物理"));
-    press(chooser, Press::Click);
+    d.typeSubject(QStringLiteral("物理"));
+    d.acceptSubject(Press::Click);
     QCOMPARE(boxes.texts(), QStringList{ "物理的题库不存在,是否创建!" });
     QVERIFY(chooser.isVisible());
-    QCOMPARE(chooser.idstr(), QString());
-    QCOMPARE(subjectBox(&chooser)->currentText(), QStringLiteral("物理"));
-    QCOMPARE(subjectBox(&chooser)->count(), 1); // the typed name was not added
+    QCOMPARE(chooser.subject(), QString());
+    QCOMPARE(d.subjectText(), QStringLiteral("物理"));
+    QCOMPARE(d.listedSubjects().size(), 1); // the typed name was not added
 
-    press(chooser, Press::Click); // asks again
+    d.acceptSubject(Press::Click); // asks again
     QCOMPARE(boxes.texts(),
              (QStringList{ "物理的题库不存在,是否创建!", "物理的题库不存在,是否创建!" }));
     QVERIFY(chooser.isVisible());
-    dm.con1.close();
+    d.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -270,23 +237,22 @@ void TestChooser::caseVariantOfAnExistingTableFails()
     bank.addSubject(QStringLiteral("Math"));
     const QString before = bank.dump();
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
     QVERIFY(QTest::qWaitForWindowActive(&chooser)); // the click takes the focus off the field
 
     // Not found by the exact test, so the question comes; the engine then
     // refuses the name it holds to be taken.
-    subjectBox(&chooser)->setEditText(QStringLiteral("math"));
-    press(chooser, Press::Click);
+    d.typeSubject(QStringLiteral("math"));
+    d.acceptSubject(Press::Click);
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Question);
     QCOMPARE(boxes.boxes.at(1).kind, tk::Box::Error);
     QCOMPARE(boxes.boxes.at(1).title, QStringLiteral("通用选择题练习--出题端"));
     QCOMPARE(boxes.boxes.at(1).text, QStringLiteral("table 'math' already exists."));
     QVERIFY(chooser.isVisible());
-    QCOMPARE(chooser.idstr(), QString());
-    dm.con1.close();
+    QCOMPARE(chooser.subject(), QString());
+    d.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -294,22 +260,21 @@ void TestChooser::failingBankKeepsTheChooserOpen()
 {
     TestBank bank(/*withData=*/false);
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir()); // opening fails: shown, start-up goes on
+    EditorDriver d(bank, boxes); // opening fails: shown, start-up goes on
     QCOMPARE(boxes.boxes.size(), 1);
-    TForm1 chooser(dm); // the catalogue query fails the same way
-    chooser.show();
+    SubjectChooserDialog &chooser = d.showChooser(); // the catalogue query fails the same way
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.at(1).kind, tk::Box::Error);
     QCOMPARE(boxes.boxes.at(1).text, boxes.boxes.at(0).text);
-    QCOMPARE(subjectBox(&chooser)->count(), 0);
+    QCOMPARE(d.listedSubjects().size(), 0);
 
-    subjectBox(&chooser)->setEditText(QStringLiteral("数学"));
-    press(chooser, Press::Enter);
+    d.typeSubject(QStringLiteral("数学"));
+    d.acceptSubject(Press::Enter);
     QCOMPARE(boxes.boxes.size(), 3);
     QCOMPARE(boxes.boxes.at(2).kind, tk::Box::Error);
     QCOMPARE(boxes.boxes.at(2).text, boxes.boxes.at(0).text);
     QVERIFY(chooser.isVisible());
-    QCOMPARE(chooser.idstr(), QString());
+    QCOMPARE(chooser.subject(), QString());
 }
 
 void TestChooser::enterBehavesLikeTheButton_data()
@@ -347,19 +312,18 @@ void TestChooser::enterBehavesLikeTheButton()
         bank.addSubject(QStringLiteral("Math"));
         BoxRecorder boxes;
         boxes.answers = { answer };
-        TDataModule12 dm(bank.programDir());
-        TForm1 chooser(dm);
-        chooser.show();
+        EditorDriver d(bank, boxes);
+        SubjectChooserDialog &chooser = d.showChooser();
         QVERIFY(QTest::qWaitForWindowActive(&chooser));
 
-        subjectBox(&chooser)->setEditText(typed);
-        press(chooser, how);
+        d.typeSubject(typed);
+        d.acceptSubject(how);
 
         QCOMPARE(boxes.texts(), messages);
-        QCOMPARE(chooser.idstr(), accepted);
+        QCOMPARE(chooser.subject(), accepted);
         QCOMPARE(chooser.isVisible(), accepted.isEmpty());
-        QCOMPARE(subjectBox(&chooser)->count(), 2); // Enter adds nothing to the list
-        dm.con1.close();
+        QCOMPARE(d.listedSubjects().size(), 2); // Enter adds nothing to the list
+        d.releaseBank();
         QStringList tables;
         for (const QStringList &r : bank.rows(QStringLiteral(
                      "SELECT name FROM sqlite_master WHERE name NOT IN ('base', 'list')")))
@@ -373,14 +337,55 @@ void TestChooser::escapeDoesNotClose()
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"));
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir());
-    TForm1 chooser(dm);
-    chooser.show();
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
     QVERIFY(QTest::qWaitForWindowActive(&chooser));
-    QTest::keyClick(subjectBox(&chooser)->lineEdit(), Qt::Key_Escape);
+    d.keyInSubjectField(Qt::Key_Escape);
     QTest::keyClick(&chooser, Qt::Key_Escape);
     QVERIFY(chooser.isVisible());
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestChooser::longNamesAreTakenWhole_data()
+{
+    QTest::addColumn<bool>("typed"); // typed in, or picked from the list
+
+    QTest::newRow("picked") << false;
+    QTest::newRow("typed") << true;
+}
+
+void TestChooser::longNamesAreTakenWhole()
+{
+    QFETCH(bool, typed);
+    // A subject name longer than the 32,767 characters a line edit takes by
+    // default: cut, it would name another table, and "确 定" would offer to
+    // create that one.
+    QString name = QStringLiteral("科目");
+    while (name.size() < 40000)
+        name += QString::number(name.size());
+    name += QStringLiteral("尾");
+    TestBank bank;
+    bank.addSubject(QStringLiteral("数学"));
+    bank.addSubject(name, { { "1", "q", "A", "a", "b", "c", "d" } });
+    const QString before = bank.dump();
+    BoxRecorder boxes;
+    boxes.answers = { false };
+    EditorDriver d(bank, boxes);
+    SubjectChooserDialog &chooser = d.showChooser();
+
+    if (typed)
+        d.typeSubject(name);
+    else
+        d.pickSubject(1);
+    QCOMPARE(d.subjectText().size(), name.size());
+    QVERIFY(d.subjectText() == name);
+    d.acceptSubject(Press::Click);
+
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(QStringLiteral(" / ")).left(200)));
+    QCOMPARE(chooser.subject().size(), name.size());
+    QVERIFY(chooser.subject() == name);
+    d.releaseBank();
+    QCOMPARE(bank.dump(), before);
 }
 
 void TestChooser::startUpOpensTheEditorOnTheSubject_data()
@@ -405,22 +410,20 @@ void TestChooser::startUpOpensTheEditorOnTheSubject()
                                               { "3", "q3", "B", "", "", "", "" } });
     BoxRecorder boxes;
     boxes.answers = { true };
-    TDataModule12 dm(bank.programDir());
-    TForm11 editor(dm);
+    EditorDriver d(bank, boxes);
 
     bool editorHidden = false;
-    onChooser([&](TForm1 *chooser) {
-        editorHidden = !editor.isVisible();
-        subjectBox(chooser)->setEditText(typed);
-        QTest::mouseClick(okButton(chooser), Qt::LeftButton);
+    const bool chosen = d.startUp([&](SubjectChooserDialog &) {
+        editorHidden = !d.window().isVisible();
+        d.typeSubject(typed);
+        d.acceptSubject(Press::Click);
     });
-    editor.FormCreate();
 
     QVERIFY(editorHidden);
-    QVERIFY(!editor.terminationRequested());
-    QCOMPARE(editor.idstr(), typed);
-    QCOMPARE(editor.editMode(), 0);
-    QCOMPARE(tktest::listedTexts(editor.findChild<QListView *>(QStringLiteral("lst1"))), listed);
+    QVERIFY(chosen);
+    QCOMPARE(d.window().subject(), typed);
+    QCOMPARE(d.window().editMode(), QuestionEditorWindow::EditMode::New);
+    QCOMPARE(d.listedQuestions(), listed);
     QVERIFY(!QApplication::activeModalWidget()); // the chooser is gone
 }
 
@@ -429,18 +432,18 @@ void TestChooser::closingTheChooserEndsTheProgram()
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), { { "1", "q", "A", "", "", "", "" } });
     BoxRecorder boxes;
-    TDataModule12 dm(bank.programDir());
-    TForm11 editor(dm);
+    EditorDriver d(bank, boxes);
 
     bool closed = false;
-    onChooser([&](TForm1 *chooser) { closed = chooser->close(); });
-    editor.FormCreate();
+    // The window system's close command: the chooser has no button for it.
+    const bool chosen = d.startUp(
+            [&](SubjectChooserDialog &chooser) { closed = EditorDriver::closeFromWindowSystem(chooser); });
 
     QVERIFY(closed);
-    QVERIFY(editor.terminationRequested());
-    QCOMPARE(editor.idstr(), QString());
-    QVERIFY(!editor.isVisible());
-    QCOMPARE(editor.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(), 0);
+    QVERIFY(!chosen);
+    QCOMPARE(d.window().subject(), QString());
+    QVERIFY(!d.window().isVisible());
+    QCOMPARE(d.listedQuestions().size(), 0);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

@@ -1,27 +1,24 @@
 // The question editor on real banks: numbering, saving, showing and
 // modifying questions through the window's own controls.
 
-#include "Unit12.h"
-#include "login.h"
-#include "main.h"
+#include "editordriver.h"
 #include "statements.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
-#include <QComboBox>
+#include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
+#include <QWindow>
 
 using tktest::BankPeer;
 using tktest::BoxRecorder;
+using tktest::EditorDriver;
 using tktest::Row;
 using tktest::TestBank;
 
@@ -51,92 +48,37 @@ QStringList numbers(int from, int to)
     return out;
 }
 
-// The editor opened on a subject the way the program opens it: start-up
-// shows the chooser modally, and the chooser accepts the subject.
-class Editor
+// A text of a given length that no cut leaves unseen: every position holds
+// a character of a repeating pattern, and the ends are marked.
+QString longText(int length, const QString &pattern)
 {
-public:
-    Editor(const TestBank &bank, const QString &name) : m_bank(bank), dm(bank.programDir()), form(dm)
-    {
-        QTimer::singleShot(0, [name] {
-            auto *chooser = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
-            if (!chooser)
-                return;
-            chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(name);
-            chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        form.FormCreate();
-        form.show();
-        if (!QTest::qWaitForWindowActive(&form))
-            qWarning("editor not active");
-    }
+    QString text;
+    text.reserve(length);
+    text += QStringLiteral("头");
+    while (text.size() < length - 1)
+        text += pattern.at(text.size() % pattern.size());
+    text += QStringLiteral("尾");
+    return text;
+}
 
-    template<typename T = QWidget>
-    T *w(const char *name) const
-    {
-        T *widget = form.findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
-    QListView *list() const { return w<QListView>("lst1"); }
+// The columns holding ink where a label paints its own text (no background,
+// no children), in the label's coordinates; empty for a label that paints
+// nothing.
+QList<bool> inkColumns(QLabel *label)
+{
+    QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QList<bool> ink(image.width(), false);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height() && !ink[x]; ++y)
+            ink[x] = qAlpha(image.pixel(x, y)) != 0;
+    return ink;
+}
 
-    void press(const char *button) { QTest::mouseClick(w<QPushButton>(button), Qt::LeftButton); }
-
-    // Clicks the first list item with this text, as the user would.
-    void choose(const QString &id)
-    {
-        const QModelIndex found = tktest::listedIndex(list(), id);
-        QVERIFY2(found.isValid(), qPrintable(id));
-        list()->scrollTo(found);
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualRect(found).center());
-    }
-
-    QStringList listed() const
-    {
-        return tktest::listedTexts(list());
-    }
-
-    // identifier label, question text (lines joined by \n), answer, A, B, C, D
-    QStringList fields() const
-    {
-        return { w<QLabel>("Label8")->text(), w<QPlainTextEdit>("mmo1")->toPlainText(),
-                 w<QLineEdit>("Edit1")->text(), w<QLineEdit>("Edit2")->text(),
-                 w<QLineEdit>("Edit4")->text(), w<QLineEdit>("Edit5")->text(),
-                 w<QLineEdit>("Edit6")->text() };
-    }
-
-    // question text (lines joined by \n), answer, A, B, C, D
-    void setFields(const QStringList &values)
-    {
-        w<QPlainTextEdit>("mmo1")->setPlainText(values.value(0));
-        const char *edits[] = { "Edit1", "Edit2", "Edit4", "Edit5", "Edit6" };
-        for (int i = 0; i < 5; ++i)
-            w<QLineEdit>(edits[i])->setText(values.value(i + 1));
-    }
-
-    // enabled state of "出 题", "修 改", "保 存"
-    QList<bool> buttons() const
-    {
-        return { w<QPushButton>("btn1")->isEnabled(), w<QPushButton>("btn3")->isEnabled(),
-                 w<QPushButton>("btn2")->isEnabled() };
-    }
-
-    // The subject's rows in stored order, read from outside the program.
-    QList<QStringList> stored(const QString &name = subject)
-    {
-        dm.con1.close(); // the next statement reopens it
-        return m_bank.rows(QStringLiteral("SELECT * FROM ") + tk::quoted(name)
-                           + QStringLiteral(" ORDER BY rowid"));
-    }
-
-private:
-    const TestBank &m_bank;
-
-public:
-    TDataModule12 dm;
-    TForm11 form;
-};
+using Button = EditorDriver::Button;
+using EditMode = QuestionEditorWindow::EditMode;
+using Field = EditorDriver::Field;
 
 const QList<bool> browsing{ true, true, false };
 const QList<bool> editing{ false, false, true };
@@ -172,6 +114,18 @@ private slots:
     void lockedBankKeepsTheOldRow();
     void failedInsertKeepsTheOldRow();
 
+    void longTextsSurviveShowModifySave_data();
+    void longTextsSurviveShowModifySave();
+    void typedLineBreaksAreStoredAsCrLf_data();
+    void typedLineBreaksAreStoredAsCrLf();
+    void storedLineBreaksShowAsLines_data();
+    void storedLineBreaksShowAsLines();
+    void identifierStandsClearOfTheCaption_data();
+    void identifierStandsClearOfTheCaption();
+    void identifierTooLongForTheWindow();
+    void closeCommandClosesInEveryState_data();
+    void closeCommandClosesInEveryState();
+
     void choosingByMouseAndKeys();
     void choiceWithoutAnItemDoesNothing();
     void choiceOfAVanishedRowEmptiesTheFields();
@@ -182,24 +136,51 @@ void TestEditor::opensBrowsing()
     TestBank bank;
     bank.addSubject(subject, questions({ "2", "10", "1", "-3", "11", "2" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    QCOMPARE(e.form.windowTitle(), QStringLiteral("通用练习题库--出题端"));
-    QCOMPARE(e.form.minimumSize(), e.form.maximumSize());
-    QVERIFY(!(e.form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(e.window().windowTitle(), QStringLiteral("通用练习题库--出题端"));
+    QCOMPARE(e.window().minimumSize(), e.window().maximumSize());
+    // No caption buttons but close: a title bar without minimise and
+    // maximise, asked for by the widget and passed on to the window system's
+    // window. The close button stays, as the window system offers its close
+    // command (Alt+F4, the title bar's menu) only to a window that allows it.
+    const Qt::WindowFlags dropped = Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint;
+    const Qt::WindowFlags kept = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    QCOMPARE(e.window().windowFlags() & dropped, Qt::WindowFlags());
+    QCOMPARE(e.window().windowFlags() & kept, kept);
+    QCOMPARE(e.window().windowType(), Qt::Window);
+    QVERIFY(e.window().windowHandle());
+    QCOMPARE(e.window().windowHandle()->flags() & dropped, Qt::WindowFlags());
+    QCOMPARE(e.window().windowHandle()->flags() & kept, kept);
     // One item per row, sorted as text.
-    QCOMPARE(e.listed(), (QStringList{ "-3", "1", "10", "11", "2", "2" }));
+    QCOMPARE(e.listedQuestions(), (QStringList{ "-3", "1", "10", "11", "2", "2" }));
     QCOMPARE(e.fields(), QStringList(7, QString()));
-    QCOMPARE(e.w<QLabel>("Label4")->text(), QStringLiteral("第   题"));
+    QCOMPARE(e.identifierCaption(), QStringLiteral("第   题"));
     QCOMPARE(e.buttons(), browsing);
-    QCOMPARE(e.w<QPushButton>("btn1")->text(), QStringLiteral("出 题"));
-    QCOMPARE(e.w<QPushButton>("btn3")->text(), QStringLiteral("修 改"));
-    QCOMPARE(e.w<QPushButton>("btn2")->text(), QStringLiteral("保 存"));
-    QCOMPARE(e.form.editMode(), 0);
+    const QList<QPair<Button, QString>> captions{
+        { Button::New, "出 题" }, { Button::Modify, "修 改" }, { Button::Save, "保 存" } };
+    for (const auto &[which, caption] : captions) {
+        const QPushButton *button = e.button(which);
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+    }
+    QCOMPARE(e.window().editMode(), EditMode::New);
+    // What has no caption of its own has an accessible name that says what it is.
+    const QList<QPair<Field, QString>> names{
+        { Field::Identifier, "题号" }, { Field::Text, "题目" }, { Field::Answer, "标准答案" },
+        { Field::A, "选项 A" },        { Field::B, "选项 B" }, { Field::C, "选项 C" },
+        { Field::D, "选项 D" } };
+    for (const auto &[which, name] : names)
+        QCOMPARE(e.accessibleName(which), name);
+    QVERIFY(e.questionList());
+    QCOMPARE(e.questionList()->accessibleName(), QStringLiteral("题目列表"));
 
-    auto *menu = e.w<QMenu>("N1");
+    const QMenu *menu = e.exchangeMenu();
+    QVERIFY(menu);
+    QVERIFY(e.menuBar());
     QCOMPARE(menu->title(), QStringLiteral("导入导出"));
-    QCOMPARE(e.w<QMenuBar>("MainMenu1")->actions(), QList<QAction *>{ menu->menuAction() });
+    QCOMPARE(e.menuBar()->actions(), QList<QAction *>{ menu->menuAction() });
     QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("N3"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("导入"));
@@ -240,8 +221,9 @@ void TestEditor::listIsInTextOrder()
     TestBank bank;
     bank.addSubject(subject, questions(ids));
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    QCOMPARE(e.listed(), listed);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QCOMPARE(e.listedQuestions(), listed);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -250,16 +232,20 @@ void TestEditor::tabOrderAndButtonFocus()
     TestBank bank;
     bank.addSubject(subject, questions({ "1" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    for (const char *button : { "btn1", "btn3", "btn2" })
-        QCOMPARE(e.w<QPushButton>(button)->focusPolicy(), Qt::NoFocus);
+    for (Button which : { Button::New, Button::Modify, Button::Save }) {
+        const QPushButton *button = e.button(which);
+        QVERIFY(button);
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+    }
 
-    QTRY_COMPARE(QApplication::focusWidget(), e.w("mmo1")); // where the editor starts
+    QTRY_COMPARE(e.focusedControl(), QStringLiteral("mmo1")); // where the editor starts
     QStringList order;
     for (int i = 0; i < 7; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        order << QApplication::focusWidget()->objectName();
+        e.pressTab();
+        order << e.focusedControl();
     }
     QCOMPARE(order, (QStringList{ "Edit1", "Edit2", "Edit4", "Edit5", "Edit6", "lst1", "mmo1" }));
     // Passing through the list chooses no question.
@@ -291,23 +277,24 @@ void TestEditor::newQuestionIsNumberedAndListedInTextOrder()
     TestBank bank;
     bank.addSubject(subject, questions(ids));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
     if (!ids.isEmpty())
-        e.choose(ids.first()); // something shown, to be emptied
+        e.showQuestion(ids.first()); // something shown, to be emptied
 
-    e.press("btn1");
+    e.newQuestion();
     QCOMPARE(e.fields(), (QStringList{ next, "", "", "", "", "", "" }));
     QCOMPARE(e.buttons(), editing);
-    QCOMPARE(e.form.editMode(), 0);
+    QCOMPARE(e.window().editMode(), EditMode::New);
 
     const QStringList typed{ "新题目", "B", "甲", "乙", "丙", "丁" };
     e.setFields(typed);
-    e.press("btn2");
+    e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
     QCOMPARE(e.buttons(), browsing);
-    QCOMPARE(e.listed(), listedAfter);
+    QCOMPARE(e.listedQuestions(), listedAfter);
     QCOMPARE(e.fields(), QStringList{ next } + typed); // the fields keep what was saved
-    const auto rows = e.stored();
+    const auto rows = e.storedQuestions(subject);
     QCOMPARE(rows.size(), ids.size() + 1);
     QCOMPARE(rows.last(), QStringList{ next } + typed);
 }
@@ -318,21 +305,22 @@ void TestEditor::newQuestionOnAnIdentifierThatIsNoNumber()
     bank.addSubject(subject, { question("3"), question("abc") });
     const QString before = bank.dump();
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    e.choose("3");
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("3");
 
     // The largest identifier is a text: no number is found, and no earlier
     // identifier is left behind for the next save to overwrite.
-    e.press("btn1");
+    e.newQuestion();
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Error);
     QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("'abc' is not a valid integer value."));
     QCOMPARE(e.fields(), QStringList(7, QString()));
 
-    e.press("btn2");
+    e.saveQuestion();
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.at(1).kind, tk::Box::Message);
-    e.dm.con1.close();
+    e.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -341,25 +329,26 @@ void TestEditor::modificationReplacesEveryColumn()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2", "3" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    const QStringList listedBefore = e.listed();
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    const QStringList listedBefore = e.listedQuestions();
 
-    e.choose("2");
+    e.showQuestion("2");
     QCOMPARE(e.fields(), (QStringList{ "2", "题目2", "A", "a2", "b2", "c2", "d2" }));
-    e.press("btn3");
+    e.modifyQuestion();
     QCOMPARE(e.buttons(), editing);
-    QCOMPARE(e.form.editMode(), 1);
+    QCOMPARE(e.window().editMode(), EditMode::Modify);
     QCOMPARE(e.fields().at(1), QStringLiteral("题目2")); // modify keeps the fields
 
     const QStringList changed{ "改过的题目\n第二行", "D", "一", "二", "三", "四" };
     e.setFields(changed);
-    e.press("btn2");
+    e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
     QCOMPARE(e.buttons(), browsing);
-    QCOMPARE(e.form.editMode(), 1);
-    QCOMPARE(e.listed(), listedBefore);
+    QCOMPARE(e.window().editMode(), EditMode::Modify);
+    QCOMPARE(e.listedQuestions(), listedBefore);
 
-    const auto rows = e.stored();
+    const auto rows = e.storedQuestions(subject);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0), question("1"));
     QCOMPARE(rows.at(1), question("3"));
@@ -371,18 +360,19 @@ void TestEditor::modifyAfterSaveModifiesTheSavedQuestion()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    e.press("btn1");
+    e.newQuestion();
     e.setFields({ "第一版", "A", "a", "b", "c", "d" });
-    e.press("btn2");
-    e.press("btn3");
+    e.saveQuestion();
+    e.modifyQuestion();
     e.setFields({ "第二版", "C", "a", "b", "c", "d" });
-    e.press("btn2");
+    e.saveQuestion();
 
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.listed(), (QStringList{ "1", "2", "3" }));
-    const auto rows = e.stored();
+    QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2", "3" }));
+    const auto rows = e.storedQuestions(subject);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.last(), (QStringList{ "3", "第二版", "C", "a", "b", "c", "d" }));
 }
@@ -392,18 +382,19 @@ void TestEditor::newQuestionModeNeverListsTwice()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    e.press("btn1"); // numbers 3, then the user shows question 2 instead
-    e.choose("2");
+    e.newQuestion(); // numbers 3, then the user shows question 2 instead
+    e.showQuestion("2");
     QCOMPARE(e.fields().at(0), QStringLiteral("2"));
     QCOMPARE(e.buttons(), editing); // choosing keeps the state
-    e.w<QLineEdit>("Edit2")->setText(QStringLiteral("新的 A"));
-    e.press("btn2");
+    e.setField(Field::A, QStringLiteral("新的 A"));
+    e.saveQuestion();
 
-    QCOMPARE(e.form.editMode(), 0);
-    QCOMPARE(e.listed(), (QStringList{ "1", "2" }));
-    const auto rows = e.stored();
+    QCOMPARE(e.window().editMode(), EditMode::New);
+    QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2" }));
+    const auto rows = e.storedQuestions(subject);
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.last(), (QStringList{ "2", "题目2", "A", "新的 A", "b2", "c2", "d2" }));
 }
@@ -440,20 +431,21 @@ void TestEditor::fieldsAreStoredTrimmed()
     TestBank bank;
     bank.addSubject(subject);
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    e.press("btn1");
+    e.newQuestion();
     QStringList values{ "题", "A", "a", "b", "c", "d" };
     values[field] = typed;
     e.setFields(values);
-    e.press("btn2");
+    e.saveQuestion();
 
-    const auto rows = e.stored();
+    const auto rows = e.storedQuestions(subject);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).at(field + 1), stored);
 
     e.setFields({ "x", "x", "x", "x", "x", "x" });
-    e.choose("1");
+    e.showQuestion("1");
     QCOMPARE(e.fields().at(field + 1), shownBack);
     QVERIFY(boxes.boxes.isEmpty());
 }
@@ -464,18 +456,19 @@ void TestEditor::singleQuotesRoundTrip()
     TestBank bank;
     bank.addSubject(name);
     BoxRecorder boxes;
-    Editor e(bank, name);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(name));
 
-    e.press("btn1");
+    e.newQuestion();
     const QStringList typed{ "'引号'\n里的 ''题''", "'", "it's", "'';--", "\"'\"", "''''" };
     e.setFields(typed);
-    e.press("btn2");
+    e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.stored(name),
+    QCOMPARE(e.storedQuestions(name),
              (QList<QStringList>{ { "1", "'引号'\r\n里的 ''题''", "'", "it's", "'';--", "\"'\"", "''''" } }));
 
     e.setFields({});
-    e.choose("1");
+    e.showQuestion("1");
     QCOMPARE(e.fields(), QStringList{ "1" } + typed);
 }
 
@@ -484,26 +477,25 @@ void TestEditor::answerLetterTypedInUpperCase()
     TestBank bank;
     bank.addSubject(subject);
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    e.press("btn1");
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.newQuestion();
 
-    auto *answer = e.w<QLineEdit>("Edit1");
-    answer->setFocus();
-    QTest::keyClicks(answer, "ac");
-    QCOMPARE(answer->text(), QStringLiteral("AC"));
-    QTest::keyClick(answer, Qt::Key_Left);
-    QTest::keyClicks(answer, "b");
-    QCOMPARE(answer->text(), QStringLiteral("ABC"));
-    QCOMPARE(answer->cursorPosition(), 2); // the cursor stays where typing goes on
-    QTest::keyClick(answer, Qt::Key_Backspace);
-    QTest::keyClick(answer, Qt::Key_Backspace);
-    QTest::keyClick(answer, Qt::Key_End);
-    QTest::keyClick(answer, Qt::Key_Backspace);
-    QTest::keyClicks(answer, "d");
-    QCOMPARE(answer->text(), QStringLiteral("D"));
+    e.typeInto(Field::Answer, "ac");
+    QCOMPARE(e.field(Field::Answer), QStringLiteral("AC"));
+    e.keyInto(Field::Answer, Qt::Key_Left);
+    e.typeInto(Field::Answer, "b");
+    QCOMPARE(e.field(Field::Answer), QStringLiteral("ABC"));
+    QCOMPARE(e.cursorPosition(Field::Answer), 2); // the cursor stays where typing goes on
+    e.keyInto(Field::Answer, Qt::Key_Backspace);
+    e.keyInto(Field::Answer, Qt::Key_Backspace);
+    e.keyInto(Field::Answer, Qt::Key_End);
+    e.keyInto(Field::Answer, Qt::Key_Backspace);
+    e.typeInto(Field::Answer, "d");
+    QCOMPARE(e.field(Field::Answer), QStringLiteral("D"));
 
-    e.press("btn2");
-    QCOMPARE(e.stored().at(0).at(2), QStringLiteral("D"));
+    e.saveQuestion();
+    QCOMPARE(e.storedQuestions(subject).at(0).at(2), QStringLiteral("D"));
 }
 
 void TestEditor::allEmptySaveStoresEmptyTexts()
@@ -511,13 +503,14 @@ void TestEditor::allEmptySaveStoresEmptyTexts()
     TestBank bank;
     bank.addSubject(subject);
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    e.press("btn1");
-    e.press("btn2");
+    e.newQuestion();
+    e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.listed(), QStringList{ "1" });
-    e.dm.con1.close();
+    QCOMPARE(e.listedQuestions(), QStringList{ "1" });
+    e.releaseBank();
     QCOMPARE(bank.rows(QStringLiteral("SELECT typeof(标识), * FROM ") + tk::quoted(subject)),
              (QList<QStringList>{ { "integer", "1", "", "", "", "", "", "" } }));
     QCOMPARE(bank.rows(QStringLiteral("SELECT count(*) FROM ") + tk::quoted(subject)
@@ -531,17 +524,18 @@ void TestEditor::duplicateIdentifiersShowFirstAndSaveOne()
     TestBank bank;
     bank.addSubject(subject, { question("5", "第一行"), question("6"), question("5", "第二行") });
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    QCOMPARE(e.listed(), (QStringList{ "5", "5", "6" }));
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QCOMPARE(e.listedQuestions(), (QStringList{ "5", "5", "6" }));
 
-    e.choose("5");
+    e.showQuestion("5");
     QCOMPARE(e.fields().at(1), QStringLiteral("第一行"));
-    e.press("btn3");
-    e.press("btn2");
+    e.modifyQuestion();
+    e.saveQuestion();
 
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.listed(), (QStringList{ "5", "5", "6" })); // a modification lists nothing
-    QCOMPARE(e.stored(), (QList<QStringList>{ question("6"), question("5", "第一行") }));
+    QCOMPARE(e.listedQuestions(), (QStringList{ "5", "5", "6" })); // a modification lists nothing
+    QCOMPARE(e.storedQuestions(subject), (QList<QStringList>{ question("6"), question("5", "第一行") }));
 }
 
 void TestEditor::emptyIdentifierIsRefused()
@@ -550,20 +544,21 @@ void TestEditor::emptyIdentifierIsRefused()
     bank.addSubject(subject, questions({ "1" }));
     const QString before = bank.dump();
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
     // Right after start "修 改" is enabled with no question shown.
-    e.press("btn3");
+    e.modifyQuestion();
     e.setFields({ "题", "A", "a", "b", "c", "d" });
-    e.press("btn2");
+    e.saveQuestion();
 
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Message);
     QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("没有题号,不能保存!请先出题,或在题目列表中选择题目。"));
     QCOMPARE(e.buttons(), editing);
-    QCOMPARE(e.form.editMode(), 1);
-    QCOMPARE(e.listed(), QStringList{ "1" });
-    e.dm.con1.close();
+    QCOMPARE(e.window().editMode(), EditMode::Modify);
+    QCOMPARE(e.listedQuestions(), QStringList{ "1" });
+    e.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -572,30 +567,31 @@ void TestEditor::lockedBankKeepsTheOldRow()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    e.choose("1");
-    e.press("btn3");
-    e.w<QLineEdit>("Edit2")->setText(QStringLiteral("改"));
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("1");
+    e.modifyQuestion();
+    e.setField(Field::A, QStringLiteral("改"));
 
     {
         BankPeer peer(bank.dbPath());
         const QString reply = peer.command("read SELECT * FROM " + tk::quoted(subject));
         QVERIFY2(reply.startsWith("ok 2 "), qPrintable(reply));
-        e.press("btn2");
+        e.saveQuestion();
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Error);
         QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("database is locked."));
         QCOMPARE(e.buttons(), editing); // "保 存" stays for another try
-        QCOMPARE(e.form.editMode(), 1);
-        QCOMPARE(e.listed(), (QStringList{ "1", "2" }));
+        QCOMPARE(e.window().editMode(), EditMode::Modify);
+        QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2" }));
     }
-    QCOMPARE(e.stored(), questions({ "1", "2" }));
+    QCOMPARE(e.storedQuestions(subject), questions({ "1", "2" }));
 
     // Once the other program has ended, the same save goes through.
-    e.press("btn2");
+    e.saveQuestion();
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(e.buttons(), browsing);
-    QCOMPARE(e.stored(), (QList<QStringList>{ question("2"), { "1", "题目1", "A", "改", "b1", "c1", "d1" } }));
+    QCOMPARE(e.storedQuestions(subject), (QList<QStringList>{ question("2"), { "1", "题目1", "A", "改", "b1", "c1", "d1" } }));
 }
 
 void TestEditor::failedInsertKeepsTheOldRow()
@@ -608,18 +604,346 @@ void TestEditor::failedInsertKeepsTheOldRow()
                                "D TEXT CHECK (D <> 'x'))"));
     bank.exec(tk::sql::insertQuestion(subject, question("1")));
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    e.choose("1");
-    e.press("btn3");
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("1");
+    e.modifyQuestion();
     e.setFields({ "新", "B", "a", "b", "c", "x" });
-    e.press("btn2");
+    e.saveQuestion();
 
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Error);
     QVERIFY2(boxes.boxes.at(0).text.startsWith(QStringLiteral("CHECK constraint failed")),
              qPrintable(boxes.boxes.at(0).text));
     QCOMPARE(e.buttons(), editing);
-    QCOMPARE(e.stored(), questions({ "1" }));
+    QCOMPARE(e.storedQuestions(subject), questions({ "1" }));
+}
+
+void TestEditor::longTextsSurviveShowModifySave_data()
+{
+    QTest::addColumn<int>("column"); // in a question row: 1 text, 2 answer, 3..6 A..D
+
+    QTest::newRow("question text") << 1;
+    QTest::newRow("correct letter") << 2;
+    QTest::newRow("A") << 3;
+    QTest::newRow("B") << 4;
+    QTest::newRow("C") << 5;
+    QTest::newRow("D") << 6;
+}
+
+void TestEditor::longTextsSurviveShowModifySave()
+{
+    QFETCH(int, column);
+    const Field field = Field(column); // Field follows the order of a row
+    // Far longer than the 32,767 characters a line edit takes by default.
+    const QString text = longText(100000, QStringLiteral("甲乙丙丁ABCD0123"));
+    Row row = question("1");
+    row[column] = text;
+    TestBank bank;
+    bank.addSubject(subject, { row, question("2") });
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+
+    // Shown whole, then stored whole by 修 改 and 保 存.
+    e.showQuestion("1");
+    QCOMPARE(e.field(field).size(), text.size());
+    QVERIFY(e.fields() == row);
+    e.modifyQuestion();
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    QList<QStringList> rows = e.storedQuestions(subject);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last().at(column).size(), text.size());
+    QVERIFY(rows.last() == row);
+
+    // Put into a new question's field (as a paste does), stored whole too.
+    e.newQuestion();
+    QStringList values{ "题", "A", "a", "b", "c", "d" };
+    values[column - 1] = text;
+    e.setFields(values);
+    QCOMPARE(e.field(field).size(), text.size());
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    rows = e.storedQuestions(subject);
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.last().at(column).size(), text.size());
+    QVERIFY(rows.last() == QStringList{ "3" } + values);
+}
+
+void TestEditor::typedLineBreaksAreStoredAsCrLf_data()
+{
+    // Typed into the question text: "\n" stands for Enter (a new paragraph),
+    // "\v" for Shift+Enter (a line break inside the paragraph); everything
+    // else is typed as it stands.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("Enter") << "one\ntwo" << "one\r\ntwo";
+    QTest::newRow("Shift+Enter") << "one\vtwo" << "one\r\ntwo";
+    QTest::newRow("Shift+Enter twice: an empty line") << "one\v\vtwo" << "one\r\n\r\ntwo";
+    QTest::newRow("both kinds") << "one\vtwo\nthree\v\nfour" << "one\r\ntwo\r\nthree\r\n\r\nfour";
+    QTest::newRow("Shift+Enter at the start is trimmed") << "\v\none" << "one";
+    QTest::newRow("Shift+Enter at the end is trimmed") << "one\v" << "one";
+}
+
+void TestEditor::typedLineBreaksAreStoredAsCrLf()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    TestBank bank;
+    bank.addSubject(subject);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+
+    e.newQuestion();
+    QString run;
+    for (const QChar c : typed) {
+        if (c != u'\n' && c != u'\v') {
+            run += c;
+            continue;
+        }
+        e.typeInto(Field::Text, run);
+        run.clear();
+        e.keyInto(Field::Text, Qt::Key_Return,
+                  c == u'\v' ? Qt::ShiftModifier : Qt::KeyboardModifiers());
+    }
+    e.typeInto(Field::Text, run);
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+
+    // Shown again line by line, and stored again unchanged.
+    e.setFields({});
+    e.showQuestion("1");
+    QCOMPARE(e.field(Field::Text), QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    e.modifyQuestion();
+    e.saveQuestion();
+    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+}
+
+void TestEditor::storedLineBreaksShowAsLines_data()
+{
+    // A question text as another program may have stored it, the lines the
+    // memo shows (joined by \n), and what 修 改 and 保 存 store.
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("storedAgain");
+
+    QTest::newRow("CR LF") << "甲\r\n乙" << "甲\n乙" << "甲\r\n乙";
+    QTest::newRow("LF") << "甲\n乙" << "甲\n乙" << "甲\r\n乙";
+    QTest::newRow("CR") << "甲\r乙" << "甲\n乙" << "甲\r\n乙";
+    QTest::newRow("LF CR: two breaks") << "甲\n\r乙" << "甲\n\n乙" << "甲\r\n\r\n乙";
+    QTest::newRow("CR LF twice: an empty line") << "甲\r\n\r\n乙" << "甲\n\n乙" << "甲\r\n\r\n乙";
+    QTest::newRow("every kind") << "一\r\n二\n三\r四" << "一\n二\n三\n四" << "一\r\n二\r\n三\r\n四";
+    QTest::newRow("line separator") << QStringLiteral("甲\u2028乙") << "甲\n乙" << "甲\r\n乙";
+    QTest::newRow("paragraph separator") << QStringLiteral("甲\u2029乙") << "甲\n乙" << "甲\r\n乙";
+}
+
+void TestEditor::storedLineBreaksShowAsLines()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, storedAgain);
+    TestBank bank;
+    bank.addSubject(subject, { question("1", stored) });
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+
+    e.showQuestion("1");
+    QCOMPARE(e.field(Field::Text), shown);
+    e.modifyQuestion();
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(e.storedQuestions(subject).at(0).at(1), storedAgain);
+}
+
+namespace {
+
+// Where a label's painting has ink: the first and last columns, and the
+// widest run of empty columns between them. All -1 for no ink.
+struct Ink
+{
+    int first = -1, last = -1;
+    int gapStart = -1, gapEnd = -1; // the widest empty run inside: [gapStart, gapEnd)
+};
+
+Ink inkOf(QLabel *label)
+{
+    const QList<bool> columns = inkColumns(label);
+    Ink ink;
+    for (int x = 0; x < columns.size(); ++x) {
+        if (!columns[x])
+            continue;
+        if (ink.first < 0)
+            ink.first = x;
+        else if (x - ink.last - 1 > ink.gapEnd - ink.gapStart)
+            ink.gapStart = ink.last + 1, ink.gapEnd = x;
+        ink.last = x;
+    }
+    return ink;
+}
+
+// The caption "第   题" and the identifier in its blanks, as shown: 第 and
+// 题 are painted whole inside the window, the identifier is painted between
+// them, and at least `clear` pixels of empty space stand on either side of
+// the identifier. Returns an empty text when all holds, else what does not.
+QString identifierLayoutFault(EditorDriver &e, int clear, bool identifierWhole)
+{
+    QLabel *caption = e.identifierCaptionLabel();
+    QLabel *number = e.identifierLabel();
+    if (!caption || !number)
+        return QStringLiteral("labels missing");
+    if (number->parentWidget() != caption->parentWidget())
+        return QStringLiteral("the labels do not share a parent");
+    const QWidget *panel = caption->parentWidget();
+    if (!panel->rect().contains(caption->geometry()) || !panel->rect().contains(number->geometry()))
+        return QStringLiteral("a label reaches out of its panel");
+    const QRect panelInWindow(panel->mapTo(&e.window(), QPoint(0, 0)), panel->size());
+    if (!e.window().rect().contains(panelInWindow))
+        return QStringLiteral("the panel reaches out of the window");
+
+    // 第 stands at the caption's left edge; 题 moves right as the blanks
+    // widen and must not reach the right one.
+    const Ink captionInk = inkOf(caption);
+    if (captionInk.gapStart < 0 || captionInk.last >= caption->width() - 1)
+        return QStringLiteral("第 and 题 are not both painted whole (ink %1..%2 of %3)")
+                .arg(captionInk.first)
+                .arg(captionInk.last)
+                .arg(caption->width());
+    const Ink numberInk = inkOf(number);
+    if (numberInk.first < 0)
+        return QStringLiteral("the identifier paints nothing");
+    if (identifierWhole && (numberInk.first == 0 || numberInk.last >= number->width() - 1))
+        return QStringLiteral("the identifier is cut (ink %1..%2 of %3)")
+                .arg(numberInk.first)
+                .arg(numberInk.last)
+                .arg(number->width());
+    // In the caption's coordinates.
+    const int offset = number->x() - caption->x();
+    const int before = offset + numberInk.first - captionInk.gapStart;
+    const int after = captionInk.gapEnd - (offset + numberInk.last + 1);
+    if (before < clear || after < clear)
+        return QStringLiteral("%1 px after 第 and %2 px before 题, %3 wanted").arg(before).arg(after).arg(clear);
+    return QString();
+}
+
+} // namespace
+
+void TestEditor::identifierStandsClearOfTheCaption_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("numbered"); // shown by "出 题", else chosen in the list
+
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("30") << "30" << false;
+    QTest::newRow("100") << "100" << false;
+    QTest::newRow("five digits") << "99999" << false;
+    QTest::newRow("six digits, numbered") << "100000" << true;
+    QTest::newRow("largest integer") << "9223372036854775807" << false;
+    QTest::newRow("smallest integer") << "-9223372036854775808" << false;
+    QTest::newRow("text with Chinese") << "第三章第十七题" << false;
+    QTest::newRow("long text") << "chapter-twelve-question-117-part-b" << false;
+}
+
+void TestEditor::identifierStandsClearOfTheCaption()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, numbered);
+    // A wide identifier is shown first: the pair must also narrow again.
+    const QString wide = QStringLiteral("-1000000000000000000");
+    TestBank bank;
+    bank.addSubject(subject, questions({ numbered ? QString::number(id.toLongLong() - 1) : id, wide }));
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QLabel *number = e.identifierLabel();
+    QVERIFY(number);
+    const int clear = number->fontMetrics().horizontalAdvance(QLatin1Char('0')) / 2;
+
+    e.showQuestion(wide);
+    if (numbered)
+        e.newQuestion();
+    else
+        e.showQuestion(id);
+    QCOMPARE(e.field(Field::Identifier), id);
+    QCOMPARE(e.identifierCaption(), QStringLiteral("第   题"));
+    const QString fault = identifierLayoutFault(e, clear, true);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(number->toolTip(), QString());
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestEditor::identifierTooLongForTheWindow()
+{
+    // An identifier wider than the window: 第 and 题 stay readable around
+    // as much of it as there is room for, the whole of it is the tooltip,
+    // and a save stores the question under the whole identifier.
+    const QString id = QString(60, QChar(u'长')) + QStringLiteral("标识");
+    TestBank bank;
+    bank.addSubject(subject, questions({ id, "1" }));
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QLabel *number = e.identifierLabel();
+    QVERIFY(number);
+    const int clear = number->fontMetrics().horizontalAdvance(QLatin1Char('0')) / 2;
+
+    e.showQuestion(id);
+    QCOMPARE(e.field(Field::Identifier), id);
+    const QString fault = identifierLayoutFault(e, clear, false);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QCOMPARE(number->toolTip(), id);
+
+    e.modifyQuestion();
+    e.setField(Field::A, QStringLiteral("改"));
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    const auto rows = e.storedQuestions(subject);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last().at(0), id);
+    QCOMPARE(rows.last().at(3), QStringLiteral("改"));
+
+    // A short one shown next has no tooltip left over.
+    e.showQuestion("1");
+    QCOMPARE(number->toolTip(), QString());
+}
+
+void TestEditor::closeCommandClosesInEveryState_data()
+{
+    QTest::addColumn<int>("state"); // 0 browsing, 1 new question, 2 modifying
+
+    QTest::newRow("browsing") << 0;
+    QTest::newRow("new question, typed, not saved") << 1;
+    QTest::newRow("modifying, changed, not saved") << 2;
+}
+
+void TestEditor::closeCommandClosesInEveryState()
+{
+    QFETCH(int, state);
+    TestBank bank;
+    bank.addSubject(subject, questions({ "1", "2" }));
+    const QString before = bank.dump();
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("1");
+    if (state == 1)
+        e.newQuestion();
+    else if (state == 2)
+        e.modifyQuestion();
+    if (state != 0)
+        e.setFields({ "未保存", "B", "a", "b", "c", "d" });
+
+    // Without a close button the window system's close command still closes
+    // the editor, dropping what was not saved, without a question.
+    QVERIFY(EditorDriver::closeFromWindowSystem(e.window()));
+    QVERIFY(!e.window().isVisible());
+    QVERIFY(boxes.boxes.isEmpty());
+    e.releaseBank();
+    QCOMPARE(bank.dump(), before);
 }
 
 void TestEditor::choosingByMouseAndKeys()
@@ -627,20 +951,20 @@ void TestEditor::choosingByMouseAndKeys()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2", "3" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
 
-    e.choose("2");
+    e.showQuestion("2");
     QCOMPARE(e.fields(), question("2"));
     // Clicking the shown item again shows it again, dropping the edits.
-    e.w<QLineEdit>("Edit4")->setText(QStringLiteral("未保存"));
-    e.choose("2");
+    e.setField(Field::B, QStringLiteral("未保存"));
+    e.showQuestion("2");
     QCOMPARE(e.fields(), question("2"));
     // Arrow keys choose as well.
-    e.list()->setFocus();
-    QTest::keyClick(e.list(), Qt::Key_Down);
+    e.keyInList(Qt::Key_Down);
     QCOMPARE(e.fields(), question("3"));
-    QTest::keyClick(e.list(), Qt::Key_Up);
-    QTest::keyClick(e.list(), Qt::Key_Up);
+    e.keyInList(Qt::Key_Up);
+    e.keyInList(Qt::Key_Up);
     QCOMPARE(e.fields(), question("1"));
     QCOMPARE(e.buttons(), browsing);
     QVERIFY(boxes.boxes.isEmpty());
@@ -651,14 +975,14 @@ void TestEditor::choiceWithoutAnItemDoesNothing()
     TestBank bank;
     bank.addSubject(subject, questions({ "1" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
     const QStringList typed{ "题", "A", "a", "b", "c", "d" };
     e.setFields(typed);
 
     // A click below the items chooses nothing.
-    const QRect last = e.list()->visualRect(e.list()->model()->index(0, 0));
-    QTest::mouseClick(e.list()->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 40));
-    QVERIFY(e.list()->selectionModel()->selectedIndexes().isEmpty());
+    e.clickBelowQuestions();
+    QVERIFY(e.chosenInList().isEmpty());
     QCOMPARE(e.fields(), QStringList{ "" } + typed);
     QVERIFY(boxes.boxes.isEmpty());
 }
@@ -668,12 +992,13 @@ void TestEditor::choiceOfAVanishedRowEmptiesTheFields()
     TestBank bank;
     bank.addSubject(subject, questions({ "1", "2" }));
     BoxRecorder boxes;
-    Editor e(bank, subject);
-    e.choose("1");
-    e.dm.con1.close();
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("1");
+    e.releaseBank();
     bank.exec(QStringLiteral("DELETE FROM ") + tk::quoted(subject) + QStringLiteral(" WHERE 标识=2"));
 
-    e.choose("2");
+    e.showQuestion("2");
     QCOMPARE(e.fields(), QStringList(7, QString()));
     QVERIFY(boxes.boxes.isEmpty());
 }

@@ -1,103 +1,37 @@
 // Import and export through the editor window on a real bank: what lands in
 // the file, what lands in the subject, and what the user is told.
 
-#include "Unit12.h"
+#include "editordriver.h"
 #include "exchange.h"
-#include "login.h"
-#include "main.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
-#include <QLabel>
-#include <QListView>
 #include <QMenu>
-#include <QMenuBar>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
+#include <unicode/ucnv.h>
+
 using tktest::BoxRecorder;
+using tktest::EditorDriver;
 using tktest::Row;
 using tktest::TestBank;
-using FileDialog = TForm11::FileDialog;
+using Button = EditorDriver::Button;
+using Field = EditorDriver::Field;
+using FileDialog = QuestionEditorWindow::FileDialog;
 
 namespace {
 
 const QString subject = QStringLiteral("数学");
 const QString headerText = QStringLiteral("标识|题目|标准答案|A|B|C|D");
-
-// The editor open on a subject, chosen the way a user does at start-up.
-struct Editor
-{
-    explicit Editor(const TestBank &bank, const QString &name = subject)
-        : dm(bank.programDir()), window(dm)
-    {
-        QTimer::singleShot(0, [name] {
-            auto *chooser = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
-            if (!chooser)
-                return;
-            chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(name);
-            QTest::mouseClick(chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1")),
-                              Qt::LeftButton);
-        });
-        window.FormCreate();
-    }
-
-    // Answers the next file dialog(s) with path; records which were asked.
-    void choose(const QString &path)
-    {
-        window.setFileChooser([this, path](FileDialog which) {
-            asked << which;
-            return path;
-        });
-    }
-
-    QAction *menuCommand(const QString &name) const
-    {
-        return window.findChild<QAction *>(name);
-    }
-    void exportFile() { menuCommand(QStringLiteral("N2"))->trigger(); }
-    void importFile() { menuCommand(QStringLiteral("N3"))->trigger(); }
-
-    QStringList listed() const
-    {
-        return tktest::listedTexts(window.findChild<QListView *>(QStringLiteral("lst1")));
-    }
-
-    TDataModule12 dm;
-    TForm11 window;
-    QList<FileDialog> asked;
-};
-
-// The subject's rows, in storage order, after releasing the editor's locks.
-QList<QStringList> storedRows(Editor &editor, const TestBank &bank, const QString &name = subject)
-{
-    editor.dm.con1.close();
-    return bank.rows(QStringLiteral("SELECT 标识, 题目, 标准答案, A, B, C, D FROM ") + tk::quoted(name)
-                     + QStringLiteral(" ORDER BY rowid"));
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "(unreadable)";
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Questions the format carries unchanged: Chinese, blanks at the ends, a
 // lower-case answer, a single quote, an empty B, an empty D.
@@ -106,6 +40,25 @@ const QList<Row> carried = {
     { "2", " 空格保留 ", "b", " x", "", "z ", "" },
     { "10", "it's", "C", "a'b", "b", "c", "d" },
 };
+
+// The bytes read as GB18030; nothing when they are not valid GB18030.
+std::optional<QString> strictlyAsGb18030(const QByteArray &bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter *converter = ucnv_open("GB18030", &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t length =
+            ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                          bytes.constData(), int32_t(bytes.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
 
 } // namespace
 
@@ -122,6 +75,7 @@ private slots:
     void exportWarnsAboutWhatCannotReadBack();
     void importStoresFieldsExactlyAsRead();
     void importWhileAnotherProgramHoldsTheBank();
+    void utf8WithoutMarkThatIsAlsoGb18030();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void existingFileIsReplaced();
@@ -138,8 +92,9 @@ void TestExchangeWindow::menu()
     TestBank bank;
     bank.addSubject(subject);
     BoxRecorder boxes;
-    Editor editor(bank);
-    const auto *menu = editor.window.findChild<QMenu *>(QStringLiteral("N1"));
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    const QMenu *menu = editor.exchangeMenu();
     QVERIFY(menu);
     QCOMPARE(menu->title(), QStringLiteral("导入导出"));
     const QList<QAction *> actions = menu->actions();
@@ -157,19 +112,18 @@ void TestExchangeWindow::exportThenImportDoublesEveryQuestion()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("导出.csv"));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
     // A new question is being entered meanwhile: neither command touches it.
-    QTest::mouseClick(editor.window.findChild<QPushButton *>(QStringLiteral("btn1")), Qt::LeftButton);
-    auto *label8 = editor.window.findChild<QLabel *>(QStringLiteral("Label8"));
-    auto *btn2 = editor.window.findChild<QPushButton *>(QStringLiteral("btn2"));
-    QCOMPARE(label8->text(), QStringLiteral("11"));
-    QVERIFY(btn2->isEnabled());
+    editor.newQuestion();
+    QCOMPARE(editor.field(Field::Identifier), QStringLiteral("11"));
+    QVERIFY(editor.isEnabled(Button::Save));
 
     editor.exportFile();
     QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
-    QCOMPARE(editor.asked, QList<FileDialog>{ FileDialog::Save });
-    const QByteArray written = fileBytes(path);
+    QCOMPARE(editor.askedFileDialogs(), QList<FileDialog>{ FileDialog::Save });
+    const QByteArray written = tktest::readFile(path);
     QVERIFY(written.startsWith(tk::exchange::encode({ headerText })));
     QVERIFY(written.endsWith("\r\n"));
     QVERIFY(!written.startsWith("\xef\xbb\xbf"));
@@ -177,13 +131,13 @@ void TestExchangeWindow::exportThenImportDoublesEveryQuestion()
     boxes.clear();
     editor.importFile();
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
-    QCOMPARE(editor.asked, (QList<FileDialog>{ FileDialog::Save, FileDialog::Open }));
-    QCOMPARE(editor.listed(),
+    QCOMPARE(editor.askedFileDialogs(), (QList<FileDialog>{ FileDialog::Save, FileDialog::Open }));
+    QCOMPARE(editor.listedQuestions(),
              (QStringList{ "1", "1", "10", "10", "2", "2" }));
-    QCOMPARE(label8->text(), QStringLiteral("11"));
-    QVERIFY(btn2->isEnabled());
-    QCOMPARE(editor.window.editMode(), 0);
-    QCOMPARE(storedRows(editor, bank), carried + carried);
+    QCOMPARE(editor.field(Field::Identifier), QStringLiteral("11"));
+    QVERIFY(editor.isEnabled(Button::Save));
+    QCOMPARE(editor.window().editMode(), QuestionEditorWindow::EditMode::New);
+    QCOMPARE(editor.storedQuestions(subject), carried + carried);
     // The identifier goes back in as the same integer.
     QCOMPARE(bank.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM ") + tk::quoted(subject)),
              QList<QStringList>{ { "integer" } });
@@ -196,13 +150,14 @@ void TestExchangeWindow::emptySubjectExportsTheHeaderOnly()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("empty.csv"));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
 
     editor.exportFile();
     QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
     // 标识|题目|标准答案|A|B|C|D in GB18030, then CR LF and nothing else.
-    QCOMPARE(fileBytes(path).toHex(' '),
+    QCOMPARE(tktest::readFile(path).toHex(' '),
              QByteArray::fromHex("b1eacab6 7c cce2c4bf 7c b1ead7bcb4f0b0b8 7c417c427c437c44 0d0a")
                      .toHex(' '));
 }
@@ -216,8 +171,9 @@ void TestExchangeWindow::exportWarnsAboutWhatCannotReadBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.csv"));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
 
     editor.exportFile();
     QCOMPARE(boxes.boxes.size(), 1);
@@ -227,7 +183,7 @@ void TestExchangeWindow::exportWarnsAboutWhatCannotReadBack()
                      && warning.endsWith(QStringLiteral("1，3")) && !warning.contains(QStringLiteral("导出成功")),
              qPrintable(warning));
     // Still written as the format says: the line break splits the question.
-    QCOMPARE(tk::exchange::splitLines(tk::exchange::decode(fileBytes(path))),
+    QCOMPARE(tk::exchange::splitLines(tk::exchange::decode(tktest::readFile(path))),
              (QStringList{ headerText, "1|第一行", "第二行|A|a|b|c|d", "2|fine|B|a|b|c|d",
                            "3|q|C|a|b|b|c|d" }));
 
@@ -238,7 +194,7 @@ void TestExchangeWindow::exportWarnsAboutWhatCannotReadBack()
     QCOMPARE(boxes.texts(),
              QStringList{ QStringLiteral("导入了 2 行，跳过 2 行：\n第 2 行：只有 2 个字段，少于 7 个\n"
                                          "第 3 行：只有 6 个字段，少于 7 个") });
-    const QList<QStringList> rows = storedRows(editor, bank);
+    const QList<QStringList> rows = editor.storedQuestions(subject);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[3], (QStringList{ "2", "fine", "B", "a", "b", "c", "d" }));
     QCOMPARE(rows[4], (QStringList{ "3", "q", "C", "a", "b", "b", "c" }));
@@ -260,18 +216,19 @@ void TestExchangeWindow::importStoresFieldsExactlyAsRead()
         "7|q|B|a|b|c|d|extra|more", // eight and more: the first seven
         "x7|q|C|a|b|c|",            // trailing empty D; an identifier that is no number
     };
-    writeBytes(path, tk::exchange::encode(lines.mid(0, 3)).replace("\r\n", "\n")
+    tktest::writeFile(path, tk::exchange::encode(lines.mid(0, 3)).replace("\r\n", "\n")
                              + tk::exchange::encode(lines.mid(3, 2)).replace("\r\n", "\r")
                              + tk::exchange::encode(lines.mid(5)).chopped(2));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
 
     editor.importFile();
     QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("导入了 3 行，跳过 2 行：\n第 3 行：只有 6 个字段，少于 7 个\n"
                                                         "第 4 行：空行") });
-    QCOMPARE(editor.listed(), (QStringList{ "1", "5", "7", "x7" }));
-    QCOMPARE(storedRows(editor, bank), (QList<QStringList>{
+    QCOMPARE(editor.listedQuestions(), (QStringList{ "1", "5", "7", "x7" }));
+    QCOMPARE(editor.storedQuestions(subject), (QList<QStringList>{
                                                { "1", "old", "A", "a", "b", "c", "d" },
                                                { "5", " 中文 ", "a", " x ", "", "z", "末" },
                                                { "7", "q", "B", "a", "b", "c", "d" },
@@ -285,25 +242,64 @@ void TestExchangeWindow::importWhileAnotherProgramHoldsTheBank()
     bank.addSubject(subject, { { "1", "q", "A", "a", "b", "c", "d" } });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.csv"));
-    writeBytes(path, tk::exchange::encode({ headerText, "2|q2|A|a|b|c|d", "3|q3|B|a|b|c|d",
+    tktest::writeFile(path, tk::exchange::encode({ headerText, "2|q2|A|a|b|c|d", "3|q3|B|a|b|c|d",
                                             "4|q4|C|a|b|c" }));
     const QString before = bank.dump();
 
     tktest::BankPeer peer(bank.dbPath());
     QVERIFY(peer.command(QStringLiteral("read SELECT * FROM base")).startsWith("ok"));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
 
     editor.importFile();
     QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("导入了 0 行，跳过 3 行：\n"
                                                         "第 2 行：database is locked\n"
                                                         "第 3 行：database is locked\n"
                                                         "第 4 行：只有 6 个字段，少于 7 个") });
-    QCOMPARE(editor.listed(), QStringList{ "1" });
+    QCOMPARE(editor.listedQuestions(), QStringList{ "1" });
     peer.quit();
-    editor.dm.con1.close();
+    editor.releaseBank();
     QCOMPARE(bank.dump(), before);
+}
+
+void TestExchangeWindow::utf8WithoutMarkThatIsAlsoGb18030()
+{
+    // A file saved as UTF-8 without a byte-order mark, all in Chinese, as a
+    // text editor saves it. Most Chinese UTF-8 is also valid GB18030 (the
+    // header already is), which reads the same bytes as other characters:
+    // the reader has to take UTF-8 first.
+    const QList<Row> rows = {
+        { "1", "二加三等于几", "A", "五个", "六个", "七个", "八个" },
+        { "2", "中国的首都是哪座城市", "B", "上海", "北京", "广州", "深圳" },
+        { "3", "太阳从哪个方向升起来", "C", "西方", "南方", "东方", "北方" },
+    };
+    QStringList lines{ headerText };
+    for (const Row &row : rows)
+        lines << row.join(QLatin1Char('|'));
+    const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    // The trap is real: every byte of the file reads as GB18030 too, as
+    // other text, with the same bars and line ends.
+    const std::optional<QString> misread = strictlyAsGb18030(bytes);
+    QVERIFY2(misread.has_value(), "the file is meant to be valid GB18030 as well");
+    QVERIFY(*misread != QString::fromUtf8(bytes));
+    QCOMPARE(misread->count(QLatin1Char('|')), lines.join(QString()).count(QLatin1Char('|')));
+
+    TestBank bank;
+    bank.addSubject(subject);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("utf8.csv"));
+    tktest::writeFile(path, bytes);
+    BoxRecorder boxes;
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
+
+    editor.importFile();
+    QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
+    QCOMPARE(editor.listedQuestions(), (QStringList{ "1", "2", "3" }));
+    QCOMPARE(editor.storedQuestions(subject), rows);
 }
 
 void TestExchangeWindow::unreadableFileChangesNothing_data()
@@ -323,16 +319,17 @@ void TestExchangeWindow::unreadableFileChangesNothing()
     const QString path = dir.filePath(name);
     const QString before = bank.dump();
     BoxRecorder boxes;
-    Editor editor(bank);
-    const QStringList listedBefore = editor.listed();
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    const QStringList listedBefore = editor.listedQuestions();
+    editor.answerFileDialogs(path);
 
     editor.importFile();
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].kind, tk::Box::Error);
     QVERIFY2(boxes.boxes[0].text.contains(QDir::toNativeSeparators(path)), qPrintable(boxes.boxes[0].text));
-    QCOMPARE(editor.listed(), listedBefore);
-    editor.dm.con1.close();
+    QCOMPARE(editor.listedQuestions(), listedBefore);
+    editor.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -342,14 +339,15 @@ void TestExchangeWindow::existingFileIsReplaced()
     bank.addSubject(subject, { { "1", "q", "A", "a", "b", "c", "d" } });
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("old.csv"));
-    writeBytes(path, QByteArray(5000, 'x'));
+    tktest::writeFile(path, QByteArray(5000, 'x'));
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
 
     editor.exportFile();
     QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
-    QCOMPARE(fileBytes(path), tk::exchange::encode({ headerText, "1|q|A|a|b|c|d" }));
+    QCOMPARE(tktest::readFile(path), tk::exchange::encode({ headerText, "1|q|A|a|b|c|d" }));
 }
 
 void TestExchangeWindow::nameWithoutExtensionGetsCsv()
@@ -358,8 +356,9 @@ void TestExchangeWindow::nameWithoutExtensionGetsCsv()
     bank.addSubject(subject, { { "1", "q", "A", "a", "b", "c", "d" } });
     QTemporaryDir dir;
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(dir.filePath(QStringLiteral("题库")));
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(dir.filePath(QStringLiteral("题库")));
 
     editor.exportFile();
     QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
@@ -382,19 +381,20 @@ void TestExchangeWindow::cancelDoesNothing()
     const QString before = bank.dump();
     QTemporaryDir dir;
     BoxRecorder boxes;
-    Editor editor(bank);
-    const QStringList listedBefore = editor.listed();
-    editor.choose(QString()); // the dialog cancelled
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    const QStringList listedBefore = editor.listedQuestions();
+    editor.answerFileDialogs(QString()); // the dialog cancelled
 
     if (exporting)
         editor.exportFile();
     else
         editor.importFile();
-    QCOMPARE(editor.asked.size(), 1);
+    QCOMPARE(editor.askedFileDialogs().size(), 1);
     QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(" / ")));
-    QCOMPARE(editor.listed(), listedBefore);
+    QCOMPARE(editor.listedQuestions(), listedBefore);
     QVERIFY(QDir(dir.path()).isEmpty());
-    editor.dm.con1.close();
+    editor.releaseBank();
     QCOMPARE(bank.dump(), before);
 }
 
@@ -406,14 +406,15 @@ void TestExchangeWindow::exportOfAMissingSubjectFails()
     bank.addSubject(subject, carried);
     bank.addSubject(QStringLiteral("other"));
     BoxRecorder boxes;
-    Editor editor(bank, QStringLiteral("other"));
-    editor.dm.con1.close();
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(QStringLiteral("other")));
+    editor.releaseBank();
     bank.exec(QStringLiteral("DROP TABLE other"));
     QTemporaryDir dir;
-    editor.choose(dir.filePath(QStringLiteral("x.csv")));
+    editor.answerFileDialogs(dir.filePath(QStringLiteral("x.csv")));
 
     editor.exportFile();
-    QVERIFY(editor.asked.isEmpty());
+    QVERIFY(editor.askedFileDialogs().isEmpty());
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].kind, tk::Box::Error);
     QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("no such table")), qPrintable(boxes.boxes[0].text));
@@ -430,12 +431,13 @@ void TestExchangeWindow::stoppedImportKeepsWhatWentIn()
     QStringList lines{ headerText };
     for (int i = 1; i <= count; ++i)
         lines << QStringLiteral("%1|q|A|a|b|c|d").arg(i);
-    writeBytes(path, tk::exchange::encode(lines));
+    tktest::writeFile(path, tk::exchange::encode(lines));
 
     BoxRecorder boxes;
-    Editor editor(bank);
-    editor.choose(path);
-    editor.window.setProgressDelay(0);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
+    editor.window().setProgressDelay(0);
 
     // The user presses "中断" once the progress window has moved on from its
     // first showing.
@@ -456,14 +458,14 @@ void TestExchangeWindow::stoppedImportKeepsWhatWentIn()
 
     if (seen == 0)
         QSKIP("the import ended before the progress window moved on");
-    const int stored = int(storedRows(editor, bank).size());
+    const int stored = int(editor.storedQuestions(subject).size());
     QVERIFY(stored > 0 && stored < count);
     QCOMPARE(boxes.texts(),
              QStringList{ QStringLiteral("导入已中断，第 %1 行起的 %2 行没有导入。\n此前导入了 %3 行。")
                                   .arg(stored + 2)
                                   .arg(count - stored)
                                   .arg(stored) });
-    QCOMPARE(int(editor.listed().size()), stored);
+    QCOMPARE(int(editor.listedQuestions().size()), stored);
     QVERIFY(!QApplication::activeModalWidget()); // the progress window is gone
 }
 
@@ -473,7 +475,8 @@ void TestExchangeWindow::realFileDialogs()
     bank.addSubject(subject, { { "1", "q", "A", "a", "b", "c", "d" } });
     QTemporaryDir dir;
     BoxRecorder boxes;
-    Editor editor(bank);
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
 
     // Runs act on the file dialog once the command shows it.
     struct Seen
@@ -506,7 +509,7 @@ void TestExchangeWindow::realFileDialogs()
     QCOMPARE(seen.mode, QFileDialog::AcceptSave);
     QVERIFY2(seen.filters.join(' ').contains('*'), qPrintable(seen.filters.join(' ')));
     QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
-    QCOMPARE(fileBytes(saved), tk::exchange::encode({ headerText, "1|q|A|a|b|c|d" }));
+    QCOMPARE(tktest::readFile(saved), tk::exchange::encode({ headerText, "1|q|A|a|b|c|d" }));
 
     // The next export opens on the last choice; cancelled, it does nothing.
     boxes.clear();
@@ -519,7 +522,7 @@ void TestExchangeWindow::realFileDialogs()
     QVERIFY(!QFile::exists(saved));
 
     // The import has its own dialog.
-    writeBytes(saved, tk::exchange::encode({ headerText, "2|q|A|a|b|c|d" }));
+    tktest::writeFile(saved, tk::exchange::encode({ headerText, "2|q|A|a|b|c|d" }));
     onDialog(seen, [&](QFileDialog *d) {
         d->selectFile(saved);
         static_cast<QDialog *>(d)->accept(); // QFileDialog::accept, as the OK button
@@ -529,7 +532,7 @@ void TestExchangeWindow::realFileDialogs()
     QCOMPARE(seen.title, QStringLiteral("导入文件"));
     QCOMPARE(seen.mode, QFileDialog::AcceptOpen);
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
-    QCOMPARE(editor.listed(), (QStringList{ "1", "2" }));
+    QCOMPARE(editor.listedQuestions(), (QStringList{ "1", "2" }));
 }
 
 QTEST_MAIN(TestExchangeWindow)

@@ -1,0 +1,496 @@
+#include "editordriver.h"
+
+#include "dialogs.h"
+#include "textrules.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace tktest {
+
+namespace {
+
+void fail(const QString &message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+}
+
+const char *buttonName(EditorDriver::Button which)
+{
+    switch (which) {
+    case EditorDriver::Button::New:
+        return "btn1";
+    case EditorDriver::Button::Modify:
+        return "btn3";
+    case EditorDriver::Button::Save:
+        return "btn2";
+    }
+    return "";
+}
+
+const char *fieldName(EditorDriver::Field which)
+{
+    switch (which) {
+    case EditorDriver::Field::Identifier:
+        return "Label8";
+    case EditorDriver::Field::Text:
+        return "mmo1";
+    case EditorDriver::Field::Answer:
+        return "Edit1";
+    case EditorDriver::Field::A:
+        return "Edit2";
+    case EditorDriver::Field::B:
+        return "Edit4";
+    case EditorDriver::Field::C:
+        return "Edit5";
+    case EditorDriver::Field::D:
+        return "Edit6";
+    }
+    return "";
+}
+
+constexpr EditorDriver::Field allFields[] = {
+    EditorDriver::Field::Identifier, EditorDriver::Field::Text, EditorDriver::Field::Answer,
+    EditorDriver::Field::A,          EditorDriver::Field::B,    EditorDriver::Field::C,
+    EditorDriver::Field::D,
+};
+
+} // namespace
+
+EditorDriver::EditorDriver(const TestBank &testBank, BoxRecorder &boxes)
+    : m_testBank(testBank), m_boxes(boxes), m_bank(testBank.programDir())
+{
+    tk::guarded(nullptr, [this] { m_bank.open(); });
+    m_window = std::make_unique<QuestionEditorWindow>(m_bank);
+}
+
+EditorDriver::~EditorDriver() = default;
+
+template<typename T>
+T *EditorDriver::find(QWidget *root, const char *name, const char *where)
+{
+    if (!root) {
+        fail(QStringLiteral("no %1 to find %2 in").arg(QLatin1String(where), QLatin1String(name)));
+        return nullptr;
+    }
+    T *found = root->findChild<T *>(QLatin1String(name));
+    if (!found)
+        fail(QStringLiteral("no %1 \"%2\" in the %3")
+                     .arg(QLatin1String(T::staticMetaObject.className()), QLatin1String(name),
+                          QLatin1String(where)));
+    return found;
+}
+
+QList<QStringList> EditorDriver::storedQuestions(const QString &subject)
+{
+    releaseBank();
+    return m_testBank.rows(QStringLiteral("SELECT 标识, 题目, 标准答案, A, B, C, D FROM ")
+                           + tk::quoted(subject) + QStringLiteral(" ORDER BY rowid"));
+}
+
+// ---------------------------------------------------------- subject chooser
+
+SubjectChooserDialog &EditorDriver::showChooser()
+{
+    m_ownChooser.reset();
+    m_ownChooser = std::make_unique<SubjectChooserDialog>(m_bank);
+    m_ownChooser->show();
+    return *m_ownChooser;
+}
+
+SubjectChooserDialog *EditorDriver::chooser()
+{
+    if (m_startUpChooser)
+        return m_startUpChooser;
+    if (m_ownChooser)
+        return m_ownChooser.get();
+    fail(QStringLiteral("no subject chooser is being driven"));
+    return nullptr;
+}
+
+QComboBox *EditorDriver::subjectBox()
+{
+    return find<QComboBox>(chooser(), "cbb1", "subject chooser");
+}
+
+QPushButton *EditorDriver::acceptButton()
+{
+    return find<QPushButton>(chooser(), "spSkinButton1", "subject chooser");
+}
+
+QStringList EditorDriver::listedSubjects()
+{
+    QStringList out;
+    if (QComboBox *box = subjectBox())
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+    return out;
+}
+
+int EditorDriver::subjectIndex()
+{
+    QComboBox *box = subjectBox();
+    return box ? box->currentIndex() : -1;
+}
+
+QString EditorDriver::subjectText()
+{
+    QComboBox *box = subjectBox();
+    return box ? box->currentText() : QString();
+}
+
+bool EditorDriver::subjectFieldHasFocus()
+{
+    QComboBox *box = subjectBox();
+    QWidget *focus = QApplication::focusWidget();
+    return box && focus && (focus == box || box->isAncestorOf(focus));
+}
+
+void EditorDriver::pickSubject(int index)
+{
+    if (QComboBox *box = subjectBox()) {
+        if (index < 0 || index >= box->count())
+            fail(QStringLiteral("the subject list has no item %1").arg(index));
+        else
+            box->setCurrentIndex(index);
+    }
+}
+
+void EditorDriver::typeSubject(const QString &name)
+{
+    if (QComboBox *box = subjectBox())
+        box->setEditText(name);
+}
+
+void EditorDriver::keyInSubjectField(Qt::Key key)
+{
+    QComboBox *box = subjectBox();
+    if (!box)
+        return;
+    if (!box->lineEdit()) {
+        fail(QStringLiteral("the subject field cannot be typed in"));
+        return;
+    }
+    QTest::keyClick(box->lineEdit(), key);
+}
+
+void EditorDriver::acceptSubject(Press how)
+{
+    if (how == Press::Enter) {
+        keyInSubjectField(Qt::Key_Return);
+    } else if (QPushButton *button = acceptButton()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+// ----------------------------------------------------------------- start-up
+
+bool EditorDriver::closeFromWindowSystem(QWidget &window)
+{
+    // A platform hands its close request to the window's handle, which
+    // sends the widget its close event; QWindow::close() takes that road.
+    QWindow *handle = window.windowHandle();
+    if (!handle) {
+        fail(QStringLiteral("%1 has no window of the window system to close")
+                     .arg(window.objectName()));
+        return false;
+    }
+    handle->close();
+    return !window.isVisible();
+}
+
+bool EditorDriver::startUp(const std::function<void(SubjectChooserDialog &)> &act)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto *shown = qobject_cast<SubjectChooserDialog *>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        m_startUpChooser = shown;
+        act(*shown);
+        m_startUpChooser = nullptr;
+        if (shown->isVisible()) {
+            const QStringList shownBoxes = m_boxes.texts();
+            fail(QStringLiteral("the subject chooser stayed open; boxes shown: %1")
+                         .arg(shownBoxes.isEmpty() ? QStringLiteral("none")
+                                                   : shownBoxes.join(QStringLiteral(" / "))));
+            shown->close();
+        }
+    });
+    poll.start();
+    const bool chosen = m_window->chooseSubject();
+    poll.stop();
+    if (!seen)
+        fail(QStringLiteral("start-up showed no subject chooser"));
+    return chosen;
+}
+
+bool EditorDriver::open(const QString &subject)
+{
+    const bool chosen = startUp([&](SubjectChooserDialog &) {
+        typeSubject(subject);
+        acceptSubject(Press::Click);
+    });
+    if (!chosen || m_window->subject() != subject) {
+        fail(QStringLiteral("the editor did not open on \"%1\"").arg(subject));
+        return false;
+    }
+    m_window->show();
+    if (!QTest::qWaitForWindowActive(m_window.get())) {
+        fail(QStringLiteral("the editor window did not become active"));
+        return false;
+    }
+    return true;
+}
+
+// --------------------------------------------------------------- the editor
+
+QPushButton *EditorDriver::button(Button which)
+{
+    return find<QPushButton>(editor(), buttonName(which), "editor");
+}
+
+void EditorDriver::press(Button which)
+{
+    if (QPushButton *b = button(which))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool EditorDriver::isEnabled(Button which)
+{
+    const QPushButton *found = button(which);
+    return found && found->isEnabled();
+}
+
+QList<bool> EditorDriver::buttons()
+{
+    return { isEnabled(Button::New), isEnabled(Button::Modify), isEnabled(Button::Save) };
+}
+
+QWidget *EditorDriver::fieldWidget(Field which)
+{
+    return find<QWidget>(editor(), fieldName(which), "editor");
+}
+
+QString EditorDriver::field(Field which)
+{
+    QWidget *w = fieldWidget(which);
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return memo->toPlainText();
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->text();
+    if (w)
+        fail(QStringLiteral("%1 shows no text").arg(QLatin1String(fieldName(which))));
+    return QString();
+}
+
+QStringList EditorDriver::fields()
+{
+    QStringList out;
+    for (Field f : allFields)
+        out << field(f);
+    return out;
+}
+
+void EditorDriver::setField(Field which, const QString &text)
+{
+    QWidget *w = fieldWidget(which);
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        memo->setPlainText(text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+        edit->setText(text);
+    else if (w)
+        fail(QStringLiteral("%1 is no field to type in").arg(QLatin1String(fieldName(which))));
+}
+
+void EditorDriver::setFields(const QStringList &values)
+{
+    int i = 0;
+    for (Field f : allFields)
+        if (f != Field::Identifier)
+            setField(f, values.value(i++));
+}
+
+void EditorDriver::typeInto(Field which, const QString &keys)
+{
+    if (QWidget *w = fieldWidget(which)) {
+        w->setFocus();
+        QTest::keyClicks(w, keys);
+    }
+}
+
+void EditorDriver::keyInto(Field which, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (QWidget *w = fieldWidget(which)) {
+        w->setFocus();
+        QTest::keyClick(w, key, modifiers);
+    }
+}
+
+int EditorDriver::cursorPosition(Field which)
+{
+    QWidget *w = fieldWidget(which);
+    if (auto *edit = qobject_cast<QLineEdit *>(w))
+        return edit->cursorPosition();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+        return memo->textCursor().position();
+    if (w)
+        fail(QStringLiteral("%1 has no cursor").arg(QLatin1String(fieldName(which))));
+    return -1;
+}
+
+QString EditorDriver::accessibleName(Field which)
+{
+    const QWidget *w = fieldWidget(which);
+    return w ? w->accessibleName() : QString();
+}
+
+QString EditorDriver::identifierCaption()
+{
+    const QLabel *caption = identifierCaptionLabel();
+    return caption ? caption->text() : QString();
+}
+
+QLabel *EditorDriver::identifierCaptionLabel()
+{
+    return find<QLabel>(editor(), "Label4", "editor");
+}
+
+QLabel *EditorDriver::identifierLabel()
+{
+    return find<QLabel>(editor(), "Label8", "editor");
+}
+
+QListView *EditorDriver::questionList()
+{
+    return find<QListView>(editor(), "lst1", "editor");
+}
+
+QStringList EditorDriver::listedQuestions()
+{
+    const QListView *list = questionList();
+    return list ? listedTexts(list) : QStringList();
+}
+
+void EditorDriver::showQuestion(const QString &id)
+{
+    QListView *list = questionList();
+    if (!list)
+        return;
+    const QModelIndex found = listedIndex(list, id);
+    if (!found.isValid()) {
+        fail(QStringLiteral("no question \"%1\" in the question list").arg(id));
+        return;
+    }
+    list->scrollTo(found);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found).center());
+}
+
+void EditorDriver::keyInList(Qt::Key key)
+{
+    if (QListView *list = questionList()) {
+        list->setFocus();
+        QTest::keyClick(list, key);
+    }
+}
+
+void EditorDriver::clickBelowQuestions()
+{
+    QListView *list = questionList();
+    if (!list)
+        return;
+    const int rows = list->model() ? list->model()->rowCount() : 0;
+    const QRect last = rows > 0 ? list->visualRect(list->model()->index(rows - 1, 0)) : QRect();
+    const QPoint below(last.isValid() ? last.center().x() : 10, last.bottom() + 40);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+}
+
+QStringList EditorDriver::chosenInList()
+{
+    QStringList out;
+    if (const QListView *list = questionList())
+        for (const QModelIndex &i : list->selectionModel()->selectedIndexes())
+            out << i.data().toString();
+    return out;
+}
+
+QString EditorDriver::focusedControl()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+}
+
+void EditorDriver::pressTab()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        QTest::keyClick(focus, Qt::Key_Tab);
+    else
+        fail(QStringLiteral("no control has the focus to press Tab in"));
+}
+
+// ------------------------------------------------------------ exchange file
+
+QMenuBar *EditorDriver::menuBar()
+{
+    return find<QMenuBar>(editor(), "MainMenu1", "editor");
+}
+
+QMenu *EditorDriver::exchangeMenu()
+{
+    return find<QMenu>(editor(), "N1", "editor");
+}
+
+void EditorDriver::answerFileDialogs(const QString &path)
+{
+    m_window->setFileChooser([this, path](FileDialog which) {
+        m_asked << which;
+        return path;
+    });
+}
+
+void EditorDriver::triggerMenuCommand(const char *name)
+{
+    if (QAction *command = find<QAction>(editor(), name, "editor"))
+        command->trigger();
+}
+
+void EditorDriver::importFile()
+{
+    triggerMenuCommand("N3");
+}
+
+void EditorDriver::exportFile()
+{
+    triggerMenuCommand("N2");
+}
+
+void EditorDriver::importFile(const QString &path)
+{
+    answerFileDialogs(path);
+    importFile();
+}
+
+void EditorDriver::exportFile(const QString &path)
+{
+    answerFileDialogs(path);
+    exportFile();
+}
+
+} // namespace tktest

@@ -1,0 +1,174 @@
+#pragma once
+
+// Drives the authoring tool's windows from a test: the subject chooser and
+// the question editor, on the program's own bank class, through their
+// controls. Only this driver knows the controls' object names.
+//
+// Every lookup is checked: a control or window that is not there fails the
+// running test with a message naming it, and the verb does nothing more (a
+// reader then gives empty values); nothing is ever called on a null widget.
+
+#include "questionbank.h"
+#include "questioneditorwindow.h"
+#include "subjectchooserdialog.h"
+#include "testbank.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+namespace tktest {
+
+class EditorDriver
+{
+public:
+    // The program's start: the bank of the test bank's program folder,
+    // opened the way the program opens it (a failed opening is shown in the
+    // error box, and the run goes on), then the editor window, not yet shown.
+    // Every box the windows show goes to boxes, which answers it.
+    EditorDriver(const TestBank &testBank, BoxRecorder &boxes);
+    ~EditorDriver();
+    EditorDriver(const EditorDriver &) = delete;
+    EditorDriver &operator=(const EditorDriver &) = delete;
+
+    tk::QuestionBank &bank() { return m_bank; }
+    QuestionEditorWindow &window() { return *m_window; }
+
+    // Lets go of the bank file and its locks, so that it can be read or
+    // changed from outside; the program's next operation opens it again.
+    void releaseBank() { m_bank.close(); }
+    // A subject's questions in stored order, read from outside the program
+    // (the bank released first): identifier, text, answer, A, B, C, D.
+    QList<QStringList> storedQuestions(const QString &subject);
+
+    // ------------------------------------------------------ subject chooser
+    //
+    // The verbs work on the chooser being driven: the one showChooser()
+    // made, or the one start-up shows, while an action of startUp() runs.
+
+    // A chooser of the test's own on the bank, shown (not modally): the
+    // chooser as start-up makes it. It replaces an earlier one.
+    SubjectChooserDialog &showChooser();
+    SubjectChooserDialog *chooser();
+
+    QComboBox *subjectBox();     // the subject field with its list
+    QPushButton *acceptButton(); // "确 定"
+
+    QStringList listedSubjects();
+    int subjectIndex();  // the selected item; -1 for none
+    QString subjectText(); // the field's text
+    bool subjectFieldHasFocus();
+    void pickSubject(int index);
+    void typeSubject(const QString &name);
+    void keyInSubjectField(Qt::Key key);
+    // How "确 定" is pressed: a click on it, or Enter in the subject field.
+    enum class Press { Click, Enter };
+    void acceptSubject(Press how = Press::Click);
+
+    // ------------------------------------------------------------- start-up
+
+    // The window system's close command (Alt+F4, the title bar's menu) given
+    // to a top-level window: the close request reaches it the way the
+    // platform delivers it. True when the window closed.
+    static bool closeFromWindowSystem(QWidget &window);
+
+    // Runs the editor's start-up; act runs on its chooser, shown modally. A
+    // chooser that act leaves open fails the test and is closed. Returns
+    // what start-up returns: whether a subject was accepted.
+    bool startUp(const std::function<void(SubjectChooserDialog &)> &act);
+    // Start-up with subject typed into the chooser and accepted, then the
+    // editor shown and active. False (the test failed) when that fails.
+    bool open(const QString &subject);
+
+    // ------------------------------------------------------------ the editor
+
+    enum class Button { New, Modify, Save }; // "出 题", "修 改", "保 存"
+    QPushButton *button(Button which);
+    void press(Button which);
+    void newQuestion() { press(Button::New); }
+    void modifyQuestion() { press(Button::Modify); }
+    void saveQuestion() { press(Button::Save); }
+    // Whether "出 题", "修 改" and "保 存" are enabled, in that order.
+    QList<bool> buttons();
+    bool isEnabled(Button which);
+
+    // The identifier shown over the blanks of "第   题", the question text
+    // (lines joined by \n), the answer letter and the options A to D.
+    enum class Field { Identifier, Text, Answer, A, B, C, D };
+    QString field(Field which);
+    // All seven, in the order of Field.
+    QStringList fields();
+    // Text, answer, A, B, C, D (missing values empty). The identifier is no
+    // field the user types in.
+    void setFields(const QStringList &values);
+    void setField(Field which, const QString &text);
+    // Typing into a field as the user does: it takes the focus first.
+    void typeInto(Field which, const QString &keys);
+    void keyInto(Field which, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    int cursorPosition(Field which);
+    // What a screen reader calls the field.
+    QString accessibleName(Field which);
+    QString identifierCaption(); // "第   题"
+    // The two labels of that pair: the caption "第   题" and the identifier
+    // standing in its blanks.
+    QLabel *identifierCaptionLabel();
+    QLabel *identifierLabel();
+
+    // The question list, top to bottom.
+    QListView *questionList();
+    QStringList listedQuestions();
+    // Shows a question by clicking the first list item of its identifier.
+    void showQuestion(const QString &id);
+    // A key pressed in the list (which takes the focus first).
+    void keyInList(Qt::Key key);
+    // A click in the list below its last item.
+    void clickBelowQuestions();
+    // The identifiers selected in the list.
+    QStringList chosenInList();
+
+    // The object name of the control that has the keyboard focus, and Tab
+    // pressed there.
+    QString focusedControl();
+    void pressTab();
+
+    // --------------------------------------------------------- exchange file
+
+    using FileDialog = QuestionEditorWindow::FileDialog;
+    QMenuBar *menuBar();
+    QMenu *exchangeMenu(); // "导入导出"
+    // From now on every file dialog of the window is answered with path (an
+    // empty path: cancelled) instead of being shown; which were asked is kept.
+    void answerFileDialogs(const QString &path);
+    const QList<FileDialog> &askedFileDialogs() const { return m_asked; }
+    void importFile(); // "导入"
+    void exportFile(); // "导出"
+    void importFile(const QString &path);
+    void exportFile(const QString &path);
+
+private:
+    template<typename T>
+    T *find(QWidget *root, const char *name, const char *where);
+    QWidget *editor() { return m_window.get(); }
+    QWidget *fieldWidget(Field which);
+    void triggerMenuCommand(const char *name);
+
+    const TestBank &m_testBank;
+    BoxRecorder &m_boxes;
+    tk::QuestionBank m_bank;
+    std::unique_ptr<QuestionEditorWindow> m_window;
+    std::unique_ptr<SubjectChooserDialog> m_ownChooser;
+    QPointer<SubjectChooserDialog> m_startUpChooser;
+    QList<FileDialog> m_asked;
+};
+
+} // namespace tktest

@@ -1,31 +1,35 @@
 // Imports an exchange file into a subject from a process of its own, through
-// the editor's own import (TDataModule12::importFile), and tells how far it got:
+// the editor's own import (tk::importSubject), and tells how far it got:
 //   importer <program folder> <subject> <file>
 // prints "committed <line number>" after each line that went in,
 // "skipped <line number> <reason>" for each that did not, then "done".
+// A bank that does not open is reported as the programs' error box would
+// show it ("box <message>"), and the import goes on as the programs do.
 
-#include "Unit12.h"
-#include "dialogs.h"
+#include "errors.h"
 #include "exchange.h"
+#include "questionbank.h"
+#include "subjectfile.h"
+#include "textrules.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;
-    // No box can be answered here: every one is printed instead.
-    tk::setBoxResponder([](const tk::Box &box) {
-        std::printf("box %s\n", box.text.toUtf8().constData());
-        std::fflush(stdout);
-        return false;
-    });
 
-    TDataModule12 dm(args.at(1));
-    TDataModule12::ImportProgress progress;
+    tk::QuestionBank bank(args.at(1));
+    try {
+        bank.open();
+    } catch (const tk::Error &e) {
+        std::printf("box %s\n", tk::withFullStop(e.message()).toUtf8().constData());
+        std::fflush(stdout);
+    }
+    tk::ImportProgress progress;
     progress.after = [](int lineNumber, const std::optional<QString> &skipped) {
         if (skipped)
             std::printf("skipped %d %s\n", lineNumber, skipped->toUtf8().constData());
@@ -35,7 +39,8 @@ int main(int argc, char **argv)
     };
     try {
         // The editor's own import loop.
-        const tk::exchange::ImportOutcome outcome = dm.importFile(args.at(2), args.at(3), progress);
+        const tk::exchange::ImportOutcome outcome =
+                tk::importSubject(bank, args.at(2), args.at(3), progress);
         if (outcome.stoppedBy) {
             std::printf("error %s\n", outcome.stoppedBy->toUtf8().constData());
             return 1;

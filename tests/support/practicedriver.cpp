@@ -1,0 +1,695 @@
+#include "practicedriver.h"
+
+#include "dialogs.h"
+#include "exercisesizedialog.h"
+#include "studentlogindialog.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSoundEffect>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace tktest {
+
+namespace {
+
+void fail(const QString &message)
+{
+    QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+}
+
+// The labels of the option texts, slot A to D.
+const char *const optionLabels[] = { "Label9", "Label10", "Label11", "Label12" };
+
+const char *choiceButton(int slot)
+{
+    static const char *const names[] = { "AdvOfficeRadioGroup1_A", "AdvOfficeRadioGroup1_B",
+                                         "AdvOfficeRadioGroup1_C", "AdvOfficeRadioGroup1_D" };
+    return slot >= 0 && slot < 4 ? names[slot] : nullptr;
+}
+
+} // namespace
+
+// Runs an action on every window of type T shown from now on, inside the
+// loop of a modal window once it runs; for as long as the watcher lives.
+class PracticeDriver::ShowWatcher : public QObject
+{
+public:
+    using Accept = std::function<bool(QWidget *)>;
+    using Act = std::function<void(QWidget *)>;
+
+    ShowWatcher(Accept accept, Act act) : m_accept(std::move(accept)), m_act(std::move(act))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ShowWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->isWindow() && m_accept(w)) {
+                // Once the window has filled itself and its loop runs.
+                QPointer<QWidget> shown = w;
+                QTimer::singleShot(0, this, [this, shown] {
+                    if (shown && shown->isVisible())
+                        m_act(shown);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    Accept m_accept;
+    Act m_act;
+};
+
+template<typename T>
+T *PracticeDriver::find(QWidget *root, const char *name, const char *where)
+{
+    if (!root)
+        return nullptr; // already failed where the window was asked for
+    T *found = root->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        fail(QStringLiteral("no %1 \"%2\" in the %3")
+                     .arg(QString::fromLatin1(T::staticMetaObject.className()),
+                          QString::fromLatin1(name), QString::fromLatin1(where)));
+    return found;
+}
+
+PracticeDriver::PracticeDriver(const TestBank &testBank) : m_bank(testBank.programDir())
+{
+    tk::guarded(nullptr, [this] { m_bank.open(); });
+    m_window = std::make_unique<PracticeWindow>(m_bank);
+    session().setClock([this] { return now; });
+    session().setRandomSeed(77);
+    m_boardWatcher = std::make_unique<ShowWatcher>(
+            [this](QWidget *w) {
+                return qobject_cast<LeaderboardDialog *>(w) && w->parentWidget() == practice();
+            },
+            [this](QWidget *w) { readBoard(static_cast<LeaderboardDialog *>(w)); });
+}
+
+PracticeDriver::~PracticeDriver()
+{
+    m_boardWatcher.reset();
+    m_ownBoard.reset();
+    m_ownSettings.reset();
+    m_ownLogin.reset();
+    m_window.reset();
+}
+
+// ------------------------------------------------------------- student login
+
+StudentLoginDialog &PracticeDriver::newLogin()
+{
+    m_ownLogin = std::make_unique<StudentLoginDialog>(m_bank);
+    return *m_ownLogin;
+}
+
+StudentLoginDialog *PracticeDriver::login()
+{
+    if (m_startUpLogin)
+        return m_startUpLogin;
+    if (m_ownLogin)
+        return m_ownLogin.get();
+    fail(QStringLiteral("no student login is being driven"));
+    return nullptr;
+}
+
+QStringList PracticeDriver::offeredSubjects()
+{
+    QStringList out;
+    if (auto *box = find<QComboBox>(login(), "cbb1", "student login"))
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+    return out;
+}
+
+QString PracticeDriver::subjectText()
+{
+    auto *box = find<QComboBox>(login(), "cbb1", "student login");
+    return box ? box->currentText() : QString();
+}
+
+QStringList PracticeDriver::offeredNames()
+{
+    QStringList out;
+    if (auto *box = find<QComboBox>(login(), "cbb2", "student login"))
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+    return out;
+}
+
+QString PracticeDriver::nameText()
+{
+    auto *box = find<QComboBox>(login(), "cbb2", "student login");
+    return box ? box->currentText() : QString();
+}
+
+int PracticeDriver::nameIndex()
+{
+    auto *box = find<QComboBox>(login(), "cbb2", "student login");
+    return box ? box->currentIndex() : -1;
+}
+
+bool PracticeDriver::nameBoxHasFocus()
+{
+    auto *box = find<QComboBox>(login(), "cbb2", "student login");
+    if (!box)
+        return false;
+    const QWidget *focus = box->window()->focusWidget();
+    return focus && (focus == box || focus == box->lineEdit());
+}
+
+void PracticeDriver::typeSubject(const QString &text)
+{
+    if (auto *box = find<QComboBox>(login(), "cbb1", "student login"))
+        box->setEditText(text);
+}
+
+void PracticeDriver::typeName(const QString &text)
+{
+    if (auto *box = find<QComboBox>(login(), "cbb2", "student login"))
+        box->setEditText(text);
+}
+
+void PracticeDriver::fillLogin(const QString &subject, const QString &name)
+{
+    typeSubject(subject);
+    typeName(name);
+}
+
+void PracticeDriver::keyInSubjectBox(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    auto *box = find<QComboBox>(login(), "cbb1", "student login");
+    if (box && box->lineEdit())
+        QTest::keyClick(box->lineEdit(), key, modifiers);
+}
+
+void PracticeDriver::keyInNameBox(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    auto *box = find<QComboBox>(login(), "cbb2", "student login");
+    if (box && box->lineEdit())
+        QTest::keyClick(box->lineEdit(), key, modifiers);
+}
+
+void PracticeDriver::pressLogIn(Press how)
+{
+    if (how == Press::Enter) {
+        keyInNameBox(Qt::Key_Return);
+        return;
+    }
+    if (auto *button = find<QPushButton>(login(), "spSkinButton1", "student login"))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PracticeDriver::leaveLogin()
+{
+    if (StudentLoginDialog *dialog = login())
+        dialog->close();
+}
+
+// ------------------------------------------------------------------ start-up
+
+bool PracticeDriver::startUp(const std::function<void(int showing)> &act)
+{
+    int showings = 0;
+    ShowWatcher watcher([](QWidget *w) { return qobject_cast<StudentLoginDialog *>(w) != nullptr; },
+                        [&](QWidget *w) {
+                            auto *shown = static_cast<StudentLoginDialog *>(w);
+                            m_startUpLogin = shown;
+                            act(++showings);
+                            m_startUpLogin = nullptr;
+                            if (shown->isVisible()) {
+                                fail(QStringLiteral("the student login stayed open (showing %1)")
+                                             .arg(showings));
+                                shown->close();
+                            }
+                        });
+    const bool loggedIn = m_window->logIn();
+    if (showings == 0)
+        fail(QStringLiteral("start-up showed no student login"));
+    return loggedIn;
+}
+
+bool PracticeDriver::logIn(const QString &subject, const QString &name)
+{
+    const bool loggedIn = startUp([&](int showing) {
+        if (showing > 1) {
+            fail(QStringLiteral("the student login came back after logging in to %1").arg(subject));
+            leaveLogin();
+            return;
+        }
+        fillLogin(subject, name);
+        pressLogIn();
+    });
+    if (!loggedIn)
+        fail(QStringLiteral("the login to %1 did not go through").arg(subject));
+    return loggedIn;
+}
+
+// ------------------------------------------------------------------ practice
+
+bool PracticeDriver::show()
+{
+    m_window->show();
+    return QTest::qWaitForWindowExposed(m_window.get());
+}
+
+QWidget *PracticeDriver::control(const char *name)
+{
+    return find<QWidget>(practice(), name, "practice window");
+}
+
+QString PracticeDriver::accessibleName(QWidget *window, const char *control)
+{
+    QWidget *w = find<QWidget>(window, control, window ? window->metaObject()->className() : "");
+    if (!w)
+        return QString();
+    // Set on the control itself; an editable box reads out its text as its
+    // name on some platforms and names itself through its label there.
+    if (!w->accessibleName().isEmpty())
+        return w->accessibleName();
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(w);
+    if (!spoken) {
+        fail(QStringLiteral("\"%1\" has no accessible interface").arg(QString::fromLatin1(control)));
+        return QString();
+    }
+    return spoken->text(QAccessible::Name);
+}
+
+void PracticeDriver::start()
+{
+    if (auto *button = find<QPushButton>(practice(), "spSkinButton1", "practice window"))
+        button->click();
+}
+
+QString PracticeDriver::startCaption()
+{
+    auto *button = find<QPushButton>(practice(), "spSkinButton1", "practice window");
+    return button ? button->text() : QString();
+}
+
+void PracticeDriver::choose(int slot)
+{
+    const char *name = choiceButton(slot);
+    if (!name) {
+        fail(QStringLiteral("there is no answer slot %1").arg(slot));
+        return;
+    }
+    if (auto *button = find<QRadioButton>(practice(), name, "practice window"))
+        button->click();
+}
+
+int PracticeDriver::rightSlot()
+{
+    const QString answer = session().answer();
+    if (answer.size() != 1 || answer.at(0) < u'A' || answer.at(0) > u'D') {
+        fail(QStringLiteral("no slot holds the correct option (answer \"%1\")").arg(answer));
+        return -1;
+    }
+    return answer.at(0).unicode() - u'A';
+}
+
+int PracticeDriver::wrongSlot()
+{
+    const int right = rightSlot();
+    return right < 0 ? -1 : (right + 1) % 4;
+}
+
+void PracticeDriver::chooseRight()
+{
+    const int slot = rightSlot();
+    if (slot >= 0)
+        choose(slot);
+}
+
+void PracticeDriver::chooseWrong()
+{
+    const int slot = wrongSlot();
+    if (slot >= 0)
+        choose(slot);
+}
+
+void PracticeDriver::keyOnChoices(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (auto *button = find<QRadioButton>(practice(), choiceButton(0), "practice window"))
+        QTest::keyClick(button, key, modifiers);
+}
+
+void PracticeDriver::keyOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.get(), key, modifiers);
+}
+
+void PracticeDriver::next(By by)
+{
+    if (by == By::Handler) {
+        m_window->showNextQuestion();
+        return;
+    }
+    if (auto *label = find<QLabel>(practice(), "Label21", "practice window"))
+        QTest::mouseClick(label, Qt::LeftButton);
+}
+
+void PracticeDriver::peek(By by)
+{
+    if (by == By::Handler) {
+        m_window->peekAnswer();
+        return;
+    }
+    if (auto *label = find<QLabel>(practice(), "Label22", "practice window"))
+        QTest::mouseClick(label, Qt::LeftButton);
+}
+
+void PracticeDriver::tickClock()
+{
+    m_window->updateClock();
+}
+
+void PracticeDriver::elapse(quint32 ms)
+{
+    now += ms;
+    tickClock();
+}
+
+namespace {
+
+QString textOf(QLabel *label)
+{
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+QString PracticeDriver::clock()
+{
+    return textOf(find<QLabel>(practice(), "Label2", "practice window"));
+}
+
+QString PracticeDriver::counter()
+{
+    return textOf(find<QLabel>(practice(), "Label16", "practice window"));
+}
+
+QString PracticeDriver::questionNumber()
+{
+    return textOf(find<QLabel>(practice(), "Label8", "practice window"));
+}
+
+QString PracticeDriver::questionText()
+{
+    return textOf(find<QLabel>(practice(), "txt1", "practice window"));
+}
+
+QString PracticeDriver::option(int slot)
+{
+    if (slot < 0 || slot > 3) {
+        fail(QStringLiteral("there is no answer slot %1").arg(slot));
+        return QString();
+    }
+    return textOf(find<QLabel>(practice(), optionLabels[slot], "practice window"));
+}
+
+QString PracticeDriver::revealed()
+{
+    return textOf(find<QLabel>(practice(), "Label23", "practice window"));
+}
+
+QString PracticeDriver::studentName()
+{
+    return textOf(find<QLabel>(practice(), "Label17", "practice window"));
+}
+
+namespace {
+
+bool shownIn(QWidget *w, QWidget *window)
+{
+    return w && w->isVisibleTo(window);
+}
+
+} // namespace
+
+bool PracticeDriver::isQuestionShown()
+{
+    return shownIn(find<QLabel>(practice(), "txt1", "practice window"), practice());
+}
+
+bool PracticeDriver::areChoicesShown()
+{
+    return shownIn(find<QWidget>(practice(), "AdvOfficeRadioGroup1", "practice window"), practice());
+}
+
+bool PracticeDriver::isTicked()
+{
+    return shownIn(find<QLabel>(practice(), "img1", "practice window"), practice());
+}
+
+bool PracticeDriver::isCrossed()
+{
+    return shownIn(find<QLabel>(practice(), "img2", "practice window"), practice());
+}
+
+bool PracticeDriver::isRevealShown()
+{
+    return shownIn(find<QLabel>(practice(), "Label23", "practice window"), practice());
+}
+
+bool PracticeDriver::isNextEnabled()
+{
+    auto *label = find<QLabel>(practice(), "Label21", "practice window");
+    return label && label->isEnabled();
+}
+
+int PracticeDriver::checkedSlot()
+{
+    for (int slot = 0; slot < 4; ++slot) {
+        auto *button = find<QRadioButton>(practice(), choiceButton(slot), "practice window");
+        if (button && button->isChecked())
+            return slot;
+    }
+    return -1;
+}
+
+bool PracticeDriver::isClockRunning()
+{
+    auto *timer = find<QTimer>(practice(), "tmr1", "practice window");
+    return timer && timer->isActive();
+}
+
+int PracticeDriver::clockInterval()
+{
+    auto *timer = find<QTimer>(practice(), "tmr1", "practice window");
+    return timer ? timer->interval() : -1;
+}
+
+QSoundEffect *PracticeDriver::rightSound()
+{
+    return m_window->findChild<QSoundEffect *>(QStringLiteral("okSound"));
+}
+
+QSoundEffect *PracticeDriver::wrongSound()
+{
+    return m_window->findChild<QSoundEffect *>(QStringLiteral("errorSound"));
+}
+
+int PracticeDriver::soundPlayers()
+{
+    return int(m_window->findChildren<QSoundEffect *>().size());
+}
+
+// ------------------------------------------------------- exercise-size dialog
+
+ExerciseSizeDialog &PracticeDriver::newSettings(const QString &subject)
+{
+    m_ownSettings = std::make_unique<ExerciseSizeDialog>(m_bank, subject);
+    return *m_ownSettings;
+}
+
+ExerciseSizeDialog *PracticeDriver::settings()
+{
+    if (m_menuSettings)
+        return m_menuSettings;
+    if (m_ownSettings)
+        return m_ownSettings.get();
+    fail(QStringLiteral("no exercise-size dialog is being driven"));
+    return nullptr;
+}
+
+void PracticeDriver::openSettings(const std::function<void()> &act)
+{
+    auto *command = find<QAction>(practice(), "N3", "practice window's menu");
+    if (!command)
+        return;
+    bool opened = false;
+    ShowWatcher watcher([](QWidget *w) { return qobject_cast<ExerciseSizeDialog *>(w) != nullptr; },
+                        [&](QWidget *w) {
+                            auto *shown = static_cast<ExerciseSizeDialog *>(w);
+                            opened = true;
+                            m_menuSettings = shown;
+                            act();
+                            m_menuSettings = nullptr;
+                            if (shown->isVisible()) {
+                                fail(QStringLiteral("the exercise-size dialog stayed open"));
+                                // Past its own refusal of a text that is no number.
+                                shown->QDialog::done(QDialog::Rejected);
+                            }
+                        });
+    command->trigger();
+    if (!opened)
+        fail(QStringLiteral("设置 → 参数 opened no exercise-size dialog"));
+}
+
+QString PracticeDriver::sizeText()
+{
+    auto *edit = find<QLineEdit>(settings(), "Edit1", "exercise-size dialog");
+    return edit ? edit->text() : QString();
+}
+
+QString PracticeDriver::countText()
+{
+    return textOf(find<QLabel>(settings(), "Label3", "exercise-size dialog"));
+}
+
+void PracticeDriver::typeSize(const QString &text)
+{
+    if (auto *edit = find<QLineEdit>(settings(), "Edit1", "exercise-size dialog"))
+        edit->setText(text);
+}
+
+void PracticeDriver::saveSize()
+{
+    if (auto *button = find<QPushButton>(settings(), "spSkinButton1", "exercise-size dialog"))
+        button->click();
+}
+
+void PracticeDriver::closeSettings()
+{
+    if (ExerciseSizeDialog *dialog = settings())
+        dialog->close();
+}
+
+void PracticeDriver::keyOnSettings(Qt::Key key)
+{
+    if (ExerciseSizeDialog *dialog = settings())
+        QTest::keyClick(dialog, key);
+}
+
+// --------------------------------------------------------------- leaderboard
+
+LeaderboardDialog &PracticeDriver::newLeaderboard(const tk::Attempt &attempt)
+{
+    m_ownBoard = std::make_unique<LeaderboardDialog>(m_bank, attempt);
+    return *m_ownBoard;
+}
+
+LeaderboardDialog *PracticeDriver::leaderboard()
+{
+    if (m_ownBoard)
+        return m_ownBoard.get();
+    fail(QStringLiteral("no leaderboard is being driven"));
+    return nullptr;
+}
+
+QTableWidget *PracticeDriver::grid()
+{
+    return find<QTableWidget>(leaderboard(), "AdvStringGrid1", "leaderboard");
+}
+
+namespace {
+
+QStringList rowOf(QTableWidget *grid, int row)
+{
+    QStringList out;
+    if (!grid)
+        return out;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        const QTableWidgetItem *item = grid->item(row, c);
+        out << (item ? item->text() : QString());
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList PracticeDriver::gridRow(int row)
+{
+    return rowOf(grid(), row);
+}
+
+QStringList PracticeDriver::namesShown()
+{
+    QStringList out;
+    QTableWidget *g = grid();
+    if (!g)
+        return out;
+    for (int r = 1; r < g->rowCount(); ++r) {
+        const QTableWidgetItem *item = g->item(r, 1);
+        if (!item || item->text().isEmpty())
+            break;
+        out << item->text();
+    }
+    return out;
+}
+
+int PracticeDriver::currentRow()
+{
+    QTableWidget *g = grid();
+    return g ? g->currentRow() : -1;
+}
+
+int PracticeDriver::currentColumn()
+{
+    QTableWidget *g = grid();
+    return g ? g->currentColumn() : -1;
+}
+
+QList<int> PracticeDriver::selectedRows()
+{
+    QList<int> rows;
+    QTableWidget *g = grid();
+    if (!g)
+        return rows;
+    for (const QModelIndex &i : g->selectionModel()->selectedIndexes())
+        if (!rows.contains(i.row()))
+            rows << i.row();
+    return rows;
+}
+
+void PracticeDriver::closeLeaderboard()
+{
+    if (auto *button = find<QPushButton>(leaderboard(), "spSkinButton1", "leaderboard"))
+        button->click();
+}
+
+void PracticeDriver::readBoard(LeaderboardDialog *board)
+{
+    BoardShown seen;
+    seen.attempt = board->attempt();
+    seen.clockRunning = isClockRunning();
+    if (auto *g = find<QTableWidget>(board, "AdvStringGrid1", "leaderboard")) {
+        seen.currentRow = g->currentRow();
+        seen.currentCells = rowOf(g, seen.currentRow);
+    }
+    m_boardsShown.append(seen);
+    if (auto *button = find<QPushButton>(board, "spSkinButton1", "leaderboard"))
+        button->click();
+    if (board->isVisible()) {
+        fail(QStringLiteral("the leaderboard stayed open after 关闭"));
+        board->close();
+    }
+}
+
+} // namespace tktest

@@ -1,0 +1,214 @@
+#pragma once
+
+// Drives the practice client's windows from a test: the student login, the
+// practice window, the exercise-size dialog and the leaderboard, on the
+// program's own bank class, through their controls. Only this driver knows
+// the controls' object names.
+//
+// Every lookup is checked: a control or window that is not there fails the
+// running test with a message naming it, and the verb does nothing more (a
+// reader then gives an empty or neutral value); nothing is ever called on a
+// null widget.
+
+#include "leaderboarddialog.h"
+#include "practicewindow.h"
+#include "questionbank.h"
+#include "ranking.h"
+#include "testbank.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class ExerciseSizeDialog;
+class QSoundEffect;
+class QTableWidget;
+class StudentLoginDialog;
+
+namespace tktest {
+
+class PracticeDriver
+{
+public:
+    // The program's start: the bank of the test bank's program folder,
+    // opened the way the program opens it, then the practice window, not yet
+    // shown, on the test's clock (now) and with a fixed seed for its draws.
+    explicit PracticeDriver(const TestBank &testBank);
+    ~PracticeDriver();
+    PracticeDriver(const PracticeDriver &) = delete;
+    PracticeDriver &operator=(const PracticeDriver &) = delete;
+
+    tk::QuestionBank &bank() { return m_bank; }
+    PracticeWindow &window() { return *m_window; }
+    tk::PracticeSession &session() { return m_window->session(); }
+
+    // Lets go of the bank file and its locks, so that it can be read or
+    // changed from outside; the program's next operation opens it again.
+    void releaseBank() { m_bank.close(); }
+
+    // The 32-bit millisecond tick the exercise clock reads.
+    quint32 now = 1000;
+
+    // --------------------------------------------------------- student login
+    //
+    // The verbs work on the login being driven: the one newLogin() made, or
+    // the one start-up shows, while an action of startUp() runs.
+
+    // A login of the test's own on the bank, not shown. It replaces an
+    // earlier one.
+    StudentLoginDialog &newLogin();
+    StudentLoginDialog *login();
+
+    QStringList offeredSubjects();
+    QString subjectText();
+    QStringList offeredNames();
+    QString nameText();
+    int nameIndex(); // -1 for none
+    bool nameBoxHasFocus();
+    void typeSubject(const QString &text);
+    void typeName(const QString &text);
+    void fillLogin(const QString &subject, const QString &name);
+    void keyInSubjectBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void keyInNameBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // How "登录" is pressed: a mouse click on it, or Enter in the name box.
+    enum class Press { Click, Enter };
+    void pressLogIn(Press how = Press::Click);
+    // The window system's close command: the login is left.
+    void leaveLogin();
+
+    // ---------------------------------------------------------------- start-up
+
+    // Runs the window's start-up; act runs on every showing of its login
+    // (showing 1, 2, ...). A login that act leaves open fails the test and
+    // is closed. Returns what start-up returns: whether the student logged in.
+    bool startUp(const std::function<void(int showing)> &act);
+    // Start-up with subject and name typed into the login and "登录" clicked.
+    // A login that comes back fails the test.
+    bool logIn(const QString &subject, const QString &name);
+
+    // ---------------------------------------------------------- the practice
+
+    // Shows the window and waits until it is on screen.
+    bool show();
+    // Any control of the window by its object name, for its look.
+    QWidget *control(const char *name);
+    // What a control of one of the client's windows (the practice window, or
+    // a dialog being driven) is called for assistive tools: the name set on
+    // it, or else the name its caption gives it.
+    QString accessibleName(QWidget *window, const char *control);
+
+    void start(); // "开  始" / "重新开始"
+    QString startCaption();
+    // Clicks the answer button of slot 0 to 3 ("A" to "D").
+    void choose(int slot);
+    // The slot the session counts right, and one it counts wrong. No slot
+    // is right on a question without a correct option: the test fails.
+    int rightSlot();
+    int wrongSlot();
+    void chooseRight();
+    void chooseWrong();
+    // A key pressed on the answer buttons (as when one has the focus), or on
+    // the window.
+    void keyOnChoices(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    void keyOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // How "下一题" and "查看答案" are clicked: by running what a click runs,
+    // also while the window is not on screen, or by the mouse.
+    enum class By { Handler, Mouse };
+    void next(By by = By::Handler);
+    void peek(By by = By::Handler);
+    // The clock's tick, and the clock moved on by ms before a tick.
+    void tickClock();
+    void elapse(quint32 ms);
+
+    QString clock();          // the elapsed-time text
+    QString counter();        // "3 / 30"
+    QString questionNumber(); // the number in "第   题"
+    QString questionText();
+    QString option(int slot);
+    QString revealed(); // "标准答案: B"
+    QString studentName();
+    // What would be on screen were the window shown (on screen when it is).
+    bool isQuestionShown();
+    bool areChoicesShown();
+    bool isTicked();
+    bool isCrossed();
+    bool isRevealShown();
+    bool isNextEnabled();
+    int checkedSlot(); // -1 for none
+    bool isClockRunning();
+    int clockInterval();
+    // The players made so far (none until a sound is due).
+    QSoundEffect *rightSound();
+    QSoundEffect *wrongSound();
+    int soundPlayers();
+
+    // ---------------------------------------------------- exercise-size dialog
+    //
+    // The verbs work on the dialog being driven: the one newSettings() made,
+    // or the one the menu opens, while the action of openSettings() runs.
+
+    // A dialog of the test's own on the bank and subject, not shown.
+    ExerciseSizeDialog &newSettings(const QString &subject);
+    ExerciseSizeDialog *settings();
+    // Menu "设置" → "参数"; act runs on the dialog. A dialog that act leaves
+    // open fails the test and is closed.
+    void openSettings(const std::function<void()> &act);
+    QString sizeText();
+    QString countText(); // "当前题库总题目: 120"
+    void typeSize(const QString &text);
+    void saveSize(); // "保存设置"
+    // The window system's close command, and a key on the dialog.
+    void closeSettings();
+    void keyOnSettings(Qt::Key key);
+
+    // ------------------------------------------------------------ leaderboard
+    //
+    // The verbs work on the board the test made with newLeaderboard().
+
+    // A board of the test's own on the bank for this attempt, not shown.
+    LeaderboardDialog &newLeaderboard(const tk::Attempt &attempt);
+    LeaderboardDialog *leaderboard();
+    QTableWidget *grid();
+    QStringList gridRow(int row); // the six cells' texts; empty texts where there is no cell
+    QStringList namesShown();     // the names of the filled rows, in rank order
+    int currentRow();
+    int currentColumn();
+    QList<int> selectedRows(); // each selected row once
+    void closeLeaderboard();   // "关闭"
+
+    // Every leaderboard the practice window opens is read while it is open
+    // and closed through "关闭". What each one showed, in order:
+    struct BoardShown
+    {
+        tk::Attempt attempt;
+        int currentRow = -1;
+        QStringList currentCells;
+        bool clockRunning = true;
+    };
+    const QList<BoardShown> &leaderboardsShown() const { return m_boardsShown; }
+
+private:
+    class ShowWatcher;
+    template<typename T>
+    T *find(QWidget *root, const char *name, const char *where);
+    QWidget *practice() { return m_window.get(); }
+    // Reads a leaderboard the practice window opened, then closes it.
+    void readBoard(LeaderboardDialog *board);
+
+    tk::QuestionBank m_bank;
+    std::unique_ptr<PracticeWindow> m_window;
+    std::unique_ptr<ShowWatcher> m_boardWatcher;
+    QList<BoardShown> m_boardsShown;
+
+    std::unique_ptr<StudentLoginDialog> m_ownLogin;
+    QPointer<StudentLoginDialog> m_startUpLogin;
+    std::unique_ptr<ExerciseSizeDialog> m_ownSettings;
+    QPointer<ExerciseSizeDialog> m_menuSettings;
+    std::unique_ptr<LeaderboardDialog> m_ownBoard;
+};
+
+} // namespace tktest

@@ -1,17 +1,17 @@
 #include "testbank.h"
 
-#include "bank.h"
 #include "statements.h"
 #include "textrules.h"
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QLocale>
 #include <QTest>
+
+#include <functional>
+
+#include <sqlite3.h>
 
 namespace tktest {
 
@@ -25,21 +25,83 @@ QString schemaText()
     return QString::fromUtf8(f.readAll());
 }
 
-// Runs fn on a throwaway plain connection to path.
-template<typename Fn>
-void withDb(const QString &path, Fn fn)
+// A plain connection of the fixture's own, outside the programs' code: open
+// for one piece of work on the file, then closed again. Like a default
+// connection of other tools, it waits up to five seconds for a lock.
+class PlainDb
 {
-    static int counter = 0;
-    const QString name = QStringLiteral("tktest-%1").arg(++counter);
+public:
+    explicit PlainDb(const QString &path)
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("test bank: %s", qPrintable(db.lastError().text()));
-        fn(db);
-        db.close();
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+            qFatal("test bank: %s", m_db ? sqlite3_errmsg(m_db) : "out of memory");
+        sqlite3_busy_timeout(m_db, 5000);
     }
-    QSqlDatabase::removeDatabase(name);
+    ~PlainDb()
+    {
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            qFatal("test bank: %s", sqlite3_errmsg(m_db));
+    }
+    PlainDb(const PlainDb &) = delete;
+    PlainDb &operator=(const PlainDb &) = delete;
+
+    // Runs one statement; visit (when given) sees every row. Any failure
+    // stops the test run: a fixture that cannot be built proves nothing.
+    void run(const QString &sql, const std::function<void(sqlite3_stmt *)> &visit = {})
+    {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK)
+            fail(sql);
+        if (!stmt || !QByteArrayView(tail, text.constData() + text.size()).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            qFatal("test bank: not one statement: %s", qPrintable(sql));
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (visit)
+                visit(stmt);
+        }
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(stmt);
+            fail(sql);
+        }
+        sqlite3_finalize(stmt);
+    }
+
+private:
+    [[noreturn]] void fail(const QString &sql)
+    {
+        qFatal("test bank: %s in %s", sqlite3_errmsg(m_db), qPrintable(sql));
+    }
+
+    sqlite3 *m_db = nullptr;
+};
+
+// A value as text the way a generic database layer shows it: a whole number
+// as its digits, a floating-point number in its shortest form, a text as
+// the engine converts it to UTF-16, NULL as the null text.
+QString valueText(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(qint64(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(stmt, column), 'g',
+                               QLocale::FloatingPointShortest);
+    case SQLITE_BLOB:
+        return QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(stmt, column)),
+                                 sqlite3_column_bytes(stmt, column));
+    default: {
+        // As it stands: QString::fromUtf16 would drop a leading U+FEFF.
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, column));
+        return QString(text, sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+    }
+    }
 }
 
 } // namespace
@@ -106,25 +168,17 @@ QString TestBank::dbPath() const
 
 void TestBank::exec(const QString &sql) const
 {
-    withDb(dbPath(), [&](QSqlDatabase &db) {
-        QSqlQuery q(db);
-        if (!q.exec(sql))
-            qFatal("test bank: %s in %s", qPrintable(q.lastError().text()), qPrintable(sql));
-    });
+    PlainDb(dbPath()).run(sql);
 }
 
 void TestBank::addSubject(const QString &name, const QList<Row> &rows) const
 {
-    withDb(dbPath(), [&](QSqlDatabase &db) {
-        QSqlQuery q(db);
-        if (!q.exec(tk::sql::createSubject(name)))
-            qFatal("test bank: %s", qPrintable(q.lastError().text()));
-        db.transaction();
-        for (const Row &r : rows)
-            if (!q.exec(tk::sql::insertQuestion(name, r)))
-                qFatal("test bank: %s", qPrintable(q.lastError().text()));
-        db.commit();
-    });
+    PlainDb db(dbPath());
+    db.run(tk::sql::createSubject(name));
+    db.run(QStringLiteral("BEGIN"));
+    for (const Row &r : rows)
+        db.run(tk::sql::insertQuestion(name, r));
+    db.run(QStringLiteral("COMMIT"));
 }
 
 void TestBank::addResult(const QString &name, int size, int right, int wrong,
@@ -137,17 +191,11 @@ void TestBank::addResult(const QString &name, int size, int right, int wrong,
 QList<QStringList> TestBank::rows(const QString &sql) const
 {
     QList<QStringList> out;
-    withDb(dbPath(), [&](QSqlDatabase &db) {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(sql))
-            qFatal("test bank: %s in %s", qPrintable(q.lastError().text()), qPrintable(sql));
-        while (q.next()) {
-            QStringList row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row << (q.value(i).isNull() ? QString() : q.value(i).toString());
-            out << row;
-        }
+    PlainDb(dbPath()).run(sql, [&](sqlite3_stmt *stmt) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+            row << valueText(stmt, i);
+        out << row;
     });
     return out;
 }
