@@ -1,23 +1,25 @@
 // tkbench: times the code the two programs' windows run on large banks,
 // against SQLite itself on the same data in the same run.
 //
-// "ours" calls the data-module methods and library functions the windows
-// call, or drives the real window offscreen where the window does work of
-// its own around them (the editor's question list, import and export).
+// "ours" calls what the windows call (the question bank's operations, the
+// practice session, the deck draw), or drives the real window offscreen
+// where the window does work of its own around them (the editor's question
+// list, import and export).
 // "floor" does the same reads and writes with the plain sqlite3 C API, or
 // with the sqlite3 shell for the export. Every timing is the best of a few
 // runs; ours and the floor take turns, so that a busy spell of a shared
 // machine falls on both. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
 //                      [--draw N] [--editor N] [--import N] [--export N]
 
-#include "Unit12.h"
-#include "datam.h"
 #include "dialogs.h"
 #include "draw.h"
+#include "errors.h"
 #include "exchange.h"
-#include "login.h"
-#include "main.h"
+#include "practicesession.h"
+#include "questionbank.h"
+#include "questioneditorwindow.h"
 #include "statements.h"
+#include "subjectchooserdialog.h"
 #include "textrules.h"
 
 #include <QApplication>
@@ -139,6 +141,7 @@ int columnIndex(sqlite3_stmt *stmt, const QString &name)
 const QString bigSubject = QStringLiteral("计算机基础");
 const QString editorSubject = QStringLiteral("信息技术");
 const QString importSubject = QStringLiteral("导入练习");
+const QString student = QStringLiteral("学生");
 
 // A question as a teacher would type it: Chinese text, four short options.
 QStringList questionRow(qint64 id)
@@ -225,6 +228,25 @@ QString makeProgramDir(const QString &root, const QString &name)
 QString dbPath(const QString &programDir)
 {
     return programDir + QStringLiteral("/data/tk.db");
+}
+
+// Opens a program's bank the way the programs open it at start-up; here a
+// failure ends the run instead of showing a box nobody answers.
+void openBank(tk::QuestionBank &bank)
+{
+    try {
+        bank.open();
+    } catch (const tk::Error &e) {
+        fail(QStringLiteral("cannot open %1: %2").arg(bank.databasePath(), e.message()));
+    }
+}
+
+// Empties a subject of a bank from outside its program, with a connection of
+// its own that is closed again at once.
+void emptySubject(const QString &programDir, const QString &subject)
+{
+    Db db(dbPath(programDir));
+    db.exec(QStringLiteral("delete from ") + tk::quoted(subject));
 }
 
 // ------------------------------------------------------------------ timing
@@ -362,9 +384,11 @@ int memoryChild(const QString &mode, const QString &programDir)
     const qint64 before = peakKb();
     qint64 rows = 0;
     if (mode == QLatin1String("ours")) {
-        Tdm dm(programDir);
-        const tk::Identifiers ids = dm.questionIds(bigSubject);
-        rows = ids.size();
+        tk::QuestionBank bank(programDir);
+        openBank(bank);
+        tk::PracticeSession session(bank);
+        session.openSubject(bigSubject, student);
+        rows = session.questionCount();
         std::printf("%lld %lld %lld\n", before, peakKb(), rows);
     } else {
         Db db(dbPath(programDir));
@@ -398,18 +422,25 @@ Memory measureMemory(const QString &mode, const QString &programDir)
 
 void benchLogin(const Sizes &s, const QString &dir)
 {
-    Tdm dm(dir);
-    tk::Identifiers ids;
-    // One connection kept open across the runs, as the data module keeps its own.
+    // The login opens the subject in the window's practice session.
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    std::optional<tk::PracticeSession> session;
+    // One connection kept open across the runs, as the bank keeps its own.
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> floorList;
     // Each run loads into an empty list, as the main window does once at
     // start-up: the previous run's list is let go before the clock starts.
     const auto [ours, floor] = bestOfPairs(
-            s.runs, [&] { ids = dm.questionIds(bigSubject); },
-            [&] { floorList = floorIds(db, bigSubject); }, [&] { ids = tk::Identifiers(); },
+            s.runs, [&] { session->openSubject(bigSubject, student); },
+            [&] { floorList = floorIds(db, bigSubject); },
+            [&] {
+                session.reset();
+                session.emplace(bank);
+            },
             [&] { floorList = std::vector<std::string>(); });
+    const tk::Identifiers &ids = session->questionIds();
     check(qsizetype(floorList.size()) == ids.size() && ids.at(0) == QLatin1String("1"),
           QStringLiteral("identifiers"));
     report(QStringLiteral("login → idle main window (subject query + identifier walk)"),
@@ -418,8 +449,9 @@ void benchLogin(const Sizes &s, const QString &dir)
 
 void benchDraw(const Sizes &s, const QString &dir)
 {
-    Tdm dm(dir);
-    const tk::Identifiers ids = dm.questionIds(bigSubject);
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    const tk::Identifiers ids = bank.questionIds(bigSubject);
     QRandomGenerator rng(7);
     QList<int> decks{ std::max(1, s.draw / 10), s.draw, int(ids.size()) };
     decks.erase(std::unique(decks.begin(), decks.end()), decks.end());
@@ -452,14 +484,31 @@ void benchDraw(const Sizes &s, const QString &dir)
 
 void benchLayout(const Sizes &s, const QString &dir)
 {
-    Tdm dm(dir);
-    // The last identifier: the row the engine reaches last.
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    tk::PracticeSession session(bank);
+    session.setRandomSeed(7);
+    session.openSubject(bigSubject, student);
+    // The question on screen is the one of the last identifier: the row the
+    // engine reaches last. An exercise of the whole subject is started and
+    // answered up to it, untimed; each run then lays that question out.
     const QString id = QString::number(s.questions);
-    Tdm::Question q;
+    session.setExerciseSize(session.questionCount());
+    if (session.start() != tk::PracticeSession::Start::Started)
+        fail(QStringLiteral("no exercise started on %1").arg(bigSubject));
+    const qsizetype at = session.deck().indexOf(id);
+    if (at < 0)
+        fail(QStringLiteral("question %1 is not in the deck").arg(id));
+    while (session.position() < at) {
+        session.markChoice(0);
+        if (!session.next())
+            fail(QStringLiteral("the exercise did not move on to question %1").arg(id));
+    }
+    tk::PracticeSession::Layout q;
     std::string floorText;
     Db db(dbPath(dir));
     db.applyProgramSettings();
-    const auto [ours, floor] = bestOfPairs(s.runs, [&] { q = dm.question(bigSubject, id); }, [&] {
+    const auto [ours, floor] = bestOfPairs(s.runs, [&] { q = session.layOut(); }, [&] {
         sqlite3_stmt *stmt = db.prepare(tk::sql::selectQuestion(bigSubject, id).toUtf8());
         if (sqlite3_step(stmt) == SQLITE_ROW) {
             for (const QString &name : { tk::sql::col::text, tk::sql::col::answer, tk::sql::col::a,
@@ -481,14 +530,15 @@ void benchLayout(const Sizes &s, const QString &dir)
 
 void benchLeaderboard(const Sizes &s, const QString &dir)
 {
-    Tdm dm(dir);
+    tk::QuestionBank bank(dir);
+    openBank(bank);
     QList<tk::ResultRow> rows;
     Db db(dbPath(dir));
     db.applyProgramSettings();
     std::vector<std::string> names;
     const auto ours = [&] {
         rows.clear();
-        dm.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
+        bank.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
     };
     const auto [oursMs, floorMs] = bestOfPairs(s.runs, ours, [&] {
         names.clear();
@@ -519,17 +569,17 @@ void benchLeaderboard(const Sizes &s, const QString &dir)
 // does at start-up.
 struct Editor
 {
-    Editor(const QString &programDir, const QString &subject) : dm(programDir), window(dm)
+    Editor(const QString &programDir, const QString &subject) : bank(programDir), window(bank)
     {
+        openBank(bank);
         QTimer::singleShot(0, [subject] {
-            auto *chooser = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
+            auto *chooser = qobject_cast<SubjectChooserDialog *>(QApplication::activeModalWidget());
             if (!chooser)
                 return;
             chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
             chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
         });
-        window.FormCreate();
-        if (window.idstr() != subject)
+        if (!window.chooseSubject() || window.subject() != subject)
             fail(QStringLiteral("the editor did not open on %1").arg(subject));
     }
     ~Editor() { tk::setBoxResponder({}); }
@@ -539,7 +589,7 @@ struct Editor
     // it shows is answered at once and the last one's text kept in said.
     QAction *exchangeCommand(const char *name, const QString &path)
     {
-        window.setFileChooser([path](TForm11::FileDialog) { return path; });
+        window.setFileChooser([path](QuestionEditorWindow::FileDialog) { return path; });
         tk::setBoxResponder([this](const tk::Box &box) {
             said = box.text;
             return true;
@@ -547,8 +597,8 @@ struct Editor
         return window.findChild<QAction *>(QLatin1String(name));
     }
 
-    TDataModule12 dm;
-    TForm11 window;
+    tk::QuestionBank bank;
+    QuestionEditorWindow window;
     QString said;
 };
 
@@ -625,25 +675,38 @@ void benchImport(const Sizes &s, const QString &root)
     Editor editor(oursDir, importSubject);
     QAction *n3 = editor.exchangeCommand("N3", file);
 
-    Db db(dbPath(floorDir));
-    db.applyProgramSettings();
+    std::optional<Db> db;
     const QByteArray insertSql = boundInsert(importSubject);
+    // Before each run the subject is emptied from outside, and each side's
+    // connection is opened afresh with the programs' settings: the program's
+    // bank lets go of the file for that and takes it up again before the
+    // clock starts, and the floor does the same, so both start on an open
+    // connection with nothing of the last run in its page cache.
     const auto [ours, floor] = bestOfPairs(
             s.runs, [&] { n3->trigger(); },
             [&] {
-                sqlite3_stmt *insert = db.prepare(insertSql);
+                sqlite3_stmt *insert = db->prepare(insertSql);
                 for (const std::vector<QByteArray> &fields : parsed) {
-                    db.exec("BEGIN");
+                    db->exec("BEGIN");
                     for (int c = 0; c < 7; ++c)
                         sqlite3_bind_text(insert, c + 1, fields[c].constData(),
                                           int(fields[c].size()), SQLITE_STATIC);
-                    stepDone(db.handle(), insert);
-                    db.exec("COMMIT");
+                    stepDone(db->handle(), insert);
+                    db->exec("COMMIT");
                 }
                 sqlite3_finalize(insert);
             },
-            [&] { editor.dm.fdqry1.execSQL(QStringLiteral("delete from ") + tk::quoted(importSubject)); },
-            [&] { db.exec(QStringLiteral("delete from ") + tk::quoted(importSubject)); });
+            [&] {
+                editor.bank.close();
+                emptySubject(oursDir, importSubject);
+                openBank(editor.bank);
+            },
+            [&] {
+                db.reset();
+                emptySubject(floorDir, importSubject);
+                db.emplace(dbPath(floorDir));
+                db->applyProgramSettings();
+            });
     if (editor.said != QStringLiteral("导入成功") || editor.listed() != s.import)
         fail(QStringLiteral("import said: ") + editor.said);
     report(QStringLiteral("import an exchange file (a transaction per line)"),

@@ -3,27 +3,20 @@
 // and exchange files of junk or of one endless line. Each time a clear
 // message, no crash, and nothing lost.
 
-#include "modal.h"
-#include "Unit12.h"
-#include "config.h"
-#include "datam.h"
-#include "examrunlogin.h"
-#include "examrunmain.h"
+#include "editordriver.h"
 #include "exchange.h"
-#include "login.h"
-#include "main.h"
+#include "exercisesizedialog.h"
+#include "modal.h"
+#include "practicedriver.h"
+#include "questionbank.h"
 #include "statements.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QPushButton>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,8 +26,14 @@
 #include <unistd.h>
 
 using tktest::BoxRecorder;
+using tktest::EditorDriver;
+using tktest::PracticeDriver;
 using tktest::Row;
 using tktest::TestBank;
+using tktest::readFile;
+using tktest::writeFile;
+using Button = EditorDriver::Button;
+using Field = EditorDriver::Field;
 
 namespace {
 
@@ -73,41 +72,6 @@ void setMode(const QString &path, mode_t mode)
 {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
         qFatal("chmod %s failed", qPrintable(path));
-}
-
-// The editor open on the subject.
-struct Editor
-{
-    explicit Editor(const TestBank &bank) : dm(bank.programDir()), form(dm)
-    {
-        tktest::onNextModal([](QWidget *chooser) {
-            chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
-            chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        form.FormCreate();
-    }
-    void importFile(const QString &path)
-    {
-        form.setFileChooser([path](TForm11::FileDialog) { return path; });
-        form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
-    }
-    int listed() const { return form.findChild<QListView *>(QStringLiteral("lst1"))->model()->rowCount(); }
-
-    TDataModule12 dm;
-    TForm11 form;
-};
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
 long peakMemoryKb()
@@ -153,35 +117,36 @@ void TestBadFiles::unusableBank()
     QByteArray junk;
     if (withFolder) {
         junk = QByteArray(5000, 'x') + "SQLite format 3" + QByteArray(100, '\0');
-        writeBytes(bank.dbPath(), junk);
+        writeFile(bank.dbPath(), junk);
     }
     BoxRecorder boxes;
-    // Both programs: the data module shows the error, the first window shows
-    // it again for its own statement and opens empty.
+    // Both programs: the opening of the bank shows the error, the first
+    // window shows it again for its own statement and opens empty.
     {
-        Tdm dm(bank.programDir());
-        Tfrmlogin login(dm);
+        PracticeDriver client(bank);
+        client.newLogin();
         QCOMPARE(boxes.texts(), (QStringList{ message, message }));
-        QCOMPARE(login.findChild<QComboBox *>(QStringLiteral("cbb1"))->count(), 0);
-        QCOMPARE(login.findChild<QComboBox *>(QStringLiteral("cbb2"))->count(), 0);
+        QCOMPARE(client.offeredSubjects(), QStringList());
+        QCOMPARE(client.offeredNames(), QStringList());
     }
     boxes.clear();
     {
-        TDataModule12 dm(bank.programDir());
-        TForm1 chooser(dm);
+        EditorDriver tool(bank, boxes);
+        SubjectChooserDialog &chooser = tool.showChooser();
         QCOMPARE(boxes.texts(), (QStringList{ message, message }));
-        QCOMPARE(chooser.findChild<QComboBox *>(QStringLiteral("cbb1"))->count(), 0);
+        QCOMPARE(tool.listedSubjects(), QStringList());
         // Creating a subject fails the same way.
         boxes.clear();
-        chooser.findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
-        chooser.findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
+        tool.typeSubject(subject);
+        tool.acceptSubject();
         QCOMPARE(boxes.texts(), QStringList{ message });
-        QVERIFY(chooser.idstr().isEmpty());
+        QVERIFY(chooser.subject().isEmpty());
     }
-    // Nothing was made or changed.
+    // Nothing was made or changed (junk is never empty, so an unreadable
+    // file, read as no bytes, fails the comparison too).
     QCOMPARE(QDir(bank.programDir()).exists(QStringLiteral("data")), withFolder);
     if (withFolder)
-        QCOMPARE(readBytes(bank.dbPath()), junk);
+        QCOMPARE(readFile(bank.dbPath()), junk);
 }
 
 void TestBadFiles::readOnlyBank()
@@ -191,7 +156,7 @@ void TestBadFiles::readOnlyBank()
     bank.addResult(QStringLiteral("旧"), 2, 2, 0, QStringLiteral("00:00:05"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("in.csv"));
-    writeBytes(file, tk::exchange::encode({ QStringLiteral("标识|题目|标准答案|A|B|C|D"), "3|q|A|a|b|c|d",
+    writeFile(file, tk::exchange::encode({ QStringLiteral("标识|题目|标准答案|A|B|C|D"), "3|q|A|a|b|c|d",
                                             "4|q|A|a|b|c|d" }));
     const QString before = bank.dump();
     setMode(bank.programDir(), 0755);
@@ -209,33 +174,36 @@ void TestBadFiles::readOnlyBank()
         {
             // The tool reads and lists; a save keeps the old row, an import
             // reports every line.
-            Editor e(bank);
+            EditorDriver e(bank, boxes);
+            QVERIFY(e.open(subject));
             QCOMPARE(boxes.texts(), QStringList());
-            QCOMPARE(e.listed(), 2);
-            e.form.findChild<QPushButton *>(QStringLiteral("btn1"))->click();
-            e.form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("A"));
-            e.form.findChild<QPushButton *>(QStringLiteral("btn2"))->click();
+            QCOMPARE(e.listedQuestions().size(), 2);
+            e.newQuestion();
+            e.setField(Field::Answer, QStringLiteral("A"));
+            e.saveQuestion();
             QCOMPARE(boxes.texts(), QStringList{ readOnly });
-            QVERIFY(e.form.findChild<QPushButton *>(QStringLiteral("btn2"))->isEnabled());
+            QVERIFY(e.isEnabled(Button::Save));
             boxes.clear();
             e.importFile(file);
             QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("导入了 0 行，跳过 2 行：\n"
                                                                 "第 2 行：attempt to write a readonly database\n"
                                                                 "第 3 行：attempt to write a readonly database") });
-            QCOMPARE(e.listed(), 2);
+            QCOMPARE(e.listedQuestions().size(), 2);
         }
         boxes.clear();
         {
             // The client reads the subject; its result cannot be stored.
-            Tdm dm(bank.programDir());
-            QCOMPARE(dm.questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
+            PracticeDriver client(bank);
+            tk::QuestionBank &qb = client.bank();
+            QCOMPARE(qb.questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
             try {
-                dm.storeResult(QStringLiteral("学生"), 2, 1, 1, QStringLiteral("00:00:03"));
+                qb.storeResult(tk::ExerciseResult{ QStringLiteral("学生"), 2, 1, 1,
+                                                   QStringLiteral("00:00:03") });
                 QFAIL("a result went into a read-only bank");
             } catch (const tk::Error &e) {
                 QCOMPARE(tk::withFullStop(e.message()), readOnly);
             }
-            QCOMPARE(dm.studentNames(), QStringList{ "旧" });
+            QCOMPARE(qb.studentNames(), QStringList{ "旧" });
         }
         QCOMPARE(boxes.texts(), QStringList());
     }
@@ -260,40 +228,34 @@ void TestBadFiles::readOnlyProgramFolder()
         if (user.failed())
             QSKIP("running as root, which cannot take another user's identity here: "
                   "a read-only folder does not bind root");
-        Tdm dm(bank.programDir());
-        Tfrmmain w(dm);
-        tktest::onNextModal([](QWidget *login) {
-            login->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
-            login->findChild<QComboBox *>(QStringLiteral("cbb2"))->setEditText(QStringLiteral("学生"));
-            login->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        w.FormCreate();
+        PracticeDriver c(bank);
+        const bool loggedIn = c.logIn(subject, QStringLiteral("学生"));
         // Start-up reports it and goes on with the default size, capped.
         QCOMPARE(boxes.texts(), QStringList{ unable });
-        QVERIFY(!w.terminationRequested());
-        QCOMPARE(w.exercise().total, 2);
-        QCOMPARE(w.n, 2);
+        QVERIFY(loggedIn);
+        QCOMPARE(c.session().questionCount(), 2);
+        QCOMPARE(c.session().exerciseSize(), 2);
 
         // The settings window: shows 30, skips the count; saving fails and
         // the window stays open.
         boxes.clear();
         bool stayed = false;
         QString shown;
-        tktest::onNextModal([&](QWidget *dlg) {
-            shown = dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text();
-            dlg->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("1"));
-            dlg->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-            stayed = dlg->isVisible();
-            dlg->close();
+        c.openSettings([&] {
+            shown = c.sizeText();
+            c.typeSize(QStringLiteral("1"));
+            c.saveSize();
+            ExerciseSizeDialog *dialog = c.settings();
+            stayed = dialog && dialog->isVisible();
+            c.closeSettings();
         });
-        w.N3Click();
         QCOMPARE(shown, QStringLiteral("30"));
         QVERIFY(stayed);
         QCOMPARE(boxes.texts(), (QStringList{ unable, unable }));
 
         // The exercise runs all the same.
-        w.findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        QCOMPARE(w.exercise().deck.size(), 1);
+        c.start();
+        QCOMPARE(c.session().deck().size(), 1);
     }
     setMode(bank.programDir(), 0755);
     QVERIFY(!QFile::exists(ini));
@@ -336,15 +298,16 @@ void TestBadFiles::badExchangeFile()
     bank.addSubject(subject, stock);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("坏.csv"));
-    writeBytes(path, bytes);
+    writeFile(path, bytes);
     bytes.clear();
     const QString before = bank.dump();
     const long memoryBefore = peakMemoryKb();
 
     BoxRecorder boxes;
     {
-        Editor e(bank);
-        e.form.setProgressDelay(60000);
+        EditorDriver e(bank, boxes);
+        QVERIFY(e.open(subject));
+        e.window().setProgressDelay(60000);
         e.importFile(path);
         QCOMPARE(boxes.boxes.size(), 1);
         if (message.isEmpty()) {
@@ -354,7 +317,7 @@ void TestBadFiles::badExchangeFile()
         } else {
             QCOMPARE(boxes.texts().first(), message);
         }
-        QCOMPARE(e.listed(), added.isEmpty() ? 2 : 3);
+        QCOMPARE(e.listedQuestions().size(), added.isEmpty() ? 2 : 3);
     }
     // A file of 100 MB must not take gigabytes: a few copies of its text at most.
     const long grownMb = (peakMemoryKb() - memoryBefore) / 1024;

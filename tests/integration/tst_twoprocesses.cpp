@@ -8,30 +8,21 @@
 // bank, as an installation has it), or the peer that runs the programs'
 // connection code from a command line.
 
-#include "modal.h"
-#include "Unit12.h"
-#include "datam.h"
-#include "examrunlogin.h"
-#include "examrunmain.h"
+#include "editordriver.h"
 #include "exchange.h"
-#include "login.h"
-#include "main.h"
-#include "pxb.h"
+#include "modal.h"
+#include "practicedriver.h"
+#include "questionbank.h"
 #include "sizesetting.h"
 #include "statements.h"
 #include "testbank.h"
 #include "textrules.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
-#include <QListView>
 #include <QProcess>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,8 +31,12 @@
 
 using tktest::BankPeer;
 using tktest::BoxRecorder;
+using tktest::EditorDriver;
+using tktest::PracticeDriver;
 using tktest::Row;
 using tktest::TestBank;
+using Button = EditorDriver::Button;
+using Field = EditorDriver::Field;
 
 namespace {
 
@@ -112,101 +107,33 @@ public:
     explicit Client(const TestBank &bank) : m_bank(bank)
     {
         tk::SizeSetting(bank.programDir()).write(QStringLiteral("2"));
-        dm = std::make_unique<Tdm>(bank.programDir());
-        w = std::make_unique<Tfrmmain>(*dm);
-        tktest::onNextModal([](QWidget *login) {
-            login->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
-            login->findChild<QComboBox *>(QStringLiteral("cbb2"))->setEditText(QStringLiteral("学生甲"));
-            login->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        w->FormCreate();
-        w->show();
-        w->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        chooseRight();
-        w->Label21Click();
+        driver = std::make_unique<PracticeDriver>(bank);
+        if (!driver->logIn(subject, QStringLiteral("学生甲")))
+            return; // the driver failed the test
+        driver->show();
+        driver->start();
+        driver->chooseRight();
+        driver->next();
     }
 
-    void chooseRight()
-    {
-        w->findChild<QRadioButton *>(QStringLiteral("AdvOfficeRadioGroup1_") + w->exercise().answer)
-                ->click();
-    }
-
-    // The choice on the last question; true when a leaderboard opened.
+    // The choice on the last question; true when a leaderboard opened (the
+    // driver reads it and closes it).
     bool finish()
     {
-        bool board = false;
-        tktest::onNextModal(
-                [&board](QWidget *modal) {
-                    board = qobject_cast<Tfrmcjpxb *>(modal) != nullptr;
-                    modal->close();
-                },
-                500);
-        chooseRight();
-        QTest::qWait(50);
-        tktest::cancelPendingModalActions();
-        return board;
+        const qsizetype boards = driver->leaderboardsShown().size();
+        driver->chooseRight();
+        return driver->leaderboardsShown().size() > boards;
     }
 
     QList<QStringList> results()
     {
-        dm->con1.close(); // the next statement opens it again
+        driver->releaseBank(); // the next statement opens it again
         return m_bank.rows(QStringLiteral("SELECT 姓名, 完成数量, 对题, 错题 FROM list"));
     }
 
     const TestBank &m_bank;
-    std::unique_ptr<Tdm> dm;
-    std::unique_ptr<Tfrmmain> w;
+    std::unique_ptr<PracticeDriver> driver;
 };
-
-// The question editor open on the subject.
-class Editor
-{
-public:
-    explicit Editor(const TestBank &bank) : m_bank(bank), dm(bank.programDir()), form(dm)
-    {
-        tktest::onNextModal([](QWidget *chooser) {
-            chooser->findChild<QComboBox *>(QStringLiteral("cbb1"))->setEditText(subject);
-            chooser->findChild<QPushButton *>(QStringLiteral("spSkinButton1"))->click();
-        });
-        form.FormCreate();
-        form.show();
-    }
-
-    template<typename T = QWidget>
-    T *w(const char *name) const
-    {
-        return form.findChild<T *>(QLatin1String(name));
-    }
-    void press(const char *button) { w<QPushButton>(button)->click(); }
-    void show(const QString &id)
-    {
-        QListView *list = w<QListView>("lst1");
-        list->setCurrentIndex(tktest::listedIndex(list, id));
-    }
-    void importFile(const QString &path)
-    {
-        form.setFileChooser([path](TForm11::FileDialog) { return path; });
-        form.findChild<QAction *>(QStringLiteral("N3"))->trigger();
-    }
-    QList<QStringList> stored()
-    {
-        dm.con1.close();
-        return m_bank.rows(QStringLiteral("SELECT * FROM ") + tk::quoted(subject)
-                           + QStringLiteral(" ORDER BY rowid"));
-    }
-
-    const TestBank &m_bank;
-    TDataModule12 dm;
-    TForm11 form;
-};
-
-void writeExchangeFile(const QString &path, const QStringList &lines)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(tk::exchange::encode(lines));
-}
 
 } // namespace
 
@@ -243,7 +170,7 @@ void TestTwoProcesses::clientCannotStoreWhileToolRuns()
     QCOMPARE(c.results(), QList<QStringList>());
     QCOMPARE(bank.dump(), before);
     // The client still reads.
-    QCOMPARE(c.dm->questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
+    QCOMPARE(c.driver->bank().questionIds(subject).toStringList(), (QStringList{ "1", "2" }));
     QVERIFY(itemforge.running());
 
     // The tool ends: the same choice stores the result and shows the board.
@@ -260,27 +187,29 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
     bank.addSubject(subject, questions(2));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("in.csv"));
-    writeExchangeFile(file, { QStringLiteral("标识|题目|标准答案|A|B|C|D"), "3|q3|A|a|b|c|d",
-                              "4|q4|B|a|b|c|d", "5|q5|C|a|b|c|d" });
+    tktest::writeFile(file, tk::exchange::encode({ QStringLiteral("标识|题目|标准答案|A|B|C|D"),
+                                                   "3|q3|A|a|b|c|d", "4|q4|B|a|b|c|d",
+                                                   "5|q5|C|a|b|c|d" }));
     BoxRecorder boxes;
-    Editor e(bank);
-    QCOMPARE(e.w<QListView>("lst1")->model()->rowCount(), 2);
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QCOMPARE(e.listedQuestions().size(), 2);
 
     RealProgram examrun(bank, QStringLiteral(TK_EXAMRUN));
     QTRY_VERIFY_WITH_TIMEOUT(sharedLockHeldElsewhere(bank.dbPath()), 20000);
     const QString before = bank.dump();
 
     // Reading goes on.
-    e.show("1");
-    QCOMPARE(e.w<QLineEdit>("Edit2")->text(), QStringLiteral("对1"));
+    e.showQuestion("1");
+    QCOMPARE(e.field(Field::A), QStringLiteral("对1"));
     QVERIFY(boxes.boxes.isEmpty());
 
     // A save keeps the old row, and "保 存" stays for another try.
-    e.press("btn3");
-    e.w<QLineEdit>("Edit2")->setText(QStringLiteral("改"));
-    e.press("btn2");
+    e.modifyQuestion();
+    e.setField(Field::A, QStringLiteral("改"));
+    e.saveQuestion();
     QCOMPARE(boxes.texts(), QStringList{ locked });
-    QVERIFY(e.w<QPushButton>("btn2")->isEnabled());
+    QVERIFY(e.isEnabled(Button::Save));
 
     // An import reports every line.
     boxes.clear();
@@ -292,30 +221,30 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
     // A new subject cannot be made.
     QCOMPARE([&] {
         try {
-            e.dm.createSubject(QStringLiteral("新"));
+            e.bank().createSubject(QStringLiteral("新"));
         } catch (const tk::Error &err) {
             return err.message();
         }
         return QString();
     }(), QStringLiteral("database is locked"));
-    QCOMPARE(e.stored(), questions(2));
+    QCOMPARE(e.storedQuestions(subject), questions(2));
     QCOMPARE(bank.dump(), before);
     QVERIFY(examrun.running());
 
     // The client ends: the same save and the same import go through.
     examrun.end();
     boxes.clear();
-    e.press("btn2");
+    e.saveQuestion();
     QCOMPARE(boxes.texts(), QStringList());
-    QVERIFY(!e.w<QPushButton>("btn2")->isEnabled());
+    QVERIFY(!e.isEnabled(Button::Save));
     e.importFile(file);
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
-    e.dm.createSubject(QStringLiteral("新"));
+    e.bank().createSubject(QStringLiteral("新"));
     QList<Row> expected = questions(2);
     expected.removeFirst();
     expected << Row{ "1", "题 1", "A", "改", "b", "c", "d" } << Row{ "3", "q3", "A", "a", "b", "c", "d" }
              << Row{ "4", "q4", "B", "a", "b", "c", "d" } << Row{ "5", "q5", "C", "a", "b", "c", "d" };
-    QCOMPARE(e.stored(), expected);
+    QCOMPARE(e.storedQuestions(subject), expected);
 }
 
 void TestTwoProcesses::peerCannotReadAfterAWrite_data()
@@ -331,13 +260,14 @@ void TestTwoProcesses::peerCannotReadAfterAWrite()
     TestBank bank;
     bank.addSubject(subject, questions(2));
     BoxRecorder boxes;
-    std::unique_ptr<Editor> editor;
+    std::unique_ptr<EditorDriver> editor;
     std::unique_ptr<Client> client;
     if (tool) {
-        editor = std::make_unique<Editor>(bank);
-        editor->show("2");
-        editor->press("btn3");
-        editor->press("btn2");
+        editor = std::make_unique<EditorDriver>(bank, boxes);
+        QVERIFY(editor->open(subject));
+        editor->showQuestion("2");
+        editor->modifyQuestion();
+        editor->saveQuestion();
     } else {
         client = std::make_unique<Client>(bank);
         QVERIFY(client->finish());
@@ -357,8 +287,8 @@ void TestTwoProcesses::peerCannotReadAfterAWrite()
     }
     // The writer goes on with its own work meanwhile.
     if (tool) {
-        editor->show("1");
-        QCOMPARE(editor->w<QLineEdit>("Edit2")->text(), QStringLiteral("对1"));
+        editor->showQuestion("1");
+        QCOMPARE(editor->field(Field::A), QStringLiteral("对1"));
     } else {
         QVERIFY(client->finish());
     }
@@ -384,27 +314,21 @@ void TestTwoProcesses::programsCannotReadAfterPeerWrote()
 
     // Both programs' first windows start and fill nothing: the error is shown.
     BoxRecorder boxes;
-    Tdm dm(bank.programDir());
-    {
-        Tfrmlogin login(dm);
-        QVERIFY(boxes.texts().contains(locked));
-        QCOMPARE(login.findChild<QComboBox *>(QStringLiteral("cbb1"))->count(), 0);
-        QCOMPARE(login.findChild<QComboBox *>(QStringLiteral("cbb2"))->count(), 0);
-    }
+    PracticeDriver client(bank);
+    client.newLogin();
+    QVERIFY(boxes.texts().contains(locked));
+    QCOMPARE(client.offeredSubjects(), QStringList());
+    QCOMPARE(client.offeredNames(), QStringList());
     boxes.clear();
-    TDataModule12 dm12(bank.programDir());
-    {
-        TForm1 chooser(dm12);
-        QVERIFY(boxes.texts().contains(locked));
-        QCOMPARE(chooser.findChild<QComboBox *>(QStringLiteral("cbb1"))->count(), 0);
-    }
+    EditorDriver tool(bank, boxes);
+    tool.showChooser();
+    QVERIFY(boxes.texts().contains(locked));
+    QCOMPARE(tool.listedSubjects(), QStringList());
 
     // The writer ends: the next statement of each reads what it wrote.
     peer.reset();
-    QCOMPARE(dm.studentNames(), (QStringList{ "旧", "p" }));
-    QStringList subjects;
-    dm12.forEachSubject([&](const QString &s) { subjects << s; });
-    QCOMPARE(subjects, QStringList{ subject });
+    QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" }));
+    QCOMPARE(tool.bank().subjects(), QStringList{ subject });
 }
 
 QTEST_MAIN(TestTwoProcesses)
