@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
-# Usage: scripts/deps.sh [build|test|run]   (run as root)
+# Usage: scripts/deps.sh [build|test|run|bench]   (run as root)
 set -euo pipefail
 
 packages=(
@@ -12,6 +12,7 @@ packages=(
 case "${1:-build}" in
     test) packages+=(clang libclang-rt-14-dev sqlite3) ;;
     run)  packages+=(xvfb xauth) ;;
+    bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
 esac
 
 missing=()
