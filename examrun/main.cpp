@@ -1,6 +1,7 @@
 // examrun: the practice client.
 
 #include "dialogs.h"
+#include "qttranslations.h"
 #include "practicewindow.h"
 #include "questionbank.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    tk::installQtTranslations(); // Qt's own dialogs in Chinese
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--答题端"));
 
     // data/tk.db beside the executable. A bank that cannot be opened is

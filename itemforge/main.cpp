@@ -1,6 +1,7 @@
 // itemforge: the authoring tool.
 
 #include "dialogs.h"
+#include "qttranslations.h"
 #include "questionbank.h"
 #include "questioneditorwindow.h"
 
@@ -9,6 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    tk::installQtTranslations(); // Qt's own dialogs in Chinese
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端"));
 
     // data/tk.db beside the executable. A failed opening is shown and start-up

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
-# Usage: scripts/deps.sh [build|test|run|bench]   (run as root)
+# Usage: scripts/deps.sh [build|test|run|bench|package|screenshots]   (run as root)
 set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
     libicu-dev libsqlite3-dev
-    fonts-wqy-microhei
+    fonts-wqy-microhei qt6-translations-l10n librsvg2-bin
 )
 case "${1:-build}" in
-    test) packages+=(clang libclang-rt-14-dev sqlite3) ;;
+    test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev desktop-file-utils appstream) ;;
+    package) packages+=(dpkg-dev lintian desktop-file-utils appstream debootstrap) ;;
+    screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;
     bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
 esac

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Builds both programs, puts the demo bank beside them (an existing bank is
-# kept) and starts the practice client. Without a display it starts one
-# (Xvfb on :99) and says so.
+# Builds what it runs: both programs, mkbank and the demo bank beside them
+# (an existing bank is kept), not the test suite; then starts the practice
+# client. Without a display it starts one (Xvfb on :99) and says so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" --target examrun itemforge demo_bank
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export DISPLAY=:99

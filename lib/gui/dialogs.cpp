@@ -48,7 +48,10 @@ void showError(QWidget *parent, const QString &message)
         responder()(Box{ Box::Error, applicationTitle(), text });
         return;
     }
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent);
+    // The button's text is ours, not Qt's: with Qt's own translations
+    // loaded a standard Ok button would read 确定.
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::NoButton, parent);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Remakes the screenshots of the user guide (docs/images/*.png) from the real
+# programs: both run on a virtual display (Xvfb) on a copy of the demo bank,
+# and are driven from outside like a user would, by clicks and keys
+# (xdotool), finding each control through the accessibility interface
+# (AT-SPI) by its caption or accessible name. A small window manager
+# (openbox) gives the windows their title bars. Run it again when a window
+# changes.
+#
+#   scripts/screenshots.sh [OUTPUT-FOLDER]      default docs/images
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/images}")
+scripts/deps.sh screenshots
+for tool in Xvfb openbox xdotool import sqlite3 dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || [ -x "$tool" ] \
+        || { echo "missing $tool: scripts/deps.sh screenshots installs it" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' || { echo "missing python3-pyatspi" >&2; exit 1; }
+
+build=${SCREENSHOT_BUILD:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target examrun itemforge mkbank
+
+# The programs in a folder of their own, on the demo bank with a few earlier
+# results (made-up students) so that the leaderboard is not empty, and an
+# exchange file as a spreadsheet saves it (UTF-8, '|', no quoting).
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+app=$work/app
+mkdir -p "$app/wav" "$work/文件" "$out"
+cp "$build"/bin/examrun "$build"/bin/itemforge "$app/"
+cp resources/wav/*.wav "$app/wav/"
+"$build"/bin/mkbank --demo "$app/data/tk.db"
+sqlite3 "$app/data/tk.db" "insert into list (姓名,完成数量,对题,错题,完成时间) values
+    ('王芳','5','5','0','00:01:12'), ('张伟','5','4','1','00:01:40'),
+    ('刘洋','5','3','2','00:02:05'), ('陈静','5','5','0','00:01:31')"
+printf '%s\r\n' '标识|题目|标准答案|A|B|C|D' \
+    '101|“题库”中的一道题有几个选项?|C|两个|三个|四个|五个' \
+    '102|导出文件的字段用哪个字符分隔?|B|逗号|竖线|分号|空格' >"$work/文件/新题.csv"
+
+export SCREENSHOT_APP=$app SCREENSHOT_OUT=$out SCREENSHOT_WORK=$work
+dbus-run-session -- bash -c '
+    set -e
+    Xvfb :87 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=:87 QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+    bus=$!
+    openbox >/dev/null 2>&1 &  # title bars and frames, as on a desktop
+    wm=$!
+    sleep 1
+    status=0
+    /usr/bin/python3 "$0" || status=$?
+    kill $wm $bus $xvfb 2>/dev/null || true
+    exit $status
+' docs/screenshots.py 2> >(grep -v -E 'dbus-daemon|AccessDenied|SpiRegistry' >&2)
+ls -l "$out"
