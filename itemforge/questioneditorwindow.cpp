@@ -22,6 +22,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <optional>
 
@@ -29,6 +30,40 @@ namespace {
 
 // Stored question texts separate their lines with CR LF.
 const QString storedLineBreak = QStringLiteral("\r\n");
+
+// A text of the file as a line of the question box: its line breaks shown
+// as ↵, a long one cut short.
+QString asShownInBox(const QString &text, int limit)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
+    shown.replace(QLatin1Char('\r'), QStringLiteral("↵"));
+    shown.replace(QLatin1Char('\n'), QStringLiteral("↵"));
+    if (shown.size() > limit) {
+        if (shown.at(limit - 1).isHighSurrogate())
+            --limit; // never half a character
+        shown = shown.left(limit) + QStringLiteral("…");
+    }
+    return shown;
+}
+
+// What the import asks, once, of a file whose fields a spreadsheet quoted:
+// one record as it stands, and the values it goes in as without the quotes.
+QString unquoteQuestion(const QString &exampleLine, const QStringList &becomes)
+{
+    static const char *const columns[] = { "标识", "题目", "标准答案", "A", "B", "C", "D" };
+    QString text = QStringLiteral("文件里有字段用双引号括了起来，像电子表格保存的文件那样。\n\n例如这一行：\n");
+    text += asShownInBox(exampleLine, 200);
+    text += QStringLiteral("\n\n去掉引号后是：\n");
+    for (qsizetype i = 0; i < becomes.size() && i < qsizetype(std::size(columns)); ++i) {
+        const QString &value = becomes.at(i);
+        text += QString::fromUtf8(columns[i]) + QStringLiteral("：")
+                + (value.isEmpty() ? QStringLiteral("（空）") : asShownInBox(value, 80))
+                + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\n是否去掉引号？\nYes：去掉引号再导入；No：按原样导入，引号保留。");
+    return text;
+}
 
 } // namespace
 
@@ -429,6 +464,12 @@ void QuestionEditorWindow::importFile()
                 if (!run)
                     run.emplace(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
                 return run->step(done);
+            };
+            // A file a spreadsheet saved with its texts quoted: the user
+            // decides, once, whether the quotes go (Yes, the default) or
+            // are stored as they stand.
+            progress.unquote = [this](const QString &exampleLine, const QStringList &becomes) {
+                return tk::askYesNo(this, unquoteQuestion(exampleLine, becomes));
             };
             // The whole file is read before the first line goes in; a file
             // that cannot be read changes nothing.

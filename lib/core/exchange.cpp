@@ -12,6 +12,7 @@
 #include <unicode/ucnv_err.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -429,6 +430,183 @@ QStringList leadingFields(QStringView line, int count)
     return fields;
 }
 
+// ------------------------------------------------------ spreadsheet quoting
+
+namespace {
+
+bool isLineBreak(char16_t ch)
+{
+    return ch == u'\r' || ch == u'\n';
+}
+
+// Where a field that starts with the '"' at text[from] ends when it is a
+// quoted field: just after its closing quote. -1 when it is none.
+qsizetype quotedFieldEnd(QStringView text, qsizetype from)
+{
+    const qsizetype n = text.size();
+    qsizetype at = from + 1;
+    for (;;) {
+        const qsizetype quote = text.indexOf(u'"', at);
+        if (quote < 0)
+            return -1;
+        if (quote + 1 < n && text[quote + 1] == u'"') {
+            at = quote + 2; // a doubled quote stands for one
+            continue;
+        }
+        const qsizetype after = quote + 1;
+        if (after == n || text[after] == u'|' || isLineBreak(text[after].unicode()))
+            return after;
+        return -1;
+    }
+}
+
+// The next '"', CR or LF in text from from on; text.size() when none.
+qsizetype nextSpecial(QStringView text, qsizetype from)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const char16_t ch = p[i];
+        if (ch == u'"' || ch == u'\r' || ch == u'\n')
+            return i;
+    }
+    return n;
+}
+
+// The value of a quoted field (quotes included, as quotedFieldEnd found
+// it), into value when given; returns how many line breaks it holds.
+int unquote(QStringView field, QString *value)
+{
+    const QStringView inner = field.sliced(1, field.size() - 2);
+    if (value)
+        value->reserve(inner.size());
+    int breaks = 0;
+    qsizetype i = 0;
+    while (i < inner.size()) {
+        const qsizetype special = nextSpecial(inner, i);
+        if (value)
+            value->append(inner.sliced(i, special - i));
+        if (special == inner.size())
+            break;
+        if (inner[special] == u'"') {
+            // Every '"' inside is the first of a doubled pair.
+            if (value)
+                value->append(u'"');
+            i = special + 2;
+        } else {
+            if (value)
+                value->append(u"\r\n");
+            ++breaks;
+            i = special + 1;
+            if (inner[special] == u'\r' && i < inner.size() && inner[i] == u'\n')
+                ++i;
+        }
+    }
+    return breaks;
+}
+
+} // namespace
+
+QList<Record> splitRecords(QStringView text, int fieldCount)
+{
+    QList<Record> records;
+    records.reserve(lineCount(text)); // one record per line at most
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    int lineNumber = 1;
+    while (pos < n) {
+        Record record;
+        record.lineNumber = lineNumber;
+        record.fields.reserve(std::min(fieldCount, questionFields + 1));
+        const qsizetype start = pos;
+        int breaks = 0;
+        if (!isLineBreak(text[pos].unicode())) {
+            for (;;) {
+                const bool wanted = record.fields.size() < fieldCount;
+                const qsizetype quotedEnd =
+                        pos < n && text[pos] == u'"' ? quotedFieldEnd(text, pos) : -1;
+                if (quotedEnd >= 0) {
+                    record.quoted = true;
+                    QString value;
+                    breaks += unquote(text.sliced(pos, quotedEnd - pos), wanted ? &value : nullptr);
+                    if (wanted)
+                        record.fields.append(value);
+                    pos = quotedEnd;
+                } else {
+                    qsizetype end = pos;
+                    while (end < n && text[end] != u'|' && !isLineBreak(text[end].unicode()))
+                        ++end;
+                    if (wanted)
+                        record.fields.append(text.sliced(pos, end - pos).toString());
+                    pos = end;
+                }
+                if (pos < n && text[pos] == u'|') {
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+        }
+        record.text = text.sliced(start, pos - start);
+        records.append(std::move(record));
+        if (pos < n) {
+            if (text[pos] == u'\r' && pos + 1 < n && text[pos + 1] == u'\n')
+                ++pos;
+            ++pos;
+        }
+        lineNumber += 1 + breaks;
+    }
+    return records;
+}
+
+bool holdsQuotedField(QStringView text)
+{
+    // Up to the first quoted field, splitRecords cuts the text as plain lines
+    // and fields are cut: so the first quoted field is a '"' that starts a
+    // plain field.
+    for (qsizetype quote = text.indexOf(u'"'); quote >= 0; quote = text.indexOf(u'"', quote + 1)) {
+        if (quote > 0) {
+            const char16_t before = text[quote - 1].unicode();
+            if (before != u'|' && !isLineBreak(before))
+                continue;
+        }
+        if (quotedFieldEnd(text, quote) >= 0)
+            return true;
+    }
+    return false;
+}
+
+qsizetype lineCount(QStringView text)
+{
+    qsizetype lines = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ch = text[i].unicode();
+        if (!isLineBreak(ch))
+            continue;
+        ++lines;
+        if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+    }
+    if (n > 0 && !isLineBreak(text[n - 1].unicode()))
+        ++lines;
+    return lines;
+}
+
+bool isAnswerLetter(QStringView letter)
+{
+    qsizetype begin = 0, end = letter.size();
+    while (begin < end && letter[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && letter[end - 1].unicode() <= 0x20)
+        --end;
+    if (end - begin != 1)
+        return false;
+    // No character but a-d upper-cases to A-D.
+    const char16_t ch = letter[begin].unicode() | 0x20;
+    return ch >= u'a' && ch <= u'd';
+}
+
 // ------------------------------------------------------------------ files
 
 QByteArray readFile(const QString &path)
@@ -486,19 +664,37 @@ QString importReport(const ImportOutcome &outcome, int listLimit)
                          .arg(outcome.notReached);
     if (outcome.skipped.isEmpty()) {
         if (!report.isEmpty())
-            return report + QStringLiteral("此前导入了 %1 行。").arg(outcome.imported);
-        if (outcome.imported == 0)
+            report += QStringLiteral("此前导入了 %1 行。").arg(outcome.imported);
+        else if (outcome.imported == 0)
             return QStringLiteral("文件中没有题目（第 1 行是表头，不导入），未导入任何题目");
-        return QStringLiteral("导入成功");
+        else if (outcome.unusualAnswers.isEmpty())
+            return QStringLiteral("导入成功");
+    } else {
+        QStringList lines;
+        lines.reserve(outcome.skipped.size());
+        for (const SkippedLine &s : outcome.skipped)
+            lines << QStringLiteral("第 %1 行：%2").arg(s.lineNumber).arg(s.reason);
+        report += QStringLiteral("导入了 %1 行，跳过 %2 行：\n")
+                          .arg(outcome.imported)
+                          .arg(outcome.skipped.size())
+                + listed(lines, listLimit, QStringLiteral("\n"), QStringLiteral("行"));
     }
+    if (outcome.unusualAnswers.isEmpty())
+        return report;
+
+    // Each letter as stored, cut short when long.
+    constexpr qsizetype shownLetter = 20;
     QStringList lines;
-    lines.reserve(outcome.skipped.size());
-    for (const SkippedLine &s : outcome.skipped)
-        lines << QStringLiteral("第 %1 行：%2").arg(s.lineNumber).arg(s.reason);
-    return report
-            + QStringLiteral("导入了 %1 行，跳过 %2 行：\n")
-                      .arg(outcome.imported)
-                      .arg(outcome.skipped.size())
+    lines.reserve(outcome.unusualAnswers.size());
+    for (const UnusualAnswer &a : outcome.unusualAnswers) {
+        const QString letter = a.letter.size() > shownLetter
+                ? a.letter.left(shownLetter) + QStringLiteral("……")
+                : a.letter;
+        lines << QStringLiteral("第 %1 行：“%2”").arg(a.lineNumber).arg(letter);
+    }
+    const QString count = QString::number(outcome.unusualAnswers.size());
+    report += report.isEmpty() ? QStringLiteral("导入成功，但") : QStringLiteral("\n");
+    return report + QStringLiteral("有 %1 行的标准答案不是 A–D（已按原样导入）：\n").arg(count)
             + listed(lines, listLimit, QStringLiteral("\n"), QStringLiteral("行"));
 }
 

@@ -12,7 +12,8 @@
 
 // The exchange file: a subject's questions as plain text, one question per
 // line, the seven values joined by '|', after a header line of column names.
-// Nothing is quoted or escaped.
+// Nothing is quoted or escaped. A file a spreadsheet saved may come with its
+// texts quoted; it can be read with the quoting removed (splitRecords).
 //
 // Written in the legacy 8-bit encoding (GB18030 here, the system's ANSI code
 // page on Windows) without a byte-order mark, CR LF after every line. Read
@@ -103,6 +104,53 @@ QStringList leadingFields(QStringView line, int count);
 // The same as views of the line, into fields[0..count); returns how many.
 int leadingFieldViews(QStringView line, QStringView *fields, int count);
 
+// ------------------------------------------------------ spreadsheet quoting
+//
+// A spreadsheet saving its cells as text writes a field the way CSV writers
+// do: the whole field wrapped in '"', every '"' inside doubled. Such a
+// quoted field may hold '|' and line breaks; the record then runs on to the
+// closing quote. Our own files never quote, and a text of ours may start and
+// end with '"' too, so a file is read this way only when the user agrees.
+//
+// A field is quoted when its first character is '"' and a lone '"' (one not
+// doubled) further on is followed by '|', a line break or the end of the
+// text: that '"' closes it. Any other field, '"' or not, is read as it
+// stands, up to the next '|' or line break.
+
+// One record of a text read with the quoting removed: a line, or more than
+// one where a quoted field holds line breaks.
+struct Record
+{
+    // The line of the text where the record starts, counted from 1 as
+    // splitLines counts lines.
+    int lineNumber = 0;
+    // The record as it stands in the text, without the line break after it.
+    QStringView text;
+    // Its first fields (as many as asked for), the quoting removed: the
+    // outer quotes dropped, a doubled '"' made one, and every line break
+    // inside (CR LF, LF or CR) made CR LF. A record of an empty line has no
+    // field; a field list stops short where the record has fewer.
+    QStringList fields;
+    // Some field of the record, also beyond the first ones, was quoted.
+    bool quoted = false;
+};
+
+// The text's records, each cut into at most fieldCount fields (every field
+// of a record is read, to find where it ends). A line break at the very end
+// adds no empty record, as splitLines adds no empty line.
+QList<Record> splitRecords(QStringView text, int fieldCount = questionFields);
+
+// True when splitRecords would find a quoted field in the text. Quicker than
+// splitting: only fields that start with '"' are looked at.
+bool holdsQuotedField(QStringView text);
+
+// The number of lines splitLines makes of the text.
+qsizetype lineCount(QStringView text);
+
+// Is a correct letter one of A-D, trimmed (of characters U+0020 and below)
+// and upper-cased as the practice client reads it?
+bool isAnswerLetter(QStringView letter);
+
 // ------------------------------------------------------------------- files
 
 // The whole file's bytes; throws tk::Error when it cannot be read (missing,
@@ -118,7 +166,8 @@ QString withDefaultSuffix(const QString &path);
 // ----------------------------------------------------------------- reports
 
 // One question line that did not go in: its line number in the file (the
-// header is line 1) and why.
+// header is line 1; for a record of more than one line, its first line) and
+// why.
 struct SkippedLine
 {
     int lineNumber = 0;
@@ -128,12 +177,22 @@ struct SkippedLine
 // Why a line of too few fields is skipped.
 QString tooFewFieldsReason(int fieldCount);
 
+// A question line that went in although its correct letter is not one of
+// A-D (see isAnswerLetter): the letter as stored.
+struct UnusualAnswer
+{
+    int lineNumber = 0;
+    QString letter;
+};
+
 // How an import went: the question lines that went in, those skipped, and
 // the lines never taken up because the user stopped the run.
 struct ImportOutcome
 {
     int imported = 0;
     QList<SkippedLine> skipped;
+    // Among those that went in, the ones whose correct letter is not A-D.
+    QList<UnusualAnswer> unusualAnswers;
     int firstNotReached = 0; // its line number; 0 when the run went to the end
     int notReached = 0;
     // The error that stopped the run (not even a transaction could be begun);
@@ -141,9 +200,11 @@ struct ImportOutcome
     std::optional<QString> stoppedBy;
 };
 
-// What the user is told after an import: "导入成功" only when every question
-// line went in; otherwise how many went in and which were skipped and why,
-// at most listLimit of them, then how many more.
+// What the user is told after an import: "导入成功" alone only when every
+// question line went in with a correct letter of A-D; otherwise how many went
+// in and which were skipped and why, then the lines whose correct letter is
+// not A-D ("标准答案不是 A–D"), each list at most listLimit long, then how
+// many more.
 QString importReport(const ImportOutcome &outcome, int listLimit = 20);
 
 // What the user is told after an export: "导出成功", or, when some questions

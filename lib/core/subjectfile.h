@@ -25,6 +25,17 @@ struct ImportProgress
     // After each question line: its line number, and why it was skipped
     // (nothing when it went in).
     std::function<void(int lineNumber, const std::optional<QString> &skipped)> after;
+    // Asked once, before the first line goes in, when the file holds a field
+    // quoted the way spreadsheets quote (see tk::exchange::splitRecords):
+    // one such record as it stands in the file (the first question record
+    // with a quoted field, or the header when no other has one; it may hold
+    // line breaks) and the fields it becomes with the quoting removed (at
+    // most the seven that are stored). True reads the whole file with the
+    // quoting removed: a
+    // quoted field may then hold '|' and line breaks (stored as CR LF); false
+    // reads every line as it stands, quotes and all. When not set, the file
+    // is read as it stands and nothing is asked.
+    std::function<bool(const QString &exampleLine, const QStringList &becomes)> unquote;
 };
 
 // Imports the exchange file at path into the subject: the whole file is read
@@ -33,7 +44,10 @@ struct ImportProgress
 // as a question of its first seven fields in a transaction of its own. A
 // line of too few fields, or one the engine refuses, is skipped and the
 // import goes on; when not even a transaction can be begun, the import stops
-// there and the outcome says why.
+// there and the outcome says why. A line that goes in with a correct letter
+// other than A-D is listed in the outcome. With the quoting removed (see
+// ImportProgress::unquote), "line" reads "record", and a record's line
+// number is that of its first line in the file.
 exchange::ImportOutcome importSubject(QuestionBank &bank, const QString &subject,
                                       const QString &path, const ImportProgress &progress = {});
 

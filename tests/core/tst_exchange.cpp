@@ -1,15 +1,21 @@
 // The exchange file as bytes and text: encodings written and read, line and
-// field splitting, the header and question lines, the files themselves and
+// field splitting, spreadsheet quoting, the header and question lines, the
+// files themselves, files a spreadsheet saved imported into a real bank, and
 // what the user is told afterwards.
 
 #include "errors.h"
 #include "exchange.h"
+#include "questionbank.h"
+#include "subjectfile.h"
+#include "testbank.h"
 #include "textrules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unicode/ucnv.h>
 
 namespace ex = tk::exchange;
 
@@ -37,6 +43,30 @@ const QByteArray headerGb = hex("b1eacab6" "7c" "cce2c4bf" "7c" "b1ead7bcb4f0b0b
 
 const QString extB = QString::fromUcs4(U"\U00020000"); // outside the BMP and outside GBK
 
+// The bytes read strictly as GB18030 (ICU's converter, stopping at the first
+// byte sequence GB18030 does not allow); nothing when they are not GB18030.
+std::optional<QString> strictGb18030(const QByteArray &bytes)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter *c = ucnv_open("GB18030", &err);
+    ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    QString text(bytes.size() + 1, Qt::Uninitialized);
+    const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &err);
+    ucnv_close(c);
+    if (U_FAILURE(err))
+        return std::nullopt;
+    text.resize(n);
+    return text;
+}
+
+QByteArray gb18030(const QString &text)
+{
+    QByteArray out = ex::encode({ text });
+    out.chop(2); // the encoder's CR LF
+    return out;
+}
+
 } // namespace
 
 class TestExchange : public QObject
@@ -50,12 +80,18 @@ private slots:
     void encoderPiecesMatchEncode();
     void decodeBytes_data();
     void decodeBytes();
+    void utf8ThatIsAlsoGb18030_data();
+    void utf8ThatIsAlsoGb18030();
     void roundTrip_data();
     void roundTrip();
     void lines_data();
     void lines();
     void fields_data();
     void fields();
+    void records_data();
+    void records();
+    void answerLetters_data();
+    void answerLetters();
     void headerAndQuestionLines();
     void faithful_data();
     void faithful();
@@ -64,6 +100,9 @@ private slots:
     void unreadableFiles_data();
     void unreadableFiles();
     void writeReplacesAndFails();
+    void importSpreadsheetFile_data();
+    void importSpreadsheetFile();
+    void importUnquotedLineNumbers();
     void defaultSuffix_data();
     void defaultSuffix();
     void importReports_data();
@@ -220,6 +259,29 @@ void TestExchange::decodeBytes()
     QCOMPARE(ex::decode(bytes), text);
 }
 
+void TestExchange::utf8ThatIsAlsoGb18030_data()
+{
+    // Chinese UTF-8 text, no byte-order mark, whose bytes also happen to be
+    // well-formed GB18030 (most such text is: three-byte characters read as
+    // pairs of bytes). It must be read as UTF-8.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the header") << header;
+    QTest::newRow("a question sheet")
+            << header + QStringLiteral("\r\n1|键盘是输入设备|A|对|错|不知道|其他\r\n"
+                                       "2|操作系统是什么软件|A|系统软件|应用软件|工具|游戏\r\n"
+                                       "3|显示器属于什么设备|B|输入|输出|存储|运算\r\n");
+}
+
+void TestExchange::utf8ThatIsAlsoGb18030()
+{
+    QFETCH(QString, text);
+    const QByteArray bytes = text.toUtf8();
+    const std::optional<QString> asGb18030 = strictGb18030(bytes);
+    QVERIFY2(asGb18030.has_value(), "the sample must be well-formed GB18030 as well");
+    QVERIFY(*asGb18030 != text);
+    QCOMPARE(ex::decode(bytes), text);
+}
+
 void TestExchange::roundTrip_data()
 {
     QTest::addColumn<QStringList>("lines");
@@ -262,6 +324,7 @@ void TestExchange::lines()
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(ex::splitLines(text), lines);
+    QCOMPARE(ex::lineCount(text), lines.size());
 }
 
 void TestExchange::fields_data()
@@ -290,6 +353,118 @@ void TestExchange::fields()
     QFETCH(QString, line);
     QFETCH(QStringList, fields);
     QCOMPARE(ex::splitFields(line), fields);
+}
+
+// ------------------------------------------------------ spreadsheet quoting
+
+void TestExchange::records_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fieldCount");
+    QTest::addColumn<QList<int>>("lineNumbers");
+    QTest::addColumn<QStringList>("texts"); // each record as it stands
+    QTest::addColumn<QList<QStringList>>("fields");
+    QTest::addColumn<QList<bool>>("quoted");
+
+    using Fields = QList<QStringList>;
+    QTest::newRow("no quotes: the lines and fields of the plain split")
+            << "a|b\r\n\r\nc|\n|" << 7 << QList<int>{ 1, 2, 3, 4 }
+            << QStringList{ "a|b", "", "c|", "|" }
+            << Fields{ { "a", "b" }, {}, { "c", "" }, { "", "" } }
+            << QList<bool>{ false, false, false, false };
+    QTest::newRow("every text quoted")
+            << QStringLiteral("\"标识\"|\"题目\"\r\n1|\"题\"|\"A\"") << 7 << QList<int>{ 1, 2 }
+            << QStringList{ QStringLiteral("\"标识\"|\"题目\""), QStringLiteral("1|\"题\"|\"A\"") }
+            << Fields{ { "标识", "题目" }, { "1", "题", "A" } } << QList<bool>{ true, true };
+    QTest::newRow("doubled quotes, an empty quoted field, a quote alone")
+            << QStringLiteral("\"他说：\"\"你好\"\"\"|\"\"|\"\"\"\"") << 7 << QList<int>{ 1 }
+            << QStringList{ QStringLiteral("\"他说：\"\"你好\"\"\"|\"\"|\"\"\"\"") }
+            << Fields{ { "他说：\"你好\"", "", "\"" } } << QList<bool>{ true };
+    QTest::newRow("a quoted bar") << "1|\"a|b\"|c" << 7 << QList<int>{ 1 }
+                                  << QStringList{ "1|\"a|b\"|c" } << Fields{ { "1", "a|b", "c" } }
+                                  << QList<bool>{ true };
+    QTest::newRow("line breaks inside become CR LF; records start on the file's lines")
+            << "1|\"x\ny\"|A\r\n2|\"p\r\nq\rr\"|B\n3|\"\n\""
+            << 7 << QList<int>{ 1, 3, 6 }
+            << QStringList{ "1|\"x\ny\"|A", "2|\"p\r\nq\rr\"|B", "3|\"\n\"" }
+            << Fields{ { "1", "x\r\ny", "A" }, { "2", "p\r\nq\r\nr", "B" }, { "3", "\r\n" } }
+            << QList<bool>{ true, true, true };
+    QTest::newRow("a break after the last record adds none")
+            << "\"a\"\r\n" << 7 << QList<int>{ 1 } << QStringList{ "\"a\"" } << Fields{ { "a" } }
+            << QList<bool>{ true };
+    QTest::newRow("quotes inside a field are not quoting")
+            << "a\"b\"|c\"" << 7 << QList<int>{ 1 } << QStringList{ "a\"b\"|c\"" }
+            << Fields{ { "a\"b\"", "c\"" } } << QList<bool>{ false };
+    QTest::newRow("text after the closing quote: not quoted")
+            << "\"a\"b|c\n\"x\" |y" << 7 << QList<int>{ 1, 2 }
+            << QStringList{ "\"a\"b|c", "\"x\" |y" } << Fields{ { "\"a\"b", "c" }, { "\"x\" ", "y" } }
+            << QList<bool>{ false, false };
+    QTest::newRow("never closed: read as it stands, the line ends it")
+            << "\"a|b\r\nc|\"x" << 7 << QList<int>{ 1, 2 } << QStringList{ "\"a|b", "c|\"x" }
+            << Fields{ { "\"a", "b" }, { "c", "\"x" } } << QList<bool>{ false, false };
+    QTest::newRow("a quote that pairs up lines later closes there")
+            << "\"a|b\r\nc|\"\"\"" << 7 << QList<int>{ 1 } << QStringList{ "\"a|b\r\nc|\"\"\"" }
+            << Fields{ { "a|b\r\nc|\"" } } << QList<bool>{ true };
+    QTest::newRow("a quote alone") << "\"|x" << 7 << QList<int>{ 1 } << QStringList{ "\"|x" }
+                                   << Fields{ { "\"", "x" } } << QList<bool>{ false };
+    QTest::newRow("only the first fields kept; a later quoted one still joins lines")
+            << "a|b|\"c\nd\"|e\nf" << 2 << QList<int>{ 1, 3 } << QStringList{ "a|b|\"c\nd\"|e", "f" }
+            << Fields{ { "a", "b" }, { "f" } } << QList<bool>{ true, false };
+    QTest::newRow("empty text") << "" << 7 << QList<int>{} << QStringList{} << Fields{}
+                                << QList<bool>{};
+}
+
+void TestExchange::records()
+{
+    QFETCH(QString, text);
+    QFETCH(int, fieldCount);
+    QFETCH(QList<int>, lineNumbers);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<QStringList>, fields);
+    QFETCH(QList<bool>, quoted);
+
+    const QList<ex::Record> records = ex::splitRecords(text, fieldCount);
+    QList<int> gotLines;
+    QStringList gotTexts;
+    QList<QStringList> gotFields;
+    QList<bool> gotQuoted;
+    for (const ex::Record &r : records) {
+        gotLines << r.lineNumber;
+        gotTexts << r.text.toString();
+        gotFields << r.fields;
+        gotQuoted << r.quoted;
+    }
+    QCOMPARE(gotLines, lineNumbers);
+    QCOMPARE(gotTexts, texts);
+    QCOMPARE(gotFields, fields);
+    QCOMPARE(gotQuoted, quoted);
+    QCOMPARE(ex::holdsQuotedField(text), quoted.contains(true));
+}
+
+void TestExchange::answerLetters_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("isLetter");
+    QTest::newRow("A") << "A" << true;
+    QTest::newRow("d") << "d" << true;
+    QTest::newRow("blanks and breaks around") << " \tC\r\n" << true;
+    QTest::newRow("E") << "E" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blank") << " " << false;
+    QTest::newRow("two letters") << "AB" << false;
+    QTest::newRow("quoted") << "\"A\"" << false;
+    QTest::newRow("full-width Ａ") << QStringLiteral("Ａ") << false;
+    QTest::newRow("ideographic blank is no blank") << QStringLiteral("\u3000B") << false;
+    QTest::newRow("Cyrillic а") << QStringLiteral("\u0430") << false;
+}
+
+void TestExchange::answerLetters()
+{
+    QFETCH(QString, letter);
+    QFETCH(bool, isLetter);
+    QCOMPARE(ex::isAnswerLetter(letter), isLetter);
+    // The practice client's reading: trimmed, upper-cased, one of A-D.
+    QCOMPARE(QStringList({ "A", "B", "C", "D" }).contains(tk::trimmed(letter).toUpper()), isLetter);
 }
 
 void TestExchange::headerAndQuestionLines()
@@ -410,6 +585,213 @@ void TestExchange::writeReplacesAndFails()
     QVERIFY_THROWS_EXCEPTION(tk::Error, ex::writeFile(dir.filePath("no/such/folder.csv"), "x"));
 }
 
+// ------------------------------------------- spreadsheet files into a bank
+
+namespace {
+
+const QString subject = QStringLiteral("练习");
+
+// Question rows as stored: the identifier's storage class, then the seven values.
+QList<QStringList> storedRows(const tktest::TestBank &bank)
+{
+    return bank.rows(QStringLiteral("SELECT typeof(标识), 标识, 题目, 标准答案, A, B, C, D FROM ")
+                     + tk::quoted(subject) + QStringLiteral(" ORDER BY rowid"));
+}
+
+// Saved from a spreadsheet with "quote all text cells": every text quoted,
+// numbers as they are, an empty cell empty.
+const QString allQuoted = QStringLiteral(
+        "\"标识\"|\"题目\"|\"标准答案\"|\"A\"|\"B\"|\"C\"|\"D\"\n"
+        "1|\"计算机的核心部件是什么？\"|\"C\"|\"内存\"|\"硬盘\"|\"中央处理器\"|\"显示器\"\n"
+        "2|\"他说：\"\"你好\"\"\"|\"A\"|\"甲|乙\"|\"乙\"||\"丁\"\n");
+// Saved with the least quoting: only a text holding '|', '"' or a line
+// break quoted; numbers the spreadsheet reformatted (1000 typed as
+// 1.00E+03, 2.5 as 2.50E+00, 007 kept as text).
+const QString minimalQuoting = QStringLiteral(
+        "标识|题目|标准答案|A|B|C|D\n"
+        "1.00E+03|\"他说：\"\"你好\"\"\"|b|甲|乙|丙|丁\n"
+        "2.50E+00|\"第一行\n第二行\"|C|\"a|b\"|1.00E+03|0.5|\n"
+        "007|x|E|a|b|c|d\n");
+
+QByteArray withCrLf(const QString &text)
+{
+    return QString(text).replace(QLatin1String("\n"), QLatin1String("\r\n")).toUtf8();
+}
+
+QString crLf(QString text)
+{
+    return text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
+} // namespace
+
+void TestExchange::importSpreadsheetFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("answer"); // -1: nobody to ask; 0: keep the quotes; 1: remove them
+    QTest::addColumn<QString>("example"); // null: nothing asked
+    QTest::addColumn<QStringList>("becomes");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<QString>("report");
+
+    using Rows = QList<QStringList>;
+    const QString exampleAll =
+            QStringLiteral("1|\"计算机的核心部件是什么？\"|\"C\"|\"内存\"|\"硬盘\"|\"中央处理器\"|\"显示器\"");
+    const QStringList becomesAll{ "1", "计算机的核心部件是什么？", "C", "内存", "硬盘", "中央处理器", "显示器" };
+    const Rows unquotedAll{ { "integer", "1", "计算机的核心部件是什么？", "C", "内存", "硬盘", "中央处理器", "显示器" },
+                            { "integer", "2", "他说：\"你好\"", "A", "甲|乙", "乙", "", "丁" } };
+    const Rows asReadAll{ { "integer", "1", "\"计算机的核心部件是什么？\"", "\"C\"", "\"内存\"", "\"硬盘\"",
+                            "\"中央处理器\"", "\"显示器\"" },
+                          { "integer", "2", "\"他说：\"\"你好\"\"\"", "\"A\"", "\"甲", "乙\"", "\"乙\"", "" } };
+    const QString lettersAll = QStringLiteral(
+            "导入成功，但有 2 行的标准答案不是 A–D（已按原样导入）：\n第 2 行：“\"C\"”\n第 3 行：“\"A\"”");
+
+    QTest::newRow("all text quoted, GB18030, CR LF: quotes removed")
+            << gb18030(crLf(allQuoted)) << 1 << exampleAll << becomesAll << unquotedAll
+            << QStringLiteral("导入成功");
+    QTest::newRow("all text quoted, UTF-8, LF: quotes removed")
+            << allQuoted.toUtf8() << 1 << exampleAll << becomesAll << unquotedAll
+            << QStringLiteral("导入成功");
+    QTest::newRow("all text quoted, GB18030: quotes kept")
+            << gb18030(crLf(allQuoted)) << 0 << exampleAll << becomesAll << asReadAll << lettersAll;
+    QTest::newRow("all text quoted, UTF-8: nobody asked, quotes kept")
+            << allQuoted.toUtf8() << -1 << QString() << QStringList() << asReadAll << lettersAll;
+
+    const QString exampleMinimal = QStringLiteral("1.00E+03|\"他说：\"\"你好\"\"\"|b|甲|乙|丙|丁");
+    const QStringList becomesMinimal{ "1.00E+03", "他说：\"你好\"", "b", "甲", "乙", "丙", "丁" };
+    // The identifier column has integer affinity: a number in exponent form
+    // is stored as the number it stands for, an integer when it is whole;
+    // the text columns keep the spreadsheet's text.
+    const Rows unquotedMinimal{ { "integer", "1000", "他说：\"你好\"", "b", "甲", "乙", "丙", "丁" },
+                                { "real", "2.5", "第一行\r\n第二行", "C", "a|b", "1.00E+03", "0.5", "" },
+                                { "integer", "7", "x", "E", "a", "b", "c", "d" } };
+    const QString letterMinimal = QStringLiteral(
+            "导入成功，但有 1 行的标准答案不是 A–D（已按原样导入）：\n第 5 行：“E”");
+    QTest::newRow("least quoting, UTF-8, LF: quotes removed")
+            << minimalQuoting.toUtf8() << 1 << exampleMinimal << becomesMinimal << unquotedMinimal
+            << letterMinimal;
+    QTest::newRow("least quoting, GB18030, CR LF: quotes removed")
+            << gb18030(crLf(minimalQuoting)) << 1 << exampleMinimal << becomesMinimal
+            << unquotedMinimal << letterMinimal;
+    QTest::newRow("least quoting, UTF-8: quotes kept")
+            << withCrLf(minimalQuoting) << 0 << exampleMinimal << becomesMinimal
+            << Rows{ { "integer", "1000", "\"他说：\"\"你好\"\"\"", "b", "甲", "乙", "丙", "丁" },
+                     { "text", "第二行\"", "C", "\"a", "b\"", "1.00E+03", "0.5", "" },
+                     { "integer", "7", "x", "E", "a", "b", "c", "d" } }
+            << QStringLiteral("导入了 3 行，跳过 1 行：\n第 3 行：只有 2 个字段，少于 7 个\n"
+                              "有 2 行的标准答案不是 A–D（已按原样导入）：\n第 4 行：“\"a”\n第 5 行：“E”");
+
+    QTest::newRow("quotes that are no spreadsheet quoting: nothing asked")
+            << QStringLiteral("标识|题目|标准答案|A|B|C|D\r\n1|他说\"你好\"|A|\"甲\"乙|乙\"|\"丙\" |\"\"丁")
+                       .toUtf8()
+            << 1 << QString() << QStringList()
+            << Rows{ { "integer", "1", "他说\"你好\"", "A", "\"甲\"乙", "乙\"", "\"丙\" ", "\"\"丁" } }
+            << QStringLiteral("导入成功");
+    QTest::newRow("only the header quoted: the header is the example")
+            << gb18030(QStringLiteral("\"标识\"|\"题目\"|\"标准答案\"|\"A\"|\"B\"|\"C\"|\"D\"\r\n1|q|A|a|b|c|d"))
+            << 1 << QStringLiteral("\"标识\"|\"题目\"|\"标准答案\"|\"A\"|\"B\"|\"C\"|\"D\"")
+            << QStringList{ "标识", "题目", "标准答案", "A", "B", "C", "D" }
+            << Rows{ { "integer", "1", "q", "A", "a", "b", "c", "d" } } << QStringLiteral("导入成功");
+}
+
+void TestExchange::importSpreadsheetFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, answer);
+    QFETCH(QString, example);
+    QFETCH(QStringList, becomes);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(QString, report);
+
+    tktest::TestBank bank;
+    bank.addSubject(subject);
+    const QString path = QDir(bank.programDir()).filePath(QStringLiteral("题库.csv"));
+    tktest::writeFile(path, file);
+
+    QStringList asked;
+    QStringList shown;
+    tk::ImportProgress progress;
+    if (answer >= 0) {
+        progress.unquote = [&](const QString &line, const QStringList &fields) {
+            asked << line;
+            shown = fields;
+            return answer == 1;
+        };
+    }
+    ex::ImportOutcome outcome;
+    {
+        tk::QuestionBank qb(bank.programDir());
+        outcome = tk::importSubject(qb, subject, path, progress);
+    }
+    QCOMPARE(asked, example.isNull() ? QStringList() : QStringList{ example });
+    QCOMPARE(shown, becomes);
+    QCOMPARE(storedRows(bank), stored);
+    QCOMPARE(ex::importReport(outcome), report);
+}
+
+void TestExchange::importUnquotedLineNumbers()
+{
+    // Records of more than one line, a record of too few fields and a letter
+    // that is not A-D: what the import reports counts the file's lines.
+    const QString text = QStringLiteral(
+            "标识|题目|标准答案|A|B|C|D\n"      // 1
+            "1|\"一行\n"                        // 2
+            "两行\"|A|a|b|c|d\n"                // 3
+            "2|\"太少\"|B\n"                    // 4
+            "3|\"x\"|\"e\"|a|b|c|d\n"           // 5
+            "4|\"多\r\n"                        // 6
+            "行|\"|C|a|b|c|d\r\n"               // 7
+            "5|q|D|a|b|c|d");                   // 8
+    tktest::TestBank bank;
+    bank.addSubject(subject);
+    const QString path = QDir(bank.programDir()).filePath(QStringLiteral("题库.csv"));
+    tktest::writeFile(path, text.toUtf8());
+
+    QList<int> lines;
+    QList<int> totals;
+    QStringList skipped;
+    tk::ImportProgress progress;
+    progress.unquote = [](const QString &, const QStringList &) { return true; };
+    progress.before = [&](int, int total) {
+        totals << total;
+        return true;
+    };
+    progress.after = [&](int lineNumber, const std::optional<QString> &reason) {
+        lines << lineNumber;
+        if (reason)
+            skipped << *reason;
+    };
+    ex::ImportOutcome outcome;
+    {
+        tk::QuestionBank qb(bank.programDir());
+        outcome = tk::importSubject(qb, subject, path, progress);
+    }
+    QCOMPARE(lines, (QList<int>{ 2, 4, 5, 6, 8 }));
+    QCOMPARE(totals, QList<int>(5, 5));
+    QCOMPARE(skipped, QStringList{ "只有 3 个字段，少于 7 个" });
+    QCOMPARE(outcome.imported, 4);
+    QCOMPARE(storedRows(bank),
+             (QList<QStringList>{ { "integer", "1", "一行\r\n两行", "A", "a", "b", "c", "d" },
+                                  { "integer", "3", "x", "e", "a", "b", "c", "d" },
+                                  { "integer", "4", "多\r\n行|", "C", "a", "b", "c", "d" },
+                                  { "integer", "5", "q", "D", "a", "b", "c", "d" } }));
+    QCOMPARE(ex::importReport(outcome),
+             QStringLiteral("导入了 4 行，跳过 1 行：\n第 4 行：只有 3 个字段，少于 7 个\n"
+                            "有 1 行的标准答案不是 A–D（已按原样导入）：\n第 5 行：“e”"));
+
+    // Stopped before the record on lines 6 and 7: lines 6 to 8 are not taken up.
+    bank.exec(QStringLiteral("DELETE FROM ") + tk::quoted(subject));
+    progress.before = [](int done, int) { return done < 3; };
+    {
+        tk::QuestionBank qb(bank.programDir());
+        outcome = tk::importSubject(qb, subject, path, progress);
+    }
+    QCOMPARE(outcome.imported, 2);
+    QCOMPARE(outcome.firstNotReached, 6);
+    QCOMPARE(outcome.notReached, 3);
+    QCOMPARE(storedRows(bank).size(), 2);
+}
+
 void TestExchange::defaultSuffix_data()
 {
     QTest::addColumn<QString>("typed");
@@ -435,29 +817,49 @@ void TestExchange::importReports_data()
     QTest::addColumn<int>("imported");
     QTest::addColumn<int>("skipped");
     QTest::addColumn<int>("notReached");
+    QTest::addColumn<int>("unusual"); // lines that went in with a letter other than A-D
     QTest::addColumn<QStringList>("expected"); // parts, in order
     QTest::addColumn<QStringList>("absent");
 
-    QTest::newRow("all in") << 3 << 0 << 0 << QStringList{ "导入成功" } << QStringList{ "跳过" };
+    QTest::newRow("all in") << 3 << 0 << 0 << 0 << QStringList{ "导入成功" } << QStringList{ "跳过" };
     QTest::newRow("nothing in the file")
-            << 0 << 0 << 0 << QStringList{ "没有题目" } << QStringList{ "导入成功" };
+            << 0 << 0 << 0 << 0 << QStringList{ "没有题目" } << QStringList{ "导入成功" };
     QTest::newRow("one skipped")
-            << 2 << 1 << 0 << QStringList{ "导入了 2 行，跳过 1 行", "第 2 行：reason 2" }
-            << QStringList{ "导入成功", "另有", "中断" };
-    QTest::newRow("all skipped") << 0 << 3 << 0
+            << 2 << 1 << 0 << 0 << QStringList{ "导入了 2 行，跳过 1 行", "第 2 行：reason 2" }
+            << QStringList{ "导入成功", "另有", "中断", "标准答案" };
+    QTest::newRow("all skipped") << 0 << 3 << 0 << 0
                                  << QStringList{ "导入了 0 行，跳过 3 行", "第 2 行", "第 3 行",
                                                  "第 4 行：reason 4" }
                                  << QStringList{ "导入成功" };
     QTest::newRow("twenty listed, then how many more")
-            << 1 << 25 << 0
+            << 1 << 25 << 0 << 0
             << QStringList{ "跳过 25 行", "第 21 行", "第 21 行：reason 21\n……另有 5 行未列出" }
             << QStringList{ "第 22 行", "导入成功" };
     QTest::newRow("stopped by the user")
-            << 4 << 0 << 7 << QStringList{ "中断", "第 40 行起的 7 行", "此前导入了 4 行" }
+            << 4 << 0 << 7 << 0 << QStringList{ "中断", "第 40 行起的 7 行", "此前导入了 4 行" }
             << QStringList{ "导入成功" };
     QTest::newRow("stopped after a skipped line")
-            << 4 << 1 << 7 << QStringList{ "中断", "第 40 行起的 7 行", "导入了 4 行，跳过 1 行" }
+            << 4 << 1 << 7 << 0 << QStringList{ "中断", "第 40 行起的 7 行", "导入了 4 行，跳过 1 行" }
             << QStringList{ "导入成功" };
+    QTest::newRow("all in, some letters not A-D")
+            << 3 << 0 << 0 << 2
+            << QStringList{ "导入成功，但有 2 行的标准答案不是 A–D（已按原样导入）：\n",
+                            "第 102 行：“letter 102”\n第 103 行：“letter 103”" }
+            << QStringList{ "跳过", "另有" };
+    QTest::newRow("skipped lines, then letters not A-D")
+            << 2 << 1 << 0 << 1
+            << QStringList{ "导入了 2 行，跳过 1 行：\n第 2 行：reason 2\n",
+                            "有 1 行的标准答案不是 A–D", "第 102 行：“letter 102”" }
+            << QStringList{ "导入成功" };
+    QTest::newRow("stopped, then letters not A-D")
+            << 4 << 0 << 7 << 1
+            << QStringList{ "第 40 行起的 7 行", "此前导入了 4 行。\n有 1 行的标准答案不是 A–D",
+                            "第 102 行" }
+            << QStringList{ "导入成功" };
+    QTest::newRow("twenty letters listed, then how many more")
+            << 30 << 0 << 0 << 25
+            << QStringList{ "有 25 行的标准答案不是 A–D", "第 121 行：“letter 121”\n……另有 5 行未列出" }
+            << QStringList{ "第 122 行" };
 }
 
 void TestExchange::importReports()
@@ -465,12 +867,15 @@ void TestExchange::importReports()
     QFETCH(int, imported);
     QFETCH(int, skipped);
     QFETCH(int, notReached);
+    QFETCH(int, unusual);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, absent);
     ex::ImportOutcome outcome;
     outcome.imported = imported;
     for (int i = 0; i < skipped; ++i)
         outcome.skipped.append({ i + 2, QStringLiteral("reason %1").arg(i + 2) });
+    for (int i = 0; i < unusual; ++i)
+        outcome.unusualAnswers.append({ i + 102, QStringLiteral("letter %1").arg(i + 102) });
     if (notReached > 0) {
         outcome.firstNotReached = 40;
         outcome.notReached = notReached;
@@ -485,6 +890,14 @@ void TestExchange::importReports()
     for (const QString &part : absent)
         QVERIFY2(!report.contains(part), qPrintable(report));
     QCOMPARE(ex::tooFewFieldsReason(6), QStringLiteral("只有 6 个字段，少于 7 个"));
+
+    // A long letter is shown cut short.
+    ex::ImportOutcome longLetter;
+    longLetter.imported = 1;
+    longLetter.unusualAnswers.append({ 2, QString(30, QLatin1Char('x')) });
+    QCOMPARE(ex::importReport(longLetter),
+             QStringLiteral("导入成功，但有 1 行的标准答案不是 A–D（已按原样导入）：\n第 2 行：“")
+                     + QString(20, QLatin1Char('x')) + QStringLiteral("……”"));
 }
 
 void TestExchange::exportReports()

@@ -1,8 +1,11 @@
 // Fuzz target for exchange files on arbitrary bytes. Reading: the decoder
 // (byte-order marks, UTF-8 detection, the legacy encoding, the NUL stop), the
-// line splitter and the field splitter. Writing: the same bytes handed to the
-// encoder as a bank's UTF-8 text give what encoding their decoded text gives,
-// and the check for line-breaking bytes agrees with the check on the text.
+// line splitter and the field splitter, and the split that removes
+// spreadsheet quoting (it agrees with the plain split where nothing is
+// quoted, and what it reads, quoted again, reads back the same). Writing:
+// the same bytes handed to the encoder as a bank's UTF-8 text give what
+// encoding their decoded text gives, and the check for line-breaking bytes
+// agrees with the check on the text.
 
 #include "exchange.h"
 #include "textrules.h"
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -20,6 +24,71 @@ namespace {
 {
     std::fprintf(stderr, "exchange fuzz check failed: %s\n", what);
     std::abort();
+}
+
+// A field as a spreadsheet quotes it.
+QString quotedField(const QString &value)
+{
+    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\""))
+            + QLatin1Char('"');
+}
+
+void checkRecords(const QString &text, const QStringList &lines)
+{
+    namespace ex = tk::exchange;
+    constexpr int every = std::numeric_limits<int>::max();
+    const QList<ex::Record> records = ex::splitRecords(text, every);
+    const QList<ex::Record> firstThree = ex::splitRecords(text, 3);
+    if (firstThree.size() != records.size())
+        fail("records end where they end, however many fields are kept");
+    bool quoted = false;
+    int lineNumber = 0;
+    for (const ex::Record &record : records) {
+        quoted = quoted || record.quoted;
+        if (record.lineNumber <= lineNumber)
+            fail("records start on later and later lines");
+        lineNumber = record.lineNumber;
+        if (!record.quoted && record.fields.join(QLatin1Char('|')) != record.text)
+            fail("a record without a quoted field is its fields joined");
+        if (record.text.isEmpty() != record.fields.isEmpty())
+            fail("only an empty record has no field");
+        if (firstThree.at(&record - records.data()).fields != record.fields.mid(0, 3))
+            fail("the first fields are cut as the whole record is");
+        for (const QString &field : record.fields) {
+            const qsizetype pairs = field.count(QLatin1String("\r\n"));
+            if (field.count(QLatin1Char('\r')) != pairs || field.count(QLatin1Char('\n')) != pairs)
+                fail("every line break inside a field is CR LF");
+        }
+    }
+    if (lineNumber > ex::lineCount(text) || qsizetype(lines.size()) != ex::lineCount(text))
+        fail("lines are counted as they are split");
+    if (quoted != ex::holdsQuotedField(text))
+        fail("the quick look for a quoted field agrees with the split");
+    if (!quoted) {
+        if (records.size() != lines.size())
+            fail("without quoting, a record is a line");
+        for (qsizetype i = 0; i < records.size(); ++i)
+            if (records.at(i).fields != ex::splitFields(lines.at(i)))
+                fail("without quoting, a record's fields are the line's");
+    }
+
+    // Every field quoted again and read back: the same fields.
+    QString written;
+    for (const ex::Record &record : records) {
+        QStringList fields;
+        for (const QString &field : record.fields)
+            fields << quotedField(field);
+        written += fields.join(QLatin1Char('|')) + QLatin1String("\r\n");
+    }
+    const QList<ex::Record> again = ex::splitRecords(written, every);
+    if (again.size() != records.size())
+        fail("quoted again, as many records");
+    for (qsizetype i = 0; i < again.size(); ++i) {
+        if (again.at(i).fields != records.at(i).fields)
+            fail("quoted again, the same fields");
+        if (again.at(i).quoted == records.at(i).fields.isEmpty())
+            fail("quoted again, every record with a field is quoted");
+    }
 }
 
 } // namespace
@@ -32,7 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (text.contains(QChar(0)))
         fail("reading stops at the first NUL");
     qsizetype total = 0;
-    for (const QString &line : tk::exchange::splitLines(text)) {
+    const QStringList lines = tk::exchange::splitLines(text);
+    checkRecords(text, lines);
+    for (const QString &line : lines) {
         if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
             fail("a line never holds a line break");
         const QStringList fields = tk::exchange::splitFields(line);

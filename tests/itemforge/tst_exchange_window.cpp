@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #include <unicode/ucnv.h>
@@ -27,6 +28,8 @@ using tktest::TestBank;
 using Button = EditorDriver::Button;
 using Field = EditorDriver::Field;
 using FileDialog = QuestionEditorWindow::FileDialog;
+
+Q_DECLARE_METATYPE(tk::exchange::ImportOutcome)
 
 namespace {
 
@@ -76,6 +79,9 @@ private slots:
     void importStoresFieldsExactlyAsRead();
     void importWhileAnotherProgramHoldsTheBank();
     void utf8WithoutMarkThatIsAlsoGb18030();
+    void spreadsheetFiles_data();
+    void spreadsheetFiles();
+    void quotingQuestionShowsOneExample();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void existingFileIsReplaced();
@@ -300,6 +306,149 @@ void TestExchangeWindow::utf8WithoutMarkThatIsAlsoGb18030()
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
     QCOMPARE(editor.listedQuestions(), (QStringList{ "1", "2", "3" }));
     QCOMPARE(editor.storedQuestions(subject), rows);
+}
+
+void TestExchangeWindow::spreadsheetFiles_data()
+{
+    // A question sheet typed into a spreadsheet and saved as text with '|'
+    // between the cells: the file, the answer to the one question about the
+    // quotes (asked or not), what the subject then holds, and the report.
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QList<Row>>("stored");
+    QTest::addColumn<tk::exchange::ImportOutcome>("outcome"); // what the report tells
+
+    // "Quote all text cells" on, GB18030: the header and every text quoted,
+    // the numbers not; a quote, a bar and an empty text inside quotes.
+    const QByteArray allQuoted = tk::exchange::encode({
+            R"("标识"|"题目"|"标准答案"|"A"|"B"|"C"|"D")",
+            R"(1|"一加一等于几？"|"A"|"二"|"三"|"四"|"五")",
+            R"(2|"他说：""你好"""|"B"|"a|b"|"""引号"""|""|"末")",
+    });
+    tk::exchange::ImportOutcome twoIn;
+    twoIn.imported = 2;
+    QTest::newRow("all text quoted, GB18030, quotes removed")
+            << allQuoted << true << true
+            << QList<Row>{ { "1", "一加一等于几？", "A", "二", "三", "四", "五" },
+                           { "2", "他说：\"你好\"", "B", "a|b", "\"引号\"", "", "末" } }
+            << twoIn;
+    // Kept, every field is read as it stands: no answer can be marked right,
+    // and the report says so.
+    tk::exchange::ImportOutcome quotedLetters = twoIn;
+    quotedLetters.unusualAnswers = { { 2, "\"A\"" }, { 3, "\"B\"" } };
+    QTest::newRow("all text quoted, GB18030, quotes kept")
+            << allQuoted << false << true
+            << QList<Row>{ { "1", "\"一加一等于几？\"", "\"A\"", "\"二\"", "\"三\"", "\"四\"", "\"五\"" },
+                           { "2", R"("他说：""你好""")", "\"B\"", "\"a", "b\"", R"("""引号""")", "\"\"" } }
+            << quotedLetters;
+
+    // Minimal quoting, UTF-8 without a mark: only what needs it is quoted.
+    // A line break inside a text (LF, as the spreadsheet writes it) is kept
+    // as CR LF; a number the spreadsheet reformatted goes in as the number;
+    // line numbers in the report are the file's.
+    const QByteArray minimal = QStringLiteral(
+            "标识|题目|标准答案|A|B|C|D\r\n"
+            "1|\"第一行\n第二行\"|C|x|y|z|w\r\n" // lines 2 and 3
+            "2|\"a \"\"quoted\"\" word\"|D|1|2|3|4\r\n"
+            "3|他说\"你好\"|b|a|b|c|d\r\n"
+            "4|q|E|a|b|c|d\r\n"
+            "1.00E+03|\"q\"|A|a|b|c|d\r\n"
+            "5|too|few\r\n").toUtf8();
+    tk::exchange::ImportOutcome minimalOutcome;
+    minimalOutcome.imported = 5;
+    minimalOutcome.skipped = { { 8, tk::exchange::tooFewFieldsReason(3) } };
+    minimalOutcome.unusualAnswers = { { 6, "E" } };
+    QTest::newRow("minimal quoting, UTF-8, line break inside a text")
+            << minimal << true << true
+            << QList<Row>{ { "1", "第一行\r\n第二行", "C", "x", "y", "z", "w" },
+                           { "2", "a \"quoted\" word", "D", "1", "2", "3", "4" },
+                           { "3", "他说\"你好\"", "b", "a", "b", "c", "d" },
+                           { "4", "q", "E", "a", "b", "c", "d" },
+                           { "1000", "q", "A", "a", "b", "c", "d" } }
+            << minimalOutcome;
+
+    // Quotes that are no spreadsheet's quoting: nothing is asked.
+    tk::exchange::ImportOutcome oneIn;
+    oneIn.imported = 1;
+    QTest::newRow("quotes inside texts only, GB18030")
+            << tk::exchange::encode({ headerText, R"(1|他说"你好"|A|"a|b|c|d)" }) << true << false
+            << QList<Row>{ { "1", "他说\"你好\"", "A", "\"a", "b", "c", "d" } } << oneIn;
+}
+
+void TestExchangeWindow::spreadsheetFiles()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(QList<Row>, stored);
+    QFETCH(tk::exchange::ImportOutcome, outcome);
+    TestBank bank;
+    bank.addSubject(subject);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.csv"));
+    tktest::writeFile(path, file);
+    BoxRecorder boxes;
+    boxes.answers = { answer };
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
+
+    editor.importFile();
+    // Asked once at most, before the report.
+    QCOMPARE(boxes.boxes.size(), asked ? 2 : 1);
+    if (asked) {
+        QCOMPARE(boxes.boxes.first().kind, tk::Box::Question);
+        QCOMPARE(boxes.boxes.first().title, QStringLiteral("提 示"));
+    }
+    QCOMPARE(boxes.boxes.last().kind, tk::Box::Message);
+    QCOMPARE(boxes.boxes.last().text, tk::exchange::importReport(outcome));
+    QStringList ids;
+    for (const Row &row : stored)
+        ids << row.first();
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(editor.listedQuestions(), ids);
+    QCOMPARE(editor.storedQuestions(subject), stored);
+}
+
+void TestExchangeWindow::quotingQuestionShowsOneExample()
+{
+    // The question shows the first quoted question line as it stands and the
+    // values it goes in as, named by their columns; line breaks show as ↵,
+    // an empty value as （空）, a long one cut short.
+    const QString longText = QString(100, QChar(u'长'));
+    const QString example = "1|\"第一行\r\n第二行\"|\"A\"|\"\"|\"他说：\"\"好\"\"\"|" + longText + "|y";
+    TestBank bank;
+    bank.addSubject(subject);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sheet.csv"));
+    tktest::writeFile(path, tk::exchange::encode({ headerText, example, R"(2|"q"|"B"|a|b|c|d)" }));
+    BoxRecorder boxes; // answers Yes, the box's default
+    EditorDriver editor(bank, boxes);
+    QVERIFY(editor.open(subject));
+    editor.answerFileDialogs(path);
+
+    editor.importFile();
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes.first().kind, tk::Box::Question);
+    QCOMPARE(boxes.boxes.first().text,
+             "文件里有字段用双引号括了起来，像电子表格保存的文件那样。\n\n"
+             "例如这一行：\n1|\"第一行↵第二行\"|\"A\"|\"\"|\"他说：\"\"好\"\"\"|"
+                     + longText + "|y\n\n"
+                     "去掉引号后是：\n"
+                     "标识：1\n"
+                     "题目：第一行↵第二行\n"
+                     "标准答案：A\n"
+                     "A：（空）\n"
+                     "B：他说：\"好\"\n"
+                     "C：" + longText.left(80) + "…\n"
+                     "D：y\n\n"
+                     "是否去掉引号？\n"
+                     "Yes：去掉引号再导入；No：按原样导入，引号保留。");
+    QCOMPARE(boxes.boxes.last().text, QStringLiteral("导入成功"));
+    QCOMPARE(editor.storedQuestions(subject),
+             (QList<Row>{ { "1", "第一行\r\n第二行", "A", "", "他说：\"好\"", longText, "y" },
+                          { "2", "q", "B", "a", "b", "c", "d" } }));
 }
 
 void TestExchangeWindow::unreadableFileChangesNothing_data()
