@@ -4,6 +4,7 @@
 #include "qttranslations.h"
 #include "questionbank.h"
 #include "questioneditorwindow.h"
+#include "subjectchooserdialog.h"
 
 #include <QApplication>
 
@@ -18,9 +19,13 @@ int main(int argc, char *argv[])
     tk::QuestionBank bank(QCoreApplication::applicationDirPath());
     tk::guarded(nullptr, [&bank] { bank.open(); });
 
-    QuestionEditorWindow editor(bank);
-    if (!editor.chooseSubject()) // the subject chooser, then the question list
+    // The subject chooser is the first window: it is shown before the editor
+    // is built, which needs only the subject chosen.
+    const QString subject = SubjectChooserDialog::choose(bank);
+    if (subject.isEmpty())
         return 0;
+    QuestionEditorWindow editor(bank);
+    editor.openSubject(subject); // the question list
     editor.show();
     return app.exec();
 }

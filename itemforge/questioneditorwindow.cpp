@@ -127,18 +127,20 @@ QuestionEditorWindow::~QuestionEditorWindow() = default;
 
 bool QuestionEditorWindow::chooseSubject()
 {
-    {
-        SubjectChooserDialog chooser(m_bank);
-        chooser.exec();
-        m_subject = chooser.subject();
-    }
-    if (m_subject.isEmpty())
+    const QString subject = SubjectChooserDialog::choose(m_bank);
+    if (subject.isEmpty())
         return false;
+    openSubject(subject);
+    return true;
+}
+
+void QuestionEditorWindow::openSubject(const QString &subject)
+{
+    m_subject = subject;
     tk::guarded(this, [this] {
         fillQuestionList();
         m_editMode = EditMode::New;
     });
-    return true;
 }
 
 // ------------------------------------------------------------- question list

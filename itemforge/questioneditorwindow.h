@@ -31,6 +31,9 @@ public:
     // the chooser closed without a subject: nothing is loaded and the program
     // is to end.
     bool chooseSubject();
+    // Lists the questions of a subject already chosen (the program shows the
+    // chooser before it builds this window).
+    void openSubject(const QString &subject);
 
     // The chosen subject: its name is also the table every statement addresses.
     const QString &subject() const { return m_subject; }

@@ -49,6 +49,13 @@ SubjectChooserDialog::SubjectChooserDialog(tk::QuestionBank &bank, QWidget *pare
 
 SubjectChooserDialog::~SubjectChooserDialog() = default;
 
+QString SubjectChooserDialog::choose(tk::QuestionBank &bank)
+{
+    SubjectChooserDialog chooser(bank);
+    chooser.exec();
+    return chooser.subject();
+}
+
 void SubjectChooserDialog::listSubjects()
 {
     for (const QString &name : m_bank.subjects())

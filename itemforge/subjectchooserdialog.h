@@ -25,6 +25,10 @@ public:
     explicit SubjectChooserDialog(tk::QuestionBank &bank, QWidget *parent = nullptr);
     ~SubjectChooserDialog() override;
 
+    // Shows a chooser modally and gives the subject it accepted; empty when
+    // it was closed without one.
+    static QString choose(tk::QuestionBank &bank);
+
     // Does the subject list hold exactly this name already?
     bool isListed(const QString &name) const;
     // The accepted subject; empty until "确 定" accepted one.
