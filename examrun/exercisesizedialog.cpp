@@ -5,18 +5,25 @@
 #include "questionbank.h"
 #include "sizesetting.h"
 #include "textrules.h"
+#include "titlebar.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
+
+#include <limits>
 
 ExerciseSizeDialog::ExerciseSizeDialog(tk::QuestionBank &bank, const QString &subject,
                                        QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::ExerciseSizeDialog>()), m_bank(bank), m_subject(subject)
 {
     ui->setupUi(this);
-    // A title but no caption buttons; the window system's close command
-    // still closes it. The size is the form's.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A title and the close button only: the window system's close command
+    // runs the close step. The size is the form's.
+    setWindowFlags(closableTitleBar(Qt::Dialog));
     setFixedSize(size());
+    // The stored text is shown and saved whole, however long: the edit would
+    // cut it at 32,767 characters.
+    ui->Edit1->setMaxLength(std::numeric_limits<int>::max());
     connect(ui->spSkinButton1, &QPushButton::clicked, this, &ExerciseSizeDialog::saveSize);
     showSettings();
 }
@@ -62,6 +69,17 @@ void ExerciseSizeDialog::takeTypedSize()
     if (*number < 1)
         throw tk::Error(QStringLiteral("题目数必须大于 0: '%1'").arg(text));
     m_size = number;
+}
+
+void ExerciseSizeDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc neither closes the window nor takes the typed size: only "保存设置"
+    // and the window system's close command close it.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ExerciseSizeDialog::done(int result)

@@ -13,9 +13,10 @@ class ExerciseSizeDialog;
 }
 
 // The exercise-size setting: shows the stored size and the subject's
-// question count, stores the typed text on "保存设置". However it closes, the
-// typed text must then be a number of at least 1; otherwise the close is
-// refused with the error shown and the window stays open.
+// question count, stores the typed text on "保存设置". It closes through that
+// button or the window system's close command (Esc does nothing); either
+// way the typed text must then be a number of at least 1, otherwise the
+// close is refused with the error shown and the window stays open.
 class ExerciseSizeDialog : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,9 @@ public:
     void saveSize();
 
     void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Shows the stored text, then the subject's question count. A settings

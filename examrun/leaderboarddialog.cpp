@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "questionbank.h"
+#include "titlebar.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -27,9 +28,9 @@ LeaderboardDialog::LeaderboardDialog(tk::QuestionBank &bank, const tk::Attempt &
     : QDialog(parent), ui(std::make_unique<Ui::LeaderboardDialog>()), m_bank(bank), m_attempt(attempt)
 {
     ui->setupUi(this);
-    // A title but no caption buttons; the window closes through "关闭" or
+    // A title and the close button only; the window closes through "关闭" or
     // the window system's close command. The size is the form's.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(closableTitleBar(Qt::Dialog));
     setFixedSize(size());
 
     QPalette panel = ui->AdvPanel1->palette();

@@ -7,11 +7,13 @@
 #include "questionbank.h"
 #include "sizesetting.h"
 #include "studentlogindialog.h"
+#include "titlebar.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -21,6 +23,8 @@
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
+
+#include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
     : QMainWindow(parent), m_bank(bank), m_session(bank)
@@ -35,19 +39,16 @@ void PracticeWindow::buildControls()
 {
     ui = std::make_unique<Ui::PracticeWindow>();
     ui->setupUi(this);
-    // A title but no caption buttons: the window closes through the window
-    // system's close command (Alt+F4). Its size is fixed: the form's client
-    // area with the menu bar on top.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A title and the close button only: the window closes through the
+    // window system's close command (Alt+F4). Its size is fixed: the form's
+    // client area with the menu bar on top.
+    setWindowFlags(closableTitleBar(Qt::Window));
     setFixedSize(centralWidget()->minimumSize() + QSize(0, menuBar()->sizeHint().height()));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 
-    // "第   题": the number sits in the gap, so the gap is made wide enough
-    // for a few digits.
-    QFont frame = ui->Label4->font();
-    frame.setWordSpacing(8);
-    ui->Label4->setFont(frame);
+    // "第   题" with the number in its gap: laid out for each question.
+    m_numberFrameBox = ui->Label4->geometry();
 
     m_choices = new QButtonGroup(this);
     m_choices->setExclusive(true);
@@ -197,6 +198,7 @@ void PracticeWindow::showQuestion()
 
     const qint32 number = m_session.position() + 1;
     ui->Label8->setText(QString::number(number));
+    layOutQuestionNumber();
     ui->Label16->setText(QStringLiteral("%1 / %2").arg(number).arg(m_session.deck().size()));
 
     // A database error leaves the texts of the previous question.
@@ -205,6 +207,69 @@ void PracticeWindow::showQuestion()
     QLabel *const slotText[4] = { ui->Label9, ui->Label10, ui->Label11, ui->Label12 };
     for (std::size_t slot = 0; slot < layout.options.size(); ++slot)
         slotText[slot]->setText(layout.options[slot]);
+}
+
+void PracticeWindow::layOutQuestionNumber()
+{
+    // The number stands in the gap of "第   题", the frame's run of blanks.
+    // The gap is made as wide as the number with a blank of the number's
+    // font on either side: the frame's letters are spaced apart (letter
+    // spacing follows every character, so 第 and the blanks push 题 away),
+    // never closer than the font sets them. The frame stays centred where
+    // the form puts it, moved left when it would come close to the question
+    // text, and the number's box is the gap itself, the number centred in it.
+    QLabel *const frame = ui->Label4;
+    QLabel *const number = ui->Label8;
+    const QString text = frame->text();
+    const qsizetype gapStart = text.indexOf(QLatin1Char(' '));
+    const qsizetype gapEnd = text.lastIndexOf(QLatin1Char(' ')) + 1;
+    if (gapStart < 0)
+        return;
+    const QString head = text.left(gapStart);      // "第"
+    const QString beforeTail = text.left(gapEnd); // "第   "
+    const QString tail = text.mid(gapEnd);        // "题"
+
+    const QFontMetricsF numberMetrics(number->font());
+    const qreal wanted = numberMetrics.horizontalAdvance(number->text())
+            + 2 * numberMetrics.horizontalAdvance(QLatin1Char(' '));
+
+    QFont font = frame->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const QFontMetricsF plain(font);
+    const qreal headWidth = plain.horizontalAdvance(head); // 第 itself
+    const qreal tailWidth = plain.horizontalAdvance(tail); // 题 itself
+    const auto gapAt = [&](qreal spacing) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        return QFontMetricsF(font).horizontalAdvance(beforeTail) - headWidth;
+    };
+    // The gap takes the spacing after 第 and after each blank.
+    const qreal spacedCharacters = qreal(gapEnd);
+    qreal spacing = 0;
+    qreal gap = gapAt(spacing);
+    for (int step = 0; gap < wanted && step < 8; ++step) {
+        spacing += (wanted - gap) / spacedCharacters + 0.125;
+        gap = gapAt(spacing);
+    }
+    frame->setFont(font);
+
+    // What shows runs from 第 to the end of 题; the label also counts the
+    // spacing after 题 and centres the whole in its box.
+    const QFontMetricsF metrics(font);
+    const qreal textWidth = metrics.horizontalAdvance(text);
+    const qreal shownWidth = headWidth + gap + tailWidth;
+    constexpr qreal clearOfText = 8;
+    const qreal centre = m_numberFrameBox.left() + m_numberFrameBox.width() / 2.0;
+    const qreal rightmost = ui->txt1->geometry().left() - clearOfText;
+    const qreal shownLeft = qMax(qreal(0), qMin(centre - shownWidth / 2, rightmost - shownWidth));
+
+    QRect box = m_numberFrameBox;
+    box.setWidth(qMax(m_numberFrameBox.width(), qCeil(textWidth) + 2));
+    box.moveLeft(qRound(shownLeft - (box.width() - textWidth) / 2));
+    frame->setGeometry(box);
+
+    const qreal gapLeft = box.left() + (box.width() - textWidth) / 2 + headWidth;
+    const int left = qRound(gapLeft);
+    number->setGeometry(left, box.top(), qFloor(gapLeft + gap) - left, box.height());
 }
 
 void PracticeWindow::markChoice(int slot)

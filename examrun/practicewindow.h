@@ -3,6 +3,7 @@
 #include "practicesession.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <memory>
 
 class QButtonGroup;
@@ -66,6 +67,8 @@ private:
     void buildControls();
     // Lays out the question on screen. Throws tk::Error on a database error.
     void showQuestion();
+    // Fits "第   题" and the question number in its gap to the number shown.
+    void layOutQuestionNumber();
     // Stores the result and shows the leaderboard. Throws tk::Error when the
     // result cannot be stored (no leaderboard then).
     void completeExercise();
@@ -84,6 +87,7 @@ private:
     bool m_started = false; // the start button has been pressed in this run
     QButtonGroup *m_choices = nullptr;
     QTimer *m_clock = nullptr;
+    QRect m_numberFrameBox; // "第   题" as the form places it
     // Made on the first sound due: until then no audio device is touched.
     QSoundEffect *m_rightSound = nullptr;
     QSoundEffect *m_wrongSound = nullptr;

@@ -3,19 +3,35 @@
 
 #include "dialogs.h"
 #include "questionbank.h"
+#include "titlebar.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <limits>
 
 StudentLoginDialog::StudentLoginDialog(tk::QuestionBank &bank, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::StudentLoginDialog>()), m_bank(bank)
 {
     ui->setupUi(this);
-    // A title but no caption buttons; the window system's close command
-    // still closes it. The size is the form's.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A title and the close button only: the window system's close command
+    // leaves the login. The size is the form's.
+    setWindowFlags(closableTitleBar(Qt::Dialog));
     setFixedSize(size());
+
+    // Both boxes give what was typed exactly as it stands. A completer would
+    // finish a typed "Zh" as the listed "Zhang", and the box, matching
+    // without regard to letter case when it loses the focus, would turn a
+    // typed "zhang" into the listed "Zhang": the result would go under
+    // another student's name. Without one, only an entry spelt exactly alike
+    // is matched. Texts of any length are shown and taken whole: the line
+    // edit would cut them at 32,767 characters.
+    for (QComboBox *box : { ui->cbb1, ui->cbb2 }) {
+        box->setCompleter(nullptr);
+        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    }
 
     // Enter in the name box logs in; Enter in the subject box does nothing
     // special, so the dialog must have no default button either.
@@ -60,6 +76,17 @@ bool StudentLoginDialog::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void StudentLoginDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc does not leave the login: only logging in or the window system's
+    // close command do.
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void StudentLoginDialog::logIn()

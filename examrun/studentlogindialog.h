@@ -13,7 +13,9 @@ class StudentLoginDialog;
 
 // The student login: the subject and the student's name, both picked from
 // the bank or typed. Accepted only with both given; what was entered is kept
-// exactly as typed, with no trimming and no check against the lists.
+// exactly as typed, with no trimming, no completion and no check against the
+// lists. It is left only by logging in or by the window system's close
+// command: Esc does nothing.
 class StudentLoginDialog : public QDialog
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:

@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTest>
 
 using tktest::BoxRecorder;
@@ -21,10 +20,11 @@ using tktest::writeFile;
 
 namespace {
 
-// The stored text, read the way the client reads it.
+// The stored text, read the way the client reads it (empty when missing).
 QString storedNum(const QString &ini)
 {
-    return QSettings(ini, QSettings::IniFormat).value("base/num").toString();
+    return tk::ini::value(readFile(ini), QLatin1StringView("base"), QLatin1StringView("num"))
+            .value_or(QString());
 }
 
 QString iniOf(const TestBank &bank)
@@ -61,6 +61,7 @@ private slots:
     void countFails();
     void closeRefusesNoNumber_data();
     void closeRefusesNoNumber();
+    void longStoredTextShownWhole();
     void saveKeepsTheRestOfTheFile();
 
     void saveAppliesCappedSize();
@@ -76,8 +77,10 @@ void TestConfig::readAtStartUp_data()
 
     QTest::newRow("decimal") << QByteArray("[base]\nnum=25\n") << 25;
     QTest::newRow("plus sign") << QByteArray("[base]\nnum=+15\n") << 15;
-    QTest::newRow("leading blanks") << QByteArray("[base]\nnum=\"  15\"\n") << 15;
-    QTest::newRow("blank after sign") << QByteArray("[base]\nnum=\"- 15\"\n") << 30;
+    QTest::newRow("leading blanks") << QByteArray("[base]\nnum=  15\n") << 15;
+    QTest::newRow("blank after sign") << QByteArray("[base]\nnum=- 15\n") << 30;
+    QTest::newRow("quotes are text") << QByteArray("[base]\nnum=\"15\"\n") << 30;
+    QTest::newRow("';' is text") << QByteArray("[base]\nnum=15;old\n") << 30;
     QTest::newRow("0x") << QByteArray("[base]\nnum=0x14\n") << 20;
     QTest::newRow("dollar") << QByteArray("[base]\nnum=$14\n") << 20;
     QTest::newRow("letters") << QByteArray("[base]\nnum=abc\n") << 30;
@@ -116,18 +119,19 @@ void TestConfig::missingFileAtStartUp()
     QCOMPARE(c.session().exerciseSize(), 30);
     QVERIFY(QFile::exists(ini));
     QCOMPARE(storedNum(ini), QStringLiteral("30"));
-    QVERIFY(readFile(ini).contains("[base]"));
+    QCOMPARE(readFile(ini), QByteArray("[base]\r\nnum=30\r\n"));
 }
 
 void TestConfig::repeatedKeys()
 {
-    // A hand-edited file with a key or section repeated: the last one read wins.
+    // A hand-edited file with a key or section repeated: the first section
+    // of that name and the first entry in it count.
     TestBank bank;
     writeFile(iniOf(bank), "[base]\nnum=12\nnum=14\n[other]\nnum=3\n[base]\nnum=16\n");
     PracticeDriver c(bank);
     c.window().loadExerciseSize();
-    QCOMPARE(c.session().exerciseSize(), 16);
-    QCOMPARE(tk::SizeSetting(bank.programDir()).read(), QStringLiteral("16"));
+    QCOMPARE(c.session().exerciseSize(), 12);
+    QCOMPARE(tk::SizeSetting(bank.programDir()).read(), QStringLiteral("12"));
 }
 
 void TestConfig::windowShowsStoredTextAndCount()
@@ -143,6 +147,10 @@ void TestConfig::windowShowsStoredTextAndCount()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("参数设置"));
     QCOMPARE(c.accessibleName(&dialog, "Edit1"), QStringLiteral("题目数"));
     QCOMPARE(c.accessibleName(&dialog, "spSkinButton1"), QStringLiteral("保存设置"));
+    // A title and the close button only, which the window system's close
+    // command goes with.
+    QCOMPARE(PracticeDriver::captionButtons(&dialog), Qt::WindowFlags(Qt::WindowCloseButtonHint));
+    QVERIFY(dialog.windowFlags() & Qt::WindowTitleHint);
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -219,6 +227,12 @@ void TestConfig::closeRefusesNoNumber()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     c.typeSize(text);
+    // Esc neither closes the window nor takes the typed text, whatever it is.
+    c.keyInSizeBox(Qt::Key_Escape);
+    c.keyOnSettings(Qt::Key_Escape);
+    QVERIFY(dialog.isVisible());
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(dialog.exerciseSize(), std::nullopt);
     c.closeSettings();
     if (message.isEmpty()) {
         QVERIFY(boxes.boxes.isEmpty());
@@ -233,12 +247,33 @@ void TestConfig::closeRefusesNoNumber()
     }
 }
 
+void TestConfig::longStoredTextShownWhole()
+{
+    // A stored text longer than a line edit holds by default (32,767
+    // characters) is shown whole, and saving it again keeps it whole.
+    TestBank bank;
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
+    const QString stored = QString(40000, u'9') + QStringLiteral("题");
+    writeFile(iniOf(bank), "[base]\nnum=" + stored.toUtf8() + "\n");
+    BoxRecorder boxes;
+    PracticeDriver c(bank);
+    ExerciseSizeDialog &dialog = c.newSettings(QStringLiteral("数学"));
+    QCOMPARE(c.sizeText().size(), stored.size());
+    QVERIFY(c.sizeText() == stored);
+    dialog.show();
+    c.saveSize(); // stored, then refused on close: no number
+    QVERIFY(boxes.texts() == QStringList{ QStringLiteral("'%1' is not a valid integer value.").arg(stored) });
+    c.newSettings(QStringLiteral("数学"));
+    QCOMPARE(c.sizeText().size(), stored.size());
+    QVERIFY(c.sizeText() == stored);
+}
+
 void TestConfig::saveKeepsTheRestOfTheFile()
 {
     TestBank bank;
     bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(7));
     const QString ini = iniOf(bank);
-    writeFile(ini, "[base]\nnum=12\nskin=3\n\n[window]\nleft=10\n");
+    writeFile(ini, "; 练习设置\r\n[base]\r\nnum=12\r\nskin=a;b\r\n\r\n[window]\r\nleft=10\r\n");
     BoxRecorder boxes;
     PracticeDriver c(bank);
     ExerciseSizeDialog &dialog = c.newSettings(QStringLiteral("数学"));
@@ -246,10 +281,9 @@ void TestConfig::saveKeepsTheRestOfTheFile()
     c.typeSize(QStringLiteral(" 题 数 "));
     c.saveSize(); // stored as typed, then refused on close
     QVERIFY(dialog.isVisible());
-    QSettings check(ini, QSettings::IniFormat);
-    QCOMPARE(check.value("base/num").toString(), QStringLiteral(" 题 数 "));
-    QCOMPARE(check.value("base/skin").toString(), QStringLiteral("3"));
-    QCOMPARE(check.value("window/left").toString(), QStringLiteral("10"));
+    // Only the value changes, byte for byte.
+    QCOMPARE(readFile(ini),
+             QByteArray("; 练习设置\r\n[base]\r\nnum= 题 数 \r\nskin=a;b\r\n\r\n[window]\r\nleft=10\r\n"));
     // Read back unchanged by the next opening.
     c.newSettings(QStringLiteral("数学"));
     QCOMPARE(c.sizeText(), QStringLiteral(" 题 数 "));
@@ -321,11 +355,21 @@ void TestConfig::closedByTheWindowSystem()
     QCOMPARE(c.session().exerciseSize(), 15);
     QCOMPARE(readFile(iniOf(bank)), before);
 
-    // Esc closes the same way.
+    // Esc does not close it: the window stays with the typed text, until
+    // the close command takes it.
+    bool openAfterEsc = false;
+    std::optional<qint32> sizeAfterEsc;
     c.openSettings([&] {
         c.typeSize(QStringLiteral("0x10"));
+        c.keyInSizeBox(Qt::Key_Escape);
         c.keyOnSettings(Qt::Key_Escape);
+        openAfterEsc = c.settings() && c.settings()->isVisible();
+        if (c.settings())
+            sizeAfterEsc = c.settings()->exerciseSize();
+        c.closeSettings();
     });
+    QVERIFY(openAfterEsc);
+    QCOMPARE(sizeAfterEsc, std::nullopt);
     QCOMPARE(c.session().exerciseSize(), 16);
     QVERIFY(boxes.boxes.isEmpty());
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -82,6 +83,9 @@ private slots:
     void keyboard_data();
     void keyboard();
     void soundFiles();
+    void closeCommandEndsTheExercise();
+    void questionNumberClearOfItsFrame_data();
+    void questionNumberClearOfItsFrame();
 };
 
 void TestExercise::idleBeforeTheStart()
@@ -90,6 +94,10 @@ void TestExercise::idleBeforeTheStart()
     auto c = client(bank, questions(5));
     QCOMPARE(c->window().windowTitle(), QStringLiteral("通用选择题练习--答题端"));
     QCOMPARE(c->window().centralWidget()->size(), QSize(835, 517));
+    // A title and the close button only, which the window system's close
+    // command goes with.
+    QCOMPARE(PracticeDriver::captionButtons(&c->window()), Qt::WindowFlags(Qt::WindowCloseButtonHint));
+    QVERIFY(c->window().windowFlags() & Qt::WindowTitleHint);
     QCOMPARE(c->startCaption(), QStringLiteral("开  始"));
     for (const char *name : { "Label2", "Label4", "Label8", "txt1", "Label9", "Label21", "Label22",
                               "Label23", "img1", "img2", "AdvOfficeRadioGroup1" }) {
@@ -650,6 +658,94 @@ void TestExercise::soundFiles()
     QVERIFY(QFile::remove(wav + "/ok.wav"));
     c->chooseRight();
     QCOMPARE(c->session().rightCount(), 3);
+}
+
+void TestExercise::closeCommandEndsTheExercise()
+{
+    // The window system's close command (Alt+F4, the title bar's menu or
+    // its close button) runs the window's close step: the clock stops and
+    // the exercise is dropped.
+    TestBank bank;
+    auto c = client(bank, questions(5), 3);
+    BoxRecorder boxes;
+    QVERIFY(c->show());
+    c->start();
+    c->chooseRight();
+    QVERIFY(c->isClockRunning());
+    c->closeWindow();
+    QVERIFY(!c->window().isVisible());
+    QVERIFY(!c->isClockRunning());
+    QVERIFY(!c->session().hasQuestion());
+    QVERIFY(c->session().deck().isEmpty());
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestExercise::questionNumberClearOfItsFrame_data()
+{
+    QTest::addColumn<int>("number");
+
+    QTest::newRow("1") << 1;
+    QTest::newRow("30") << 30;
+    QTest::newRow("100") << 100;
+    QTest::newRow("99999") << 99999;
+}
+
+void TestExercise::questionNumberClearOfItsFrame()
+{
+    QFETCH(int, number);
+    TestBank bank;
+    auto c = client(bank, tktest::numberedQuestions(number), number);
+    BoxRecorder boxes;
+    QVERIFY(c->show());
+    c->start();
+    // A long exercise moved on by its rules alone up to the question before;
+    // the last step goes through the window.
+    for (int position = 0; position + 2 < number; ++position) {
+        c->session().markChoice(0);
+        c->session().next();
+    }
+    if (number > 1) {
+        c->choose(0);
+        c->next();
+    }
+    QCOMPARE(c->questionNumber(), QString::number(number));
+    QCOMPARE(c->counter(), QStringLiteral("%1 / %1").arg(number));
+
+    // Reads 第, number, 题 with clear space between them: no ink of the frame
+    // beside or under the number.
+    const PracticeDriver::NumberInk ink = c->questionNumberInk();
+    QCOMPARE(ink.frameText, QStringLiteral("第   题"));
+    QVERIFY(!ink.number.columns.isEmpty());
+    const int left = ink.number.columns.first();
+    const int right = ink.number.columns.last();
+    QList<int> before, under, after;
+    for (int x : ink.frame.columns)
+        (x < left ? before : x > right ? after : under) << x;
+    QVERIFY(!before.isEmpty());
+    QVERIFY(!after.isEmpty());
+    const QString where = QStringLiteral("第 ends at x=%1, the number spans %2-%3, 题 starts at %4")
+                                  .arg(before.last())
+                                  .arg(left)
+                                  .arg(right)
+                                  .arg(after.first());
+    constexpr int clear = 3; // pixels of background at least on either side
+    QVERIFY2(under.isEmpty(), qPrintable(where));
+    QVERIFY2(left - before.last() > clear, qPrintable(where));
+    QVERIFY2(after.first() - right > clear, qPrintable(where));
+    // On one line.
+    QVERIFY(ink.number.top <= ink.frame.bottom && ink.number.bottom >= ink.frame.top);
+    // Every glyph whole, none cut at the edge of its box.
+    const QFontMetrics frameMetrics(ink.frameFont);
+    const QFontMetrics numberMetrics(ink.numberFont);
+    QVERIFY(before.last() - before.first() + 1 >= frameMetrics.tightBoundingRect(QStringLiteral("第")).width() - 2);
+    QVERIFY(after.last() - after.first() + 1 >= frameMetrics.tightBoundingRect(QStringLiteral("题")).width() - 2);
+    QVERIFY(right - left + 1 >= numberMetrics.tightBoundingRect(ink.numberText).width() - 2);
+    // Clear of the question text beside it.
+    QVERIFY2(after.last() < ink.questionTextLeft - clear,
+             qPrintable(QStringLiteral("题 ends at x=%1, the question text starts at %2")
+                                .arg(after.last())
+                                .arg(ink.questionTextLeft)));
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 QTEST_MAIN(TestExercise)

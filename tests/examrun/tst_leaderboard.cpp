@@ -64,6 +64,7 @@ private slots:
     void ranking();
     void ninthThenTenthResult();
     void gridLooksAndBehaves();
+    void closesThroughItsButton_data();
     void closesThroughItsButton();
     void failingLoad_data();
     void failingLoad();
@@ -253,8 +254,9 @@ void TestLeaderboard::gridLooksAndBehaves()
     QVERIFY(grid);
 
     QCOMPARE(board.windowTitle(), QStringLiteral("成绩排行榜"));
-    QCOMPARE(board.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint),
-             Qt::WindowFlags());
+    QCOMPARE(board.windowFlags() & Qt::WindowMinMaxButtonsHint, Qt::WindowFlags());
+    QCOMPARE(PracticeDriver::captionButtons(&board), Qt::WindowFlags(Qt::WindowCloseButtonHint));
+    QVERIFY(board.windowFlags() & Qt::WindowTitleHint);
     QCOMPARE(board.minimumSize(), board.maximumSize());
     QCOMPARE(c.accessibleName(&board, "AdvStringGrid1"), QStringLiteral("成绩排行榜"));
     QCOMPARE(c.accessibleName(&board, "spSkinButton1"), QStringLiteral("关闭"));
@@ -301,8 +303,17 @@ void TestLeaderboard::gridLooksAndBehaves()
     QCOMPARE(boxes.texts(), QStringList());
 }
 
+void TestLeaderboard::closesThroughItsButton_data()
+{
+    QTest::addColumn<bool>("byCommand"); // the window system's close command instead
+
+    QTest::newRow("关闭") << false;
+    QTest::newRow("close command") << true;
+}
+
 void TestLeaderboard::closesThroughItsButton()
 {
+    QFETCH(bool, byCommand);
     TestBank bank;
     bank.addResult("甲", 10, 9, 1, "00:05:00");
     BoxRecorder boxes;
@@ -316,7 +327,10 @@ void TestLeaderboard::closesThroughItsButton()
         wasModal = QApplication::activeModalWidget() == &board;
         seen = c.gridRow(1);
         caption = c.accessibleName(&board, "spSkinButton1");
-        c.closeLeaderboard();
+        if (byCommand)
+            c.leaveLeaderboard();
+        else
+            c.closeLeaderboard();
     });
     QTimer::singleShot(5000, &board, [&] { board.done(42); }); // never hang
     QCOMPARE(board.exec(), int(QDialog::Rejected));

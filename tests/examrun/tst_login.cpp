@@ -30,6 +30,10 @@ private slots:
     void focusInTheNameBox();
     void logIn_data();
     void logIn();
+    void typedTextsKept_data();
+    void typedTextsKept();
+    void longTextsWhole();
+    void escapeStaysInTheLogin();
 
     void startUp_data();
     void startUp();
@@ -110,6 +114,10 @@ void TestLogin::focusInTheNameBox()
     QCOMPARE(c.accessibleName(&login, "cbb1"), QStringLiteral("科目"));
     QCOMPARE(c.accessibleName(&login, "cbb2"), QStringLiteral("姓名"));
     QCOMPARE(c.accessibleName(&login, "spSkinButton1"), QStringLiteral("登录"));
+    // A title and the close button only, which the window system's close
+    // command goes with.
+    QCOMPARE(PracticeDriver::captionButtons(&login), Qt::WindowFlags(Qt::WindowCloseButtonHint));
+    QVERIFY(login.windowFlags() & Qt::WindowTitleHint);
 }
 
 void TestLogin::logIn_data()
@@ -167,6 +175,148 @@ void TestLogin::logIn()
     // A refused login leaves both boxes as they were.
     QCOMPARE(c.subjectText(), subject);
     QCOMPARE(c.nameText(), name);
+}
+
+void TestLogin::typedTextsKept_data()
+{
+    QTest::addColumn<QString>("subject"); // typed into the subject box; empty: the listed one kept
+    QTest::addColumn<QString>("name");    // typed into the name box
+
+    // The bank lists the subjects "Math" and "Ma" and the name "Zhang".
+    QTest::newRow("name in other letter case") << "" << "zhang";
+    QTest::newRow("start of a listed name") << "" << "Zh";
+    QTest::newRow("listed name") << "" << "Zhang";
+    QTest::newRow("subject in other letter case") << "mATH" << "Li Lei";
+    QTest::newRow("subject, start of another") << "Ma" << "zhang";
+}
+
+void TestLogin::typedTextsKept()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, name);
+
+    TestBank bank;
+    bank.addSubject(QStringLiteral("Math"), tktest::numberedQuestions(1));
+    bank.addSubject(QStringLiteral("Ma"), tktest::numberedQuestions(1));
+    bank.addResult(QStringLiteral("Zhang"), 1, 1, 0, "00:00:05");
+    writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=1\n");
+    BoxRecorder boxes;
+    PracticeDriver c(bank);
+
+    // Typed key by key, then "登录" clicked with the mouse: the focus leaves
+    // each box as on screen, and neither box may change what was typed.
+    QStringList shown;
+    const bool loggedIn = c.startUp([&](int showing) {
+        if (showing > 1) {
+            c.leaveLogin();
+            return;
+        }
+        if (!subject.isEmpty())
+            c.typeKeysInSubjectBox(subject);
+        c.typeKeysInNameBox(name);
+        shown << c.subjectText() << c.nameText();
+        c.pressLogIn(PracticeDriver::Press::Click);
+    });
+    const QString expectedSubject = subject.isEmpty() ? QStringLiteral("Math") : subject;
+    QCOMPARE(shown, (QStringList{ expectedSubject, name }));
+    QVERIFY(loggedIn);
+    QCOMPARE(c.session().subject(), expectedSubject);
+    QCOMPARE(c.session().studentName(), name);
+
+    // The result row goes under the name as typed.
+    c.start();
+    c.choose(0);
+    QCOMPARE(c.leaderboardsShown().size(), 1);
+    c.releaseBank();
+    QCOMPARE(bank.rows(QStringLiteral("SELECT 姓名 FROM list")),
+             (QList<QStringList>{ { "Zhang" }, { name } }));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestLogin::longTextsWhole()
+{
+    // A subject and a stored name longer than a line edit holds by default
+    // (32,767 characters): shown, taken and stored whole.
+    const QString subject = QStringLiteral("长科目") + QString(40000, u's') + QStringLiteral("尾");
+    const QString name = QStringLiteral("长名") + QString(40000, u'n') + QStringLiteral("尾");
+    TestBank bank;
+    bank.addSubject(subject, tktest::numberedQuestions(1));
+    bank.addResult(name, 1, 1, 0, "00:00:05");
+    writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=1\n");
+    BoxRecorder boxes;
+
+    // Typed (pasted) texts of that length are kept whole too.
+    {
+        PracticeDriver c(bank);
+        StudentLoginDialog &login = c.newLogin();
+        const QString typed = QString(50000, u't') + QStringLiteral("尾");
+        c.fillLogin(typed, typed);
+        QCOMPARE(c.subjectText().size(), typed.size());
+        QCOMPARE(c.nameText().size(), typed.size());
+        login.logIn();
+        QCOMPARE(login.subject(), typed);
+        QCOMPARE(login.studentName(), typed);
+    }
+
+    PracticeDriver c(bank);
+    qsizetype subjectShown = 0;
+    qsizetype nameShown = 0;
+    const bool loggedIn = c.startUp([&](int showing) {
+        if (showing > 1) {
+            c.leaveLogin();
+            return;
+        }
+        subjectShown = c.subjectText().size();
+        nameShown = c.nameText().size();
+        c.pressLogIn(PracticeDriver::Press::Click);
+    });
+    QCOMPARE(subjectShown, subject.size());
+    QCOMPARE(nameShown, name.size());
+    QVERIFY(loggedIn);
+    QVERIFY(c.session().subject() == subject);
+    QVERIFY(c.session().studentName() == name);
+    QCOMPARE(c.session().questionCount(), 1);
+    QVERIFY(c.studentName() == name);
+
+    c.start();
+    c.choose(0);
+    QCOMPARE(c.leaderboardsShown().size(), 1);
+    c.releaseBank();
+    const QList<QStringList> stored = bank.rows(QStringLiteral("SELECT 姓名 FROM list"));
+    QCOMPARE(stored.size(), 2);
+    QVERIFY(stored.at(1).value(0) == name);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestLogin::escapeStaysInTheLogin()
+{
+    TestBank bank;
+    bank.addSubject(QStringLiteral("数学"), tktest::numberedQuestions(3));
+    BoxRecorder boxes;
+    PracticeDriver c(bank);
+
+    // Esc in either box or on the login itself does nothing: the login is
+    // left only by logging in or by the window system's close command.
+    QList<bool> openAfterEsc;
+    const bool loggedIn = c.startUp([&](int showing) {
+        if (showing > 1) {
+            c.leaveLogin();
+            return;
+        }
+        c.keyInNameBox(Qt::Key_Escape);
+        openAfterEsc << (c.login() && c.login()->isVisible());
+        c.keyInSubjectBox(Qt::Key_Escape);
+        openAfterEsc << (c.login() && c.login()->isVisible());
+        c.keyOnLogin(Qt::Key_Escape);
+        openAfterEsc << (c.login() && c.login()->isVisible());
+        c.typeName(QStringLiteral("小明"));
+        c.pressLogIn();
+    });
+    QCOMPARE(openAfterEsc, (QList<bool>{ true, true, true }));
+    QVERIFY(loggedIn);
+    QCOMPARE(c.session().subject(), QStringLiteral("数学"));
+    QCOMPARE(c.session().studentName(), QStringLiteral("小明"));
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestLogin::startUp_data()

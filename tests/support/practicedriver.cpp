@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace tktest {
 
@@ -35,6 +37,37 @@ const char *choiceButton(int slot)
     static const char *const names[] = { "AdvOfficeRadioGroup1_A", "AdvOfficeRadioGroup1_B",
                                          "AdvOfficeRadioGroup1_C", "AdvOfficeRadioGroup1_D" };
     return slot >= 0 && slot < 4 ? names[slot] : nullptr;
+}
+
+// The window system's close command: a close event delivered the way the
+// platform delivers Alt+F4 or "Close" from the title bar's menu.
+void closeByWindowSystem(QWidget *window)
+{
+    if (QWindow *handle = window->windowHandle())
+        handle->close();
+    else
+        window->close(); // never shown: no platform window to close
+}
+
+// Types keys into an editable box as a student does: a click into it, all
+// its text selected, then the keys.
+void typeKeys(QComboBox *box, const QString &keys)
+{
+    QWidget *window = box->window();
+    if (!window->isActiveWindow() && !QTest::qWaitForWindowActive(window)) {
+        fail(QStringLiteral("the %1 never became the active window")
+                     .arg(QString::fromLatin1(window->metaObject()->className())));
+        return;
+    }
+    QWidget *field = box->lineEdit() ? static_cast<QWidget *>(box->lineEdit()) : box;
+    QTest::mouseClick(field, Qt::LeftButton);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus != box && focus != box->lineEdit()) {
+        fail(QStringLiteral("a click into \"%1\" left the focus elsewhere").arg(box->objectName()));
+        return;
+    }
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, keys);
 }
 
 } // namespace
@@ -205,6 +238,24 @@ void PracticeDriver::keyInNameBox(Qt::Key key, Qt::KeyboardModifiers modifiers)
         QTest::keyClick(box->lineEdit(), key, modifiers);
 }
 
+void PracticeDriver::typeKeysInSubjectBox(const QString &keys)
+{
+    if (auto *box = find<QComboBox>(login(), "cbb1", "student login"))
+        typeKeys(box, keys);
+}
+
+void PracticeDriver::typeKeysInNameBox(const QString &keys)
+{
+    if (auto *box = find<QComboBox>(login(), "cbb2", "student login"))
+        typeKeys(box, keys);
+}
+
+void PracticeDriver::keyOnLogin(Qt::Key key)
+{
+    if (StudentLoginDialog *dialog = login())
+        QTest::keyClick(dialog, key);
+}
+
 void PracticeDriver::pressLogIn(Press how)
 {
     if (how == Press::Enter) {
@@ -218,7 +269,7 @@ void PracticeDriver::pressLogIn(Press how)
 void PracticeDriver::leaveLogin()
 {
     if (StudentLoginDialog *dialog = login())
-        dialog->close();
+        closeByWindowSystem(dialog);
 }
 
 // ------------------------------------------------------------------ start-up
@@ -266,6 +317,23 @@ bool PracticeDriver::show()
 {
     m_window->show();
     return QTest::qWaitForWindowExposed(m_window.get());
+}
+
+void PracticeDriver::closeWindow()
+{
+    closeByWindowSystem(m_window.get());
+}
+
+Qt::WindowFlags PracticeDriver::captionButtons(const QWidget *window)
+{
+    const Qt::WindowFlags buttons = Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint
+            | Qt::WindowContextHelpButtonHint;
+    const Qt::WindowFlags flags = window->windowFlags();
+    // Without the customize hint the window system puts on its usual buttons,
+    // whatever else the flags say.
+    if (!(flags & Qt::CustomizeWindowHint))
+        return buttons;
+    return flags & buttons;
 }
 
 QWidget *PracticeDriver::control(const char *name)
@@ -435,6 +503,74 @@ QString PracticeDriver::studentName()
 
 namespace {
 
+// The columns and rows where a picture differs from the picture of the same
+// area without the label; origin: the area's top left corner.
+PracticeDriver::Ink inkBetween(const QImage &with, const QImage &without, QPoint origin)
+{
+    PracticeDriver::Ink ink;
+    const qreal ratio = with.devicePixelRatio();
+    for (int x = 0; x < with.width(); ++x) {
+        bool inked = false;
+        for (int y = 0; y < with.height(); ++y) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            inked = true;
+            const int row = origin.y() + int(y / ratio);
+            ink.top = ink.top < 0 ? row : qMin(ink.top, row);
+            ink.bottom = qMax(ink.bottom, row);
+        }
+        const int column = origin.x() + int(x / ratio);
+        if (inked && (ink.columns.isEmpty() || ink.columns.last() != column))
+            ink.columns << column;
+    }
+    return ink;
+}
+
+} // namespace
+
+PracticeDriver::NumberInk PracticeDriver::questionNumberInk()
+{
+    NumberInk out;
+    auto *frame = find<QLabel>(practice(), "Label4", "practice window");
+    auto *number = find<QLabel>(practice(), "Label8", "practice window");
+    auto *text = find<QLabel>(practice(), "txt1", "practice window");
+    if (!frame || !number || !text)
+        return out;
+    if (!m_window->isVisible()) {
+        fail(QStringLiteral("the practice window must be shown to see its question number"));
+        return out;
+    }
+    QWidget *area = frame->parentWidget();
+    if (number->parentWidget() != area || text->parentWidget() != area) {
+        fail(QStringLiteral("the question number, its frame and the question text lie in different areas"));
+        return out;
+    }
+    out.frameText = frame->text();
+    out.frameFont = frame->font();
+    out.numberText = number->text();
+    out.numberFont = number->font();
+    out.questionTextLeft = text->geometry().left();
+
+    // The whole width of the area, on the rows of both labels.
+    const QRect band = frame->geometry().united(number->geometry());
+    const QRect strip(0, band.top(), area->width(), band.height());
+    const bool frameHidden = frame->isHidden();
+    const bool numberHidden = number->isHidden();
+    const auto picture = [&](bool showFrame, bool showNumber) {
+        frame->setVisible(showFrame);
+        number->setVisible(showNumber);
+        return area->grab(strip).toImage();
+    };
+    const QImage neither = picture(false, false);
+    out.frame = inkBetween(picture(true, false), neither, strip.topLeft());
+    out.number = inkBetween(picture(false, true), neither, strip.topLeft());
+    frame->setHidden(frameHidden);
+    number->setHidden(numberHidden);
+    return out;
+}
+
+namespace {
+
 bool shownIn(QWidget *w, QWidget *window)
 {
     return w && w->isVisibleTo(window);
@@ -578,13 +714,19 @@ void PracticeDriver::saveSize()
 void PracticeDriver::closeSettings()
 {
     if (ExerciseSizeDialog *dialog = settings())
-        dialog->close();
+        closeByWindowSystem(dialog);
 }
 
 void PracticeDriver::keyOnSettings(Qt::Key key)
 {
     if (ExerciseSizeDialog *dialog = settings())
         QTest::keyClick(dialog, key);
+}
+
+void PracticeDriver::keyInSizeBox(Qt::Key key)
+{
+    if (auto *edit = find<QLineEdit>(settings(), "Edit1", "exercise-size dialog"))
+        QTest::keyClick(edit, key);
 }
 
 // --------------------------------------------------------------- leaderboard
@@ -672,6 +814,12 @@ void PracticeDriver::closeLeaderboard()
 {
     if (auto *button = find<QPushButton>(leaderboard(), "spSkinButton1", "leaderboard"))
         button->click();
+}
+
+void PracticeDriver::leaveLeaderboard()
+{
+    if (LeaderboardDialog *board = leaderboard())
+        closeByWindowSystem(board);
 }
 
 void PracticeDriver::readBoard(LeaderboardDialog *board)

@@ -16,6 +16,7 @@
 #include "ranking.h"
 #include "testbank.h"
 
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -74,10 +75,19 @@ public:
     void fillLogin(const QString &subject, const QString &name);
     void keyInSubjectBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void keyInNameBox(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Typed key by key, as a student types: a mouse click into the box, all
+    // its text selected and typed over. Keys of a Latin keyboard only
+    // (letters, digits, blanks). Waits for the login to be the active window
+    // first, so that the focus moves as on screen.
+    void typeKeysInSubjectBox(const QString &keys);
+    void typeKeysInNameBox(const QString &keys);
+    // A key on the login itself, outside both boxes.
+    void keyOnLogin(Qt::Key key);
     // How "登录" is pressed: a mouse click on it, or Enter in the name box.
     enum class Press { Click, Enter };
     void pressLogIn(Press how = Press::Click);
-    // The window system's close command: the login is left.
+    // The window system's close command (what Alt+F4 or the title bar's menu
+    // send): the login is left.
     void leaveLogin();
 
     // ---------------------------------------------------------------- start-up
@@ -94,6 +104,12 @@ public:
 
     // Shows the window and waits until it is on screen.
     bool show();
+    // The window system's close command on the practice window.
+    void closeWindow();
+    // The caption buttons a window of the client asks the window system for
+    // (close, minimise, maximise, help; the window menu is no button): all of
+    // them when it leaves the choice to the window system.
+    static Qt::WindowFlags captionButtons(const QWidget *window);
     // Any control of the window by its object name, for its look.
     QWidget *control(const char *name);
     // What a control of one of the client's windows (the practice window, or
@@ -131,6 +147,30 @@ public:
     QString option(int slot);
     QString revealed(); // "标准答案: B"
     QString studentName();
+    // Where a label draws: the pixel columns it inks (each once, left to
+    // right) and its topmost and lowest inked rows, in the coordinates of the
+    // question area; top and bottom are -1 when nothing is inked.
+    struct Ink
+    {
+        QList<int> columns;
+        int top = -1;
+        int bottom = -1;
+    };
+    // The question number and its frame "第   题" as they stand, each drawn
+    // alone on the window (which must be shown): every pixel that differs
+    // from the window drawn without both.
+    struct NumberInk
+    {
+        Ink frame;
+        Ink number;
+        QString frameText;
+        QFont frameFont;
+        QString numberText;
+        QFont numberFont;
+        int questionTextLeft = 0; // where the question text's box starts
+    };
+    NumberInk questionNumberInk();
+
     // What would be on screen were the window shown (on screen when it is).
     bool isQuestionShown();
     bool areChoicesShown();
@@ -161,9 +201,11 @@ public:
     QString countText(); // "当前题库总题目: 120"
     void typeSize(const QString &text);
     void saveSize(); // "保存设置"
-    // The window system's close command, and a key on the dialog.
+    // The window system's close command, a key on the dialog, and a key in
+    // the size box (the control that has the focus when it opens).
     void closeSettings();
     void keyOnSettings(Qt::Key key);
+    void keyInSizeBox(Qt::Key key);
 
     // ------------------------------------------------------------ leaderboard
     //
@@ -179,6 +221,7 @@ public:
     int currentColumn();
     QList<int> selectedRows(); // each selected row once
     void closeLeaderboard();   // "关闭"
+    void leaveLeaderboard();   // the window system's close command
 
     // Every leaderboard the practice window opens is read while it is open
     // and closed through "关闭". What each one showed, in order:
