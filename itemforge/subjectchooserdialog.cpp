@@ -5,7 +5,6 @@
 #include "questionbank.h"
 
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -30,10 +29,10 @@ SubjectChooserDialog::SubjectChooserDialog(tk::QuestionBank &bank, QWidget *pare
 
     // A typed name is never added to the list by Enter; Enter accepts it.
     ui->cbb1->setInsertPolicy(QComboBox::NoInsert);
-    // Names are told apart by letter case: leaving the field must not turn a
-    // typed "math" into the listed "Math".
-    if (QCompleter *completer = ui->cbb1->completer())
-        completer->setCaseSensitivity(Qt::CaseSensitive);
+    // No completion: a typed name is taken exactly as typed. Completion would
+    // turn a typed "math" into the listed "Math", or a typed "Ma" into "Math",
+    // and a new subject would never be offered.
+    ui->cbb1->setCompleter(nullptr);
     ui->cbb1->installEventFilter(this);
     if (ui->cbb1->lineEdit())
         ui->cbb1->lineEdit()->installEventFilter(this);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -46,6 +47,8 @@ private slots:
     void newSubjectIsCreatedOnYes();
     void newSubjectRefusedOnNo();
     void caseVariantOfAnExistingTableFails();
+    void typedKeysAreTakenAsTyped_data();
+    void typedKeysAreTakenAsTyped();
     void failingBankKeepsTheChooserOpen();
     void enterBehavesLikeTheButton_data();
     void enterBehavesLikeTheButton();
@@ -229,6 +232,33 @@ void TestChooser::newSubjectRefusedOnNo()
     QVERIFY(chooser.isVisible());
     d.releaseBank();
     QCOMPARE(bank.dump(), before);
+}
+
+void TestChooser::typedKeysAreTakenAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("prefix of a listed name") << QStringLiteral("Ma");
+    QTest::newRow("other letter case") << QStringLiteral("math");
+}
+
+// Typed key by key and accepted with the mouse: no completion may change the
+// name, so the new subject is offered under exactly the typed name.
+void TestChooser::typedKeysAreTakenAsTyped()
+{
+    QFETCH(QString, typed);
+    TestBank bank;
+    bank.addSubject(QStringLiteral("Math"));
+    BoxRecorder boxes;
+    boxes.answers = { false };
+    EditorDriver d(bank, boxes);
+    d.showChooser();
+    QComboBox *box = d.subjectBox();
+    QVERIFY(box && box->lineEdit());
+    box->lineEdit()->clear();
+    QTest::keyClicks(box->lineEdit(), typed);
+    d.acceptSubject(Press::Click);
+    QCOMPARE(boxes.texts(), QStringList{ typed + QStringLiteral("的题库不存在,是否创建!") });
+    QCOMPARE(d.subjectText(), typed);
 }
 
 void TestChooser::caseVariantOfAnExistingTableFails()
