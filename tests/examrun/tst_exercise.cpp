@@ -64,6 +64,8 @@ private slots:
     void idleBeforeTheStart();
     void accessibleNames_data();
     void accessibleNames();
+    void shownTextsAreSpoken_data();
+    void shownTextsAreSpoken();
     void deckFromTheWholeSubject();
     void layoutFollowsTheOptionOrder_data();
     void layoutFollowsTheOptionOrder();
@@ -120,18 +122,10 @@ void TestExercise::accessibleNames_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
 
-    // Controls without a caption of their own are named for what they show.
-    QTest::newRow("clock") << "Label2" << "用时";
-    QTest::newRow("question number") << "Label8" << "题号";
-    QTest::newRow("question text") << "txt1" << "题目";
-    QTest::newRow("option A") << "Label9" << "选项 A";
-    QTest::newRow("option D") << "Label12" << "选项 D";
+    // Pictures and the answer buttons' frame are named for what they are.
     QTest::newRow("tick") << "img1" << "正确";
     QTest::newRow("cross") << "img2" << "错误";
     QTest::newRow("answer buttons") << "AdvOfficeRadioGroup1" << "选择答案";
-    QTest::newRow("revealed answer") << "Label23" << "标准答案";
-    QTest::newRow("counter") << "Label16" << "题目进度";
-    QTest::newRow("student") << "Label17" << "学生姓名";
     // Captioned controls are named by their caption.
     QTest::newRow("start") << "spSkinButton1" << "开  始";
     QTest::newRow("next") << "Label21" << "下一题";
@@ -147,6 +141,41 @@ void TestExercise::accessibleNames()
     TestBank bank;
     auto c = client(bank, questions(5));
     QCOMPARE(c->accessibleName(&c->window(), qPrintable(control)), name);
+}
+
+void TestExercise::shownTextsAreSpoken_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("role");
+
+    // Labels that show the exercise are read out by what they show; what
+    // they are is their description.
+    QTest::newRow("clock") << "Label2" << "用时";
+    QTest::newRow("question number") << "Label8" << "题号";
+    QTest::newRow("question text") << "txt1" << "题目";
+    QTest::newRow("option A") << "Label9" << "选项 A";
+    QTest::newRow("option D") << "Label12" << "选项 D";
+    QTest::newRow("revealed answer") << "Label23" << "标准答案";
+    QTest::newRow("counter") << "Label16" << "题目进度";
+    QTest::newRow("student") << "Label17" << "学生姓名";
+}
+
+void TestExercise::shownTextsAreSpoken()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, role);
+    TestBank bank;
+    auto c = client(bank, questions(5));
+    c->start();
+    c->peek();
+    c->tickClock();
+    const QString shown = c->spokenText(&c->window(), qPrintable(control), QAccessible::Name);
+    QVERIFY2(!shown.isEmpty(), qPrintable(control));
+    QVERIFY(shown != role);
+    const QStringList texts = { c->clock(), c->questionNumber(), c->questionText(), c->option(0),
+                                c->option(3), c->revealed(), c->counter(), c->studentName() };
+    QVERIFY2(texts.contains(shown), qPrintable(shown));
+    QCOMPARE(c->spokenText(&c->window(), qPrintable(control), QAccessible::Description), role);
 }
 
 void TestExercise::deckFromTheWholeSubject()

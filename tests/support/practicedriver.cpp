@@ -341,6 +341,19 @@ QWidget *PracticeDriver::control(const char *name)
     return find<QWidget>(practice(), name, "practice window");
 }
 
+QString PracticeDriver::spokenText(QWidget *window, const char *control, QAccessible::Text which)
+{
+    QWidget *w = find<QWidget>(window, control, window ? window->metaObject()->className() : "");
+    if (!w)
+        return QString();
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(w);
+    if (!spoken) {
+        fail(QStringLiteral("\"%1\" has no accessible interface").arg(QString::fromLatin1(control)));
+        return QString();
+    }
+    return spoken->text(which);
+}
+
 QString PracticeDriver::accessibleName(QWidget *window, const char *control)
 {
     QWidget *w = find<QWidget>(window, control, window ? window->metaObject()->className() : "");

@@ -17,6 +17,7 @@
 #include "testbank.h"
 
 #include <QFont>
+#include <QAccessible>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -116,6 +117,9 @@ public:
     // a dialog being driven) is called for assistive tools: the name set on
     // it, or else the name its caption gives it.
     QString accessibleName(QWidget *window, const char *control);
+    // What assistive tools read from a control's accessible interface: its
+    // name or its description.
+    QString spokenText(QWidget *window, const char *control, QAccessible::Text which);
 
     void start(); // "开  始" / "重新开始"
     QString startCaption();
