@@ -86,6 +86,9 @@ add_custom_target(tk_package_files ALL DEPENDS ${tk_generated})
 
 # The programs and their sounds.
 install(TARGETS examrun itemforge RUNTIME DESTINATION opt/tiku)
+# The practice client's sound player, loaded beside it when the first sound is due.
+install(TARGETS examrun_sound LIBRARY DESTINATION opt/tiku
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 # As Debian's own packages are stripped: without the compiler's .comment.
 if(CMAKE_OBJCOPY)
     install(CODE "

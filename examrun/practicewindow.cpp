@@ -20,7 +20,8 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSoundEffect>
+#include <QCoreApplication>
+#include <QLibrary>
 #include <QTimer>
 #include <QUrl>
 
@@ -380,12 +381,27 @@ void PracticeWindow::keyPressEvent(QKeyEvent *event)
 
 // ------------------------------------------------------------------ sounds
 
+namespace {
+
+// A QSoundEffect made by the sound module beside the program, which is loaded
+// the first time; null when the module cannot be loaded (no sound then).
+QObject *newSoundEffect(QObject *parent)
+{
+    using Factory = QObject *(*)(QObject *);
+    static const auto factory = reinterpret_cast<Factory>(QLibrary::resolve(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/examrun_sound"),
+            "tkNewSoundEffect"));
+    return factory ? factory(parent) : nullptr;
+}
+
+} // namespace
+
 void PracticeWindow::stopSounds()
 {
-    if (m_rightSound)
-        m_rightSound->stop();
-    if (m_wrongSound)
-        m_wrongSound->stop();
+    for (QObject *effect : { m_rightSound, m_wrongSound }) {
+        if (effect)
+            QMetaObject::invokeMethod(effect, "stop");
+    }
 }
 
 void PracticeWindow::play(Sound sound)
@@ -399,13 +415,15 @@ void PracticeWindow::play(Sound sound)
         return;
     // Made when the first sound is due: without sound files no audio device
     // is touched, and the sound backend is not loaded at start-up.
-    QSoundEffect *&effect = right ? m_rightSound : m_wrongSound;
+    QObject *&effect = right ? m_rightSound : m_wrongSound;
     if (!effect) {
-        effect = new QSoundEffect(this);
+        effect = newSoundEffect(this);
+        if (!effect)
+            return;
         effect->setObjectName(right ? QStringLiteral("okSound") : QStringLiteral("errorSound"));
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    if (effect->source() != url)
-        effect->setSource(url);
-    effect->play();
+    if (effect->property("source").toUrl() != url)
+        effect->setProperty("source", url);
+    QMetaObject::invokeMethod(effect, "play");
 }

@@ -7,7 +7,6 @@
 #include <memory>
 
 class QButtonGroup;
-class QSoundEffect;
 class QTimer;
 namespace tk {
 class QuestionBank;
@@ -88,7 +87,9 @@ private:
     QButtonGroup *m_choices = nullptr;
     QTimer *m_clock = nullptr;
     QRect m_numberFrameBox; // "第   题" as the form places it
-    // Made on the first sound due: until then no audio device is touched.
-    QSoundEffect *m_rightSound = nullptr;
-    QSoundEffect *m_wrongSound = nullptr;
+    // Sound effects (QSoundEffect, from the sound module) made on the first
+    // sound due: until then neither Qt Multimedia is loaded nor an audio
+    // device touched.
+    QObject *m_rightSound = nullptr;
+    QObject *m_wrongSound = nullptr;
 };

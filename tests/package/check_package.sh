@@ -55,7 +55,7 @@ done
 # --- the file list: mode, owner, path and link target of every entry
 dpkg-deb --contents "$deb" \
     | awk '{ line = $1 " " $2 " " $6; for (i = 7; i <= NF; i++) line = line " " $i; print line }' \
-    | sort >"$work/files.txt"
+    | LC_ALL=C sort >"$work/files.txt"
 if diff -u "$here/expected-files.txt" "$work/files.txt" >"$work/files.diff"; then
     pass "file list ($(wc -l <"$work/files.txt") entries) as expected"
 else
