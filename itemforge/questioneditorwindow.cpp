@@ -2,6 +2,7 @@
 #include "ui_questioneditorwindow.h"
 
 #include "dialogs.h"
+#include "titlebar.h"
 #include "exchange.h"
 #include "longrun.h"
 #include "questionbank.h"
@@ -71,13 +72,8 @@ QuestionEditorWindow::QuestionEditorWindow(tk::QuestionBank &bank, QWidget *pare
     : QMainWindow(parent), ui(std::make_unique<Ui::QuestionEditorWindow>()), m_bank(bank)
 {
     ui->setupUi(this);
-    // No caption buttons where the window system lets a program say so: no
-    // minimise, no maximise. The close button stays: X11 window managers
-    // (through the Motif hints) and Windows (through the system menu's close
-    // item) offer Alt+F4 and the title bar menu's close only to a window that
-    // may be closed, so without it the editor could not be closed at all.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    // Title and close button only (see closableTitleBar).
+    setWindowFlags(closableTitleBar(Qt::Window));
     setFixedSize(size()); // the size the form is laid out for
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());

@@ -2,6 +2,7 @@
 #include "ui_subjectchooserdialog.h"
 
 #include "dialogs.h"
+#include "titlebar.h"
 #include "questionbank.h"
 
 #include <QAbstractItemView>
@@ -17,8 +18,7 @@ SubjectChooserDialog::SubjectChooserDialog(tk::QuestionBank &bank, QWidget *pare
     // No caption buttons but close, the one the window system ties to its
     // close command (Alt+F4, the title bar's menu): closing the chooser is
     // how a user leaves it without a subject.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(closableTitleBar(Qt::Dialog));
     setFixedSize(size()); // the size the form is laid out for
 
     // A subject name of any length is shown and taken whole: the field would

@@ -2,7 +2,7 @@
 
 #include <Qt>
 
-// The title bar every window of the practice client asks for: the title and
+// The title bar every window of both programs asks for: the title and
 // the close button, no minimise or maximise button.
 //
 // The close button stays because the window system's close command (Alt+F4,
