@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -67,6 +68,28 @@ bool sharedLockHeldElsewhere(const QString &dbPath)
     const bool held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(fd);
     return held;
+}
+
+// Has the other process read the bank in its first window? Its opening takes
+// a passing shared lock too (the engine reads the schema before the locking
+// mode is set) and lets it go at once; the lock its first window takes is
+// kept. Only a lock held without a break for a whole second is taken as the
+// window's.
+bool steadySharedLockElsewhere(const QString &dbPath)
+{
+    QElapsedTimer deadline;
+    deadline.start();
+    QElapsedTimer held;
+    while (deadline.elapsed() < 30000) {
+        if (!sharedLockHeldElsewhere(dbPath))
+            held.invalidate();
+        else if (!held.isValid())
+            held.start();
+        else if (held.elapsed() >= 1000)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
 }
 
 // A real program started from a copy beside the bank; it stays in its first
@@ -160,7 +183,7 @@ void TestTwoProcesses::clientCannotStoreWhileToolRuns()
     Client c(bank);
 
     RealProgram itemforge(bank, QStringLiteral(TK_ITEMFORGE));
-    QTRY_VERIFY_WITH_TIMEOUT(sharedLockHeldElsewhere(bank.dbPath()), 20000);
+    QVERIFY(steadySharedLockElsewhere(bank.dbPath()));
 
     // Both have read: the finished exercise cannot be stored.
     const QString before = bank.dump();
@@ -196,7 +219,7 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
     QCOMPARE(e.listedQuestions().size(), 2);
 
     RealProgram examrun(bank, QStringLiteral(TK_EXAMRUN));
-    QTRY_VERIFY_WITH_TIMEOUT(sharedLockHeldElsewhere(bank.dbPath()), 20000);
+    QVERIFY(steadySharedLockElsewhere(bank.dbPath()));
     const QString before = bank.dump();
 
     // Reading goes on.
