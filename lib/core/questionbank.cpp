@@ -354,4 +354,33 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
     return rows;
 }
 
+// ------------------------------------------------------ mistake book's check
+
+QHash<QString, Question> QuestionBank::firstRows(const QString &subject, const QSet<QString> &ids)
+{
+    QHash<QString, Question> found;
+    if (ids.isEmpty())
+        return found;
+    found.reserve(ids.size());
+    Query q(*m_connection);
+    q.open(sql::selectAll(subject));
+    const auto at = columnPositions(q);
+    while (q.next()) {
+        const std::optional<qint64> number = q.storedInteger(at[0]);
+        const QString id = number ? decimalText(*number) : q.text(at[0]);
+        if (!ids.contains(id) || found.contains(id))
+            continue;
+        Question question;
+        question.id = id;
+        question.text = q.text(at[1]);
+        question.answer = q.text(at[2]);
+        for (std::size_t i = 0; i < question.options.size(); ++i)
+            question.options[i] = q.text(at[3 + i]);
+        found.insert(id, std::move(question));
+        if (found.size() == ids.size())
+            break;
+    }
+    return found;
+}
+
 } // namespace tk

@@ -5,6 +5,8 @@
 #include "question.h"
 #include "ranking.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -114,6 +116,13 @@ public:
     // written) may stop the walk by returning false. Returns the rows written.
     int writeExportRows(const QString &subject, exchange::Encoder &out, QStringList &unfaithful,
                         const std::function<bool(int)> &step);
+
+    // ---- the mistake book's check
+
+    // The first row of each of these identifiers (the row an exercise shows),
+    // found in one walk over the subject; an identifier no row has is left
+    // out.
+    QHash<QString, Question> firstRows(const QString &subject, const QSet<QString> &ids);
 
 private:
     QString m_programDir;

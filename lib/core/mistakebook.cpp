@@ -1,0 +1,228 @@
+#include "mistakebook.h"
+
+#include "connection.h"
+#include "questionbank.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace tk {
+
+namespace {
+
+// The book's one table. A question is known by subject, student and
+// identifier; the texts are those it was shown with when it last entered.
+const QString createTable = QStringLiteral(
+        "CREATE TABLE mistakes ("
+        " subject TEXT NOT NULL,"
+        " student TEXT NOT NULL,"
+        " id TEXT NOT NULL,"
+        " question TEXT NOT NULL,"
+        " answer TEXT NOT NULL,"
+        " a TEXT NOT NULL, b TEXT NOT NULL, c TEXT NOT NULL, d TEXT NOT NULL,"
+        " run INTEGER NOT NULL DEFAULT 0,"
+        " PRIMARY KEY (subject, student, id)"
+        ") WITHOUT ROWID");
+
+const QString selectStudent = QStringLiteral(
+        "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
+        " WHERE subject = ? AND student = ? ORDER BY id");
+const QString selectOne = QStringLiteral(
+        "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
+        " WHERE subject = ? AND student = ? AND id = ?");
+const QString insertEntry = QStringLiteral(
+        "INSERT INTO mistakes (subject, student, id, question, answer, a, b, c, d, run)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+const QString restartEntry = QStringLiteral(
+        "UPDATE mistakes SET question = ?, answer = ?, a = ?, b = ?, c = ?, d = ?, run = 0"
+        " WHERE subject = ? AND student = ? AND id = ?");
+const QString countEntry = QStringLiteral(
+        "UPDATE mistakes SET run = ? WHERE subject = ? AND student = ? AND id = ?");
+const QString deleteEntry = QStringLiteral(
+        "DELETE FROM mistakes WHERE subject = ? AND student = ? AND id = ?");
+
+// The book's file opened for one operation; closed (every lock let go) when
+// it goes out of scope.
+class BookFile
+{
+public:
+    explicit BookFile(const QString &path)
+    {
+        m_connection.setDatabase(path);
+        m_connection.open();
+    }
+
+    Connection &connection() { return m_connection; }
+
+    // Checks that the file is a book this program can use. Returns false
+    // for a file with no table yet (a new, empty book); with makeTable, the
+    // table is made then and true returned. Throws tk::Error for a file
+    // that is something else or a newer book.
+    bool checkSchema(bool makeTable)
+    {
+        Query q(m_connection);
+        q.open(QStringLiteral("PRAGMA user_version"));
+        const qint64 version = q.next() ? q.text(0).toLongLong() : 0;
+        if (version > MistakeBook::schemaVersion)
+            throw Error(QStringLiteral("错题本文件是较新版本 (%1) 的程序写的, 本程序无法使用: %2")
+                                .arg(version)
+                                .arg(QDir::toNativeSeparators(m_connection.database())));
+        if (version == MistakeBook::schemaVersion)
+            return true;
+        q.open(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (q.next() && q.text(0) != QLatin1String("0"))
+            throw Error(QStringLiteral("错题本文件不是错题本: %1")
+                                .arg(QDir::toNativeSeparators(m_connection.database())));
+        if (!makeTable)
+            return false;
+        q.execSQL(createTable);
+        q.execSQL(QStringLiteral("PRAGMA user_version = %1").arg(MistakeBook::schemaVersion));
+        return true;
+    }
+
+    // Runs work in one transaction: committed, or rolled back and the error
+    // passed on.
+    template<typename Work>
+    void inTransaction(Work &&work)
+    {
+        m_connection.startTransaction();
+        try {
+            work();
+            m_connection.commit();
+        } catch (...) {
+            m_connection.rollback();
+            throw;
+        }
+    }
+
+private:
+    Connection m_connection;
+};
+
+MistakeBook::Entry entryOf(const Query &q)
+{
+    MistakeBook::Entry e;
+    e.question.id = q.text(0);
+    e.question.text = q.text(1);
+    e.question.answer = q.text(2);
+    for (int i = 0; i < 4; ++i)
+        e.question.options[std::size_t(i)] = q.text(3 + i);
+    e.run = int(q.text(7).toInt());
+    return e;
+}
+
+QStringList textsOf(const Question &q)
+{
+    return { q.text, q.answer, q.options[0], q.options[1], q.options[2], q.options[3] };
+}
+
+} // namespace
+
+MistakeBook::MistakeBook(const QString &programDir)
+    : m_path(QDir(programDir).filePath(QStringLiteral("data/错题本.db")))
+{
+}
+
+QList<MistakeBook::Entry> MistakeBook::entries(const QString &subject, const QString &student)
+{
+    QList<Entry> out;
+    // A book never written is empty; reading it makes no file.
+    if (!QFileInfo::exists(m_path))
+        return out;
+    BookFile book(m_path);
+    if (!book.checkSchema(false))
+        return out;
+    Query q(book.connection());
+    q.openBound(selectStudent, { subject, student });
+    while (q.next())
+        out.append(entryOf(q));
+    return out;
+}
+
+MistakeBook::Change MistakeBook::record(const QString &subject, const QString &student,
+                                        const QList<PracticeSession::Outcome> &outcomes)
+{
+    Change done;
+    if (outcomes.isEmpty())
+        return done;
+    BookFile book(m_path);
+    Connection &c = book.connection();
+    Query find(c), insert(c), restart(c), count(c), remove(c);
+    book.inTransaction([&] {
+        book.checkSchema(true);
+        for (const PracticeSession::Outcome &o : outcomes) {
+            const Question &q = o.question;
+            find.openBound(selectOne, { subject, student, q.id });
+            std::optional<Entry> stored;
+            if (find.next())
+                stored = entryOf(find);
+            find.close();
+            if (o.missed) {
+                if (stored) {
+                    restart.execBound(restartEntry,
+                                      textsOf(q) + QStringList{ subject, student, q.id });
+                    ++done.restarted;
+                } else {
+                    insert.execBound(insertEntry,
+                                     QStringList{ subject, student, q.id } + textsOf(q));
+                    ++done.entered;
+                }
+            } else if (stored) {
+                if (stored->question != q) {
+                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    ++done.dropped;
+                } else if (stored->run + 1 >= runToLeave) {
+                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    ++done.left;
+                } else {
+                    count.execBound(countEntry,
+                                    { QString::number(stored->run + 1), subject, student, q.id });
+                    ++done.counted;
+                }
+            }
+        }
+    });
+    return done;
+}
+
+QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &subject,
+                                             const QString &student, int *dropped)
+{
+    if (dropped)
+        *dropped = 0;
+    const QList<Entry> stored = entries(subject, student);
+    if (stored.isEmpty())
+        return {};
+    QSet<QString> ids;
+    ids.reserve(stored.size());
+    for (const Entry &e : stored)
+        ids.insert(e.question.id);
+    const QHash<QString, Question> current = bank.firstRows(subject, ids);
+
+    QStringList pool;
+    QStringList stale;
+    for (const Entry &e : stored) {
+        const auto it = current.constFind(e.question.id);
+        if (it != current.cend() && *it == e.question)
+            pool.append(e.question.id);
+        else
+            stale.append(e.question.id);
+    }
+    if (!stale.isEmpty()) {
+        BookFile book(m_path);
+        Query remove(book.connection());
+        book.inTransaction([&] {
+            book.checkSchema(false);
+            for (const QString &id : stale)
+                remove.execBound(deleteEntry, { subject, student, id });
+        });
+    }
+    if (dropped)
+        *dropped = int(stale.size());
+    return pool;
+}
+
+} // namespace tk
