@@ -4,6 +4,7 @@
 #include "questionbank.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -122,8 +123,18 @@ QStringList textsOf(const Question &q)
 } // namespace
 
 MistakeBook::MistakeBook(const QString &programDir)
-    : m_path(QDir(programDir).filePath(QStringLiteral("data/错题本.db")))
+    : m_path(QDir(programDir).filePath(QStringLiteral("data/错题本.db"))),
+      m_bankPath(QDir(programDir).filePath(QStringLiteral("data/tk.db")))
 {
+}
+
+void MistakeBook::shareLikeTheBank() const
+{
+    // Whoever may write the bank may write the book: a book made by one user
+    // of a shared computer is not read-only for the next. (SQLite gives its
+    // journal the book's mode in turn.)
+    if (QFileInfo::exists(m_bankPath))
+        QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
 }
 
 QList<MistakeBook::Entry> MistakeBook::entries(const QString &subject, const QString &student)
@@ -148,7 +159,10 @@ MistakeBook::Change MistakeBook::record(const QString &subject, const QString &s
     Change done;
     if (outcomes.isEmpty())
         return done;
+    const bool made = !QFileInfo::exists(m_path);
     BookFile book(m_path);
+    if (made)
+        shareLikeTheBank();
     Connection &c = book.connection();
     Query find(c), insert(c), restart(c), count(c), remove(c);
     book.inTransaction([&] {

@@ -43,7 +43,9 @@ public:
     static constexpr int runToLeave = 2;
 
     // The book of the program in programDir: programDir/data/错题本.db.
-    // Nothing is opened yet.
+    // Nothing is opened yet. A book file it makes gets the permissions of
+    // the bank beside it (data/tk.db), so that every user who may write the
+    // bank may write the book.
     explicit MistakeBook(const QString &programDir);
 
     QString path() const { return m_path; }
@@ -80,7 +82,11 @@ public:
                                     const QString &student, int *dropped = nullptr);
 
 private:
+    // A book file just made gets the bank's permissions.
+    void shareLikeTheBank() const;
+
     QString m_path;
+    QString m_bankPath;
 };
 
 } // namespace tk

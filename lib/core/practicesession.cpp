@@ -109,6 +109,7 @@ PracticeSession::Layout PracticeSession::layOut()
     QuestionRecord record;
     record.stored = found ? *found : Question();
     record.found = found.has_value();
+    record.position = m_position;
     record.shown = layout.options;
     record.answer = m_answer;
     if (m_position < m_records.size())

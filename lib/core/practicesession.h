@@ -153,6 +153,7 @@ public:
         // had the identifier (deleted meanwhile).
         Question stored;
         bool found = false;
+        qint32 position = 0;          // index into the deck
         std::array<QString, 4> shown; // the option texts in slot order
         QString answer;               // the slot letter of the correct option, "" for none
         QStringList choices;          // every slot letter chosen, in order

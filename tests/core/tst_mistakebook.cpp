@@ -210,8 +210,12 @@ void TestMistakeBook::newFile()
     book.record(subject, student, {});
     QVERIFY(!QFileInfo::exists(book.path()));
 
+    // Made with the bank's permissions: on a shared computer every user who
+    // may write the bank may write the book.
+    setMode(bank.dbPath(), 0666);
     book.record(subject, student, { outcome(1, true) });
     QVERIFY(QFileInfo::exists(book.path()));
+    QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open_v2(QFile::encodeName(book.path()).constData(), &db, SQLITE_OPEN_READONLY,
                              nullptr),
