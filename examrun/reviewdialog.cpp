@@ -18,11 +18,12 @@ QStringList textLines(QString text)
     return text.split(QLatin1Char('\n'));
 }
 
+// One line as a paragraph, close to its neighbours: a question's block
+// reads as one piece.
 QString paragraph(const QString &line, const QString &style = QString())
 {
-    const QString body = line.toHtmlEscaped();
-    return style.isEmpty() ? QStringLiteral("<p>%1</p>").arg(body)
-                           : QStringLiteral("<p style=\"%1\">%2</p>").arg(style, body);
+    return QStringLiteral("<p style=\"margin-top: 2px; margin-bottom: 2px; %1\">%2</p>")
+            .arg(style, line.toHtmlEscaped());
 }
 
 } // namespace
@@ -53,14 +54,16 @@ ReviewDialog::ReviewDialog(const QList<tk::PracticeSession::QuestionRecord> &rev
             for (qsizetype l = 0; l < lines.size(); ++l) {
                 QString style;
                 if (l == 0) {
-                    style = QStringLiteral("font-weight: bold; color: #245a96;");
+                    style = QStringLiteral("font-weight: bold; color: #245a96; margin-top: 6px;");
                 } else if (l > textLineCount && l <= textLineCount + 4) {
                     // The option lines: the correct one set apart.
                     const QChar letter = slotLetters.at(l - textLineCount - 1);
                     if (record.answer == letter)
                         style = QStringLiteral("font-weight: bold; color: #1e7b34;");
+                } else if (l == lines.size() - 1) {
+                    style = QStringLiteral("font-weight: bold; color: #1e7b34;"); // 标准答案
                 } else if (l > textLineCount + 4) {
-                    style = QStringLiteral("color: #7a2a1e;");
+                    style = QStringLiteral("color: #a03020;"); // the choices, the peek
                 }
                 html += paragraph(lines.at(l), style);
             }

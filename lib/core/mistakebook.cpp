@@ -2,10 +2,12 @@
 
 #include "connection.h"
 #include "questionbank.h"
+#include "textrules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -111,7 +113,7 @@ MistakeBook::Entry entryOf(const Query &q)
     e.question.answer = q.text(2);
     for (int i = 0; i < 4; ++i)
         e.question.options[std::size_t(i)] = q.text(3 + i);
-    e.run = int(q.text(7).toInt());
+    e.run = int(q.storedInteger(7).value_or(0));
     return e;
 }
 
@@ -207,30 +209,77 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
 {
     if (dropped)
         *dropped = 0;
-    const QList<Entry> stored = entries(subject, student);
-    if (stored.isEmpty())
+    // The student's entries as keys of their stored texts, in the form the
+    // bank's walk gives its rows: compared as bytes, nothing decoded. An
+    // identifier that is a whole number's text is looked up by the number.
+    if (!QFileInfo::exists(m_path))
         return {};
-    QSet<QString> ids;
-    ids.reserve(stored.size());
-    for (const Entry &e : stored)
-        ids.insert(e.question.id);
-    const QHash<QString, Question> current = bank.firstRows(subject, ids);
+    QStringList order;
+    QHash<qint64, QByteArray> byNumber;
+    QHash<QString, QByteArray> byText;
+    {
+        BookFile book(m_path);
+        if (!book.checkSchema(false))
+            return {};
+        Query q(book.connection());
+        q.openBound(selectStudent, { subject, student });
+        QByteArray text;
+        while (q.next()) {
+            QString id = q.text(0);
+            QByteArray key;
+            for (int c = 1; c <= 6; ++c) {
+                text.clear();
+                q.appendUtf8(c, text);
+                QuestionBank::appendTextKey(key, text);
+            }
+            bool isNumber = false;
+            const qint64 n = id.toLongLong(&isNumber);
+            if (isNumber && decimalText(n) == id)
+                byNumber.insert(n, std::move(key));
+            else
+                byText.insert(id, std::move(key));
+            order.append(std::move(id));
+        }
+    }
+    if (order.isEmpty())
+        return {};
+
+    // One walk over the subject: the first row with an identifier is the
+    // one an exercise shows, so each entry is settled by the first.
+    QSet<QString> current;
+    current.reserve(order.size());
+    qsizetype left = order.size();
+    bank.walkQuestionKeys(
+            subject,
+            [&](const QuestionBank::RowId &id) {
+                return id.number ? byNumber.contains(*id.number) : byText.contains(id.text);
+            },
+            [&](const QuestionBank::RowId &id, const QByteArray &key) {
+                if (id.number) {
+                    const auto it = byNumber.find(*id.number);
+                    if (*it == key)
+                        current.insert(decimalText(*id.number));
+                    byNumber.erase(it);
+                } else {
+                    const auto it = byText.find(id.text);
+                    if (*it == key)
+                        current.insert(id.text);
+                    byText.erase(it);
+                }
+                return --left > 0;
+            });
 
     QStringList pool;
     QStringList stale;
-    for (const Entry &e : stored) {
-        const auto it = current.constFind(e.question.id);
-        if (it != current.cend() && *it == e.question)
-            pool.append(e.question.id);
-        else
-            stale.append(e.question.id);
-    }
+    pool.reserve(current.size());
+    for (const QString &id : std::as_const(order))
+        (current.contains(id) ? pool : stale).append(id);
     if (!stale.isEmpty()) {
         BookFile book(m_path);
         Query remove(book.connection());
         book.inTransaction([&] {
             book.checkSchema(false);
-            for (const QString &id : stale)
+            for (const QString &id : std::as_const(stale))
                 remove.execBound(deleteEntry, { subject, student, id });
         });
     }

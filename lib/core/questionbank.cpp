@@ -356,31 +356,37 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
 
 // ------------------------------------------------------ mistake book's check
 
-QHash<QString, Question> QuestionBank::firstRows(const QString &subject, const QSet<QString> &ids)
+void QuestionBank::appendTextKey(QByteArray &key, QByteArrayView utf8)
 {
-    QHash<QString, Question> found;
-    if (ids.isEmpty())
-        return found;
-    found.reserve(ids.size());
+    const quint32 n = quint32(utf8.size());
+    key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    key.append(utf8);
+}
+
+void QuestionBank::walkQuestionKeys(
+        const QString &subject, const std::function<bool(const RowId &)> &wanted,
+        const std::function<bool(const RowId &, const QByteArray &key)> &visit)
+{
     Query q(*m_connection);
     q.open(sql::selectAll(subject));
     const auto at = columnPositions(q);
+    QByteArray key;
+    QByteArray text;
+    RowId id;
     while (q.next()) {
-        const std::optional<qint64> number = q.storedInteger(at[0]);
-        const QString id = number ? decimalText(*number) : q.text(at[0]);
-        if (!ids.contains(id) || found.contains(id))
+        id.number = q.storedInteger(at[0]);
+        id.text = id.number ? QString() : q.text(at[0]);
+        if (!wanted(id))
             continue;
-        Question question;
-        question.id = id;
-        question.text = q.text(at[1]);
-        question.answer = q.text(at[2]);
-        for (std::size_t i = 0; i < question.options.size(); ++i)
-            question.options[i] = q.text(at[3 + i]);
-        found.insert(id, std::move(question));
-        if (found.size() == ids.size())
+        key.clear();
+        for (std::size_t c = 1; c < at.size(); ++c) {
+            text.clear();
+            q.appendUtf8(at[c], text);
+            appendTextKey(key, text);
+        }
+        if (!visit(id, key))
             break;
     }
-    return found;
 }
 
 } // namespace tk

@@ -5,8 +5,6 @@
 #include "question.h"
 #include "ranking.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -119,10 +117,23 @@ public:
 
     // ---- the mistake book's check
 
-    // The first row of each of these identifiers (the row an exercise shows),
-    // found in one walk over the subject; an identifier no row has is left
-    // out.
-    QHash<QString, Question> firstRows(const QString &subject, const QSet<QString> &ids);
+    // A row's identifier as the walk below gives it: the number when the
+    // engine holds a whole number (no text made), its text otherwise.
+    struct RowId
+    {
+        std::optional<qint64> number;
+        QString text; // only when number is empty
+    };
+    // Every row of the subject, in the order the engine returns them. For a
+    // row whose identifier wanted() accepts, visit() gets the row's six texts
+    // (question, stored letter, A, B, C, D) as one key: each text's UTF-8
+    // bytes after their length (see appendTextKey). No text is decoded, so
+    // a walk over a large subject stays cheap. visit() returns false to stop
+    // the walk.
+    void walkQuestionKeys(const QString &subject, const std::function<bool(const RowId &)> &wanted,
+                          const std::function<bool(const RowId &, const QByteArray &key)> &visit);
+    // Appends one text's part of such a key: its length in bytes, then the bytes.
+    static void appendTextKey(QByteArray &key, QByteArrayView utf8);
 
 private:
     QString m_programDir;
