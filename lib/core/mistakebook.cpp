@@ -11,6 +11,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace tk {
 
@@ -104,6 +106,29 @@ public:
 private:
     Connection m_connection;
 };
+
+// The number whose decimal text (as the bank writes it) this is; nothing for
+// any other text.
+std::optional<qint64> wholeNumber(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView digits = negative ? text.mid(1) : text;
+    if (digits.size() > 18) { // near the ends of the range: the slow way
+        bool ok = false;
+        const qint64 value = text.toLongLong(&ok);
+        return ok && decimalText(value) == text ? std::optional<qint64>(value) : std::nullopt;
+    }
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == u'0')
+        || (negative && digits == u"0"))
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
 
 MistakeBook::Entry entryOf(const Query &q)
 {
@@ -214,66 +239,61 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     // identifier that is a whole number's text is looked up by the number.
     if (!QFileInfo::exists(m_path))
         return {};
-    QStringList order;
-    QHash<qint64, QByteArray> byNumber;
-    QHash<QString, QByteArray> byText;
+    struct Item
+    {
+        QString id;
+        QByteArray key;
+        bool current = false;
+    };
+    std::vector<Item> items;
+    QHash<qint64, qsizetype> byNumber;
+    QHash<QString, qsizetype> byText;
     {
         BookFile book(m_path);
         if (!book.checkSchema(false))
             return {};
         Query q(book.connection());
         q.openBound(selectStudent, { subject, student });
-        QByteArray text;
         while (q.next()) {
-            QString id = q.text(0);
-            QByteArray key;
-            for (int c = 1; c <= 6; ++c) {
-                text.clear();
-                q.appendUtf8(c, text);
-                QuestionBank::appendTextKey(key, text);
-            }
-            bool isNumber = false;
-            const qint64 n = id.toLongLong(&isNumber);
-            if (isNumber && decimalText(n) == id)
-                byNumber.insert(n, std::move(key));
+            Item item;
+            item.id = q.text(0);
+            item.key.reserve(256);
+            for (int c = 1; c <= 6; ++c)
+                QuestionBank::appendTextKey(item.key, q, c);
+            const qsizetype index = qsizetype(items.size());
+            if (const std::optional<qint64> n = wholeNumber(item.id))
+                byNumber.insert(*n, index);
             else
-                byText.insert(id, std::move(key));
-            order.append(std::move(id));
+                byText.insert(item.id, index);
+            items.push_back(std::move(item));
         }
     }
-    if (order.isEmpty())
+    if (items.empty())
         return {};
 
     // One walk over the subject: the first row with an identifier is the
     // one an exercise shows, so each entry is settled by the first.
-    QSet<QString> current;
-    current.reserve(order.size());
-    qsizetype left = order.size();
+    qsizetype unsettled = qsizetype(items.size());
     bank.walkQuestionKeys(
             subject,
             [&](const QuestionBank::RowId &id) {
                 return id.number ? byNumber.contains(*id.number) : byText.contains(id.text);
             },
             [&](const QuestionBank::RowId &id, const QByteArray &key) {
-                if (id.number) {
-                    const auto it = byNumber.find(*id.number);
-                    if (*it == key)
-                        current.insert(decimalText(*id.number));
-                    byNumber.erase(it);
-                } else {
-                    const auto it = byText.find(id.text);
-                    if (*it == key)
-                        current.insert(id.text);
-                    byText.erase(it);
-                }
-                return --left > 0;
+                qsizetype index = 0;
+                if (id.number)
+                    index = byNumber.take(*id.number);
+                else
+                    index = byText.take(id.text);
+                items[size_t(index)].current = items[size_t(index)].key == key;
+                return --unsettled > 0;
             });
 
     QStringList pool;
     QStringList stale;
-    pool.reserve(current.size());
-    for (const QString &id : std::as_const(order))
-        (current.contains(id) ? pool : stale).append(id);
+    pool.reserve(qsizetype(items.size()));
+    for (const Item &item : items)
+        (item.current ? pool : stale).append(item.id);
     if (!stale.isEmpty()) {
         BookFile book(m_path);
         Query remove(book.connection());

@@ -132,8 +132,11 @@ public:
     // the walk.
     void walkQuestionKeys(const QString &subject, const std::function<bool(const RowId &)> &wanted,
                           const std::function<bool(const RowId &, const QByteArray &key)> &visit);
-    // Appends one text's part of such a key: its length in bytes, then the bytes.
+    // Appends one text's part of such a key: its length in bytes, then the
+    // bytes; from a query's current row, the column's text as the engine
+    // holds it.
     static void appendTextKey(QByteArray &key, QByteArrayView utf8);
+    static void appendTextKey(QByteArray &key, const Query &query, int column);
 
 private:
     QString m_programDir;
