@@ -91,6 +91,15 @@ PracticeSession::Layout PracticeSession::layOut()
 {
     m_optionOrder = getrandom(4, optionColumns(), m_rng);
     m_answer.clear();
+    // The question is noted before it is read: a layout that fails still
+    // leaves its place (no texts, no correct slot) for the choices made on it.
+    while (m_records.size() <= m_position) {
+        QuestionRecord placeholder;
+        placeholder.position = qint32(m_records.size());
+        m_records.append(placeholder);
+    }
+    m_records[m_position] = QuestionRecord();
+    m_records[m_position].position = m_position;
 
     // Removed meanwhile by the authoring tool: every text stays empty.
     const std::optional<Question> found = m_bank.question(m_subject, m_deck.value(m_position));
@@ -104,18 +113,11 @@ PracticeSession::Layout PracticeSession::layOut()
     m_answer = answerSlot(m_optionOrder, question.answer);
     layout.answer = m_answer;
 
-    // Noted once per question; laid out again (a failed layout retried),
-    // its record is made afresh.
-    QuestionRecord record;
-    record.stored = found ? *found : Question();
+    QuestionRecord &record = m_records[m_position];
+    record.stored = found.value_or(Question());
     record.found = found.has_value();
-    record.position = m_position;
     record.shown = layout.options;
     record.answer = m_answer;
-    if (m_position < m_records.size())
-        m_records[m_position] = std::move(record);
-    else if (m_position == m_records.size())
-        m_records.append(std::move(record));
     return layout;
 }
 
