@@ -223,6 +223,11 @@ def practice():
             continue
         click(find(main, "label", "下一题"))
     shoot("成绩排行榜", "leaderboard.png")
+    # The review of the exercise just finished, from the leaderboard.
+    click(find(board, "push button", "本次错题"))
+    review = wait_control(prog, "dialog", "本次错题")
+    shoot("本次错题", "review.png")
+    click(find(review, "push button", "关闭"))
     click(find(board, "push button", "关闭"))
     proc.terminate()
     proc.wait(10)

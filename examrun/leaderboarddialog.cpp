@@ -97,6 +97,22 @@ LeaderboardDialog::LeaderboardDialog(tk::QuestionBank &bank, const tk::Attempt &
 
 LeaderboardDialog::~LeaderboardDialog() = default;
 
+void LeaderboardDialog::setReviewAction(std::function<void()> open)
+{
+    auto *review = new QPushButton(QStringLiteral("本次错题"), ui->AdvPanel1);
+    review->setObjectName(QStringLiteral("reviewButton"));
+    review->setAutoDefault(false);
+    // The size of "关闭", 20 pixels to its right: it ends at 376, inside
+    // the grid's right edge (402).
+    const QRect close = ui->spSkinButton1->geometry();
+    review->setGeometry(close.right() + 1 + 20, close.top(), close.width(), close.height());
+    review->show();
+    connect(review, &QPushButton::clicked, this, [open = std::move(open)] {
+        if (open)
+            open();
+    });
+}
+
 Qt::Alignment LeaderboardDialog::cellAlignment(int, int)
 {
     return Qt::AlignCenter;

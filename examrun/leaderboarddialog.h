@@ -3,6 +3,7 @@
 #include "ranking.h"
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 class QShowEvent;
@@ -34,6 +35,11 @@ public:
 
     // Every cell is centred both ways.
     static Qt::Alignment cellAlignment(int row, int column);
+
+    // Adds the button "本次错题" beside "关闭", in the room to its right
+    // (nothing of the form moves); a click runs open. Without it the window
+    // is the form alone.
+    void setReviewAction(std::function<void()> open);
 
 protected:
     void showEvent(QShowEvent *event) override;

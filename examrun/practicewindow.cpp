@@ -5,16 +5,19 @@
 #include "exercisesizedialog.h"
 #include "leaderboarddialog.h"
 #include "questionbank.h"
+#include "reviewdialog.h"
 #include "sizesetting.h"
 #include "studentlogindialog.h"
 #include "titlebar.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -28,7 +31,7 @@
 #include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
-    : QMainWindow(parent), m_bank(bank), m_session(bank)
+    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir())
 {
     // The controls are made once the student has logged in: the login is
     // the first window, and nothing of this one is needed before it shows.
@@ -67,6 +70,18 @@ void PracticeWindow::buildControls()
 
     connect(ui->spSkinButton1, &QPushButton::clicked, this, &PracticeWindow::startExercise);
     connect(ui->N3, &QAction::triggered, this, &PracticeWindow::openExerciseSize);
+
+    // "练习", beside "设置": the review of the exercise just completed, and
+    // exercises from the mistake book.
+    QMenu *practice = menuBar()->addMenu(QStringLiteral("练习"));
+    practice->setObjectName(QStringLiteral("practiceMenu"));
+    m_reviewAction = practice->addAction(QStringLiteral("查看本次错题"));
+    m_reviewAction->setObjectName(QStringLiteral("reviewAction"));
+    m_reviewAction->setEnabled(false);
+    m_bookExerciseAction = practice->addAction(QStringLiteral("错题练习"));
+    m_bookExerciseAction->setObjectName(QStringLiteral("bookExerciseAction"));
+    connect(m_reviewAction, &QAction::triggered, this, &PracticeWindow::openReview);
+    connect(m_bookExerciseAction, &QAction::triggered, this, &PracticeWindow::startBookExercise);
     ui->Label21->installEventFilter(this);
     ui->Label22->installEventFilter(this);
 }
@@ -168,26 +183,45 @@ void PracticeWindow::clearChoice()
 
 void PracticeWindow::startExercise()
 {
+    tk::guarded(this, [&] { beginExercise(m_session.start()); });
+}
+
+void PracticeWindow::startBookExercise()
+{
     tk::guarded(this, [&] {
-        const tk::PracticeSession::Start started = m_session.start();
-        if (started != tk::PracticeSession::Start::Started) {
-            m_clock->stop();
-            setQuestionAreaVisible(false);
-            ui->Label16->clear();
-            tk::showMessage(this, started == tk::PracticeSession::Start::NoQuestions
-                                          ? QStringLiteral("当前题库没有题目, 无法开始练习!")
-                                          : QStringLiteral("练习题目数必须大于 0, 请在 设置 → 参数 中修改!"));
+        // Asked for by the student: a book that cannot be read is told
+        // every time, and nothing starts.
+        const QStringList pool =
+                m_book.questionsToPractise(m_bank, m_session.subject(), m_session.studentName());
+        if (pool.isEmpty()) {
+            tk::showMessage(this, QStringLiteral("错题本中没有当前学科的题目, 无法开始错题练习!"));
             return;
         }
-        if (!m_started) {
-            ui->spSkinButton1->setText(QStringLiteral("重新开始"));
-            m_started = true;
-        }
-        clearChoice();
-        ui->Label21->setEnabled(false);
-        m_clock->start();
-        showQuestion();
+        beginExercise(m_session.startFrom(pool));
     });
+}
+
+void PracticeWindow::beginExercise(tk::PracticeSession::Start started)
+{
+    // A new exercise, or none: either way the last one's review is gone.
+    m_reviewAction->setEnabled(false);
+    if (started != tk::PracticeSession::Start::Started) {
+        m_clock->stop();
+        setQuestionAreaVisible(false);
+        ui->Label16->clear();
+        tk::showMessage(this, started == tk::PracticeSession::Start::NoQuestions
+                                      ? QStringLiteral("当前题库没有题目, 无法开始练习!")
+                                      : QStringLiteral("练习题目数必须大于 0, 请在 设置 → 参数 中修改!"));
+        return;
+    }
+    if (!m_started) {
+        ui->spSkinButton1->setText(QStringLiteral("重新开始"));
+        m_started = true;
+    }
+    clearChoice();
+    ui->Label21->setEnabled(false);
+    m_clock->start();
+    showQuestion();
 }
 
 void PracticeWindow::showQuestion()
@@ -300,12 +334,82 @@ void PracticeWindow::completeExercise()
 {
     // The clock stops first: the time stored is the one the clock shows.
     m_clock->stop();
-    const tk::ExerciseResult result = m_session.result();
-    m_bank.storeResult(result);
-    QPointer<LeaderboardDialog> board = new LeaderboardDialog(
-            m_bank, tk::Attempt{ result.name, result.time, result.right, result.wrong }, this);
-    board->exec();
-    delete board.data();
+    m_reviewAction->setEnabled(true);
+    // An exercise from the book is neither stored nor ranked: easy re-runs
+    // of known questions would crowd the leaderboard.
+    if (m_session.isBookExercise()) {
+        // The summary gives the time to the second: the clock shows it too.
+        ui->Label2->setText(m_session.updateClock());
+        showBookSummary(updateBook());
+        return;
+    }
+    try {
+        const tk::ExerciseResult result = m_session.result();
+        m_bank.storeResult(result);
+        QPointer<LeaderboardDialog> board = new LeaderboardDialog(
+                m_bank, tk::Attempt{ result.name, result.time, result.right, result.wrong }, this);
+        board->setReviewAction([this] { openReview(); });
+        board->exec();
+        delete board.data();
+    } catch (...) {
+        // The exercise is over all the same: the book learns of it.
+        updateBook();
+        throw;
+    }
+    updateBook();
+}
+
+std::optional<tk::MistakeBook::Change> PracticeWindow::updateBook()
+{
+    try {
+        const QList<tk::PracticeSession::Outcome> outcomes = m_session.takeOutcomes();
+        return m_book.record(m_session.subject(), m_session.studentName(), outcomes);
+    } catch (const tk::Error &e) {
+        reportBookError(e.message());
+    }
+    return std::nullopt;
+}
+
+void PracticeWindow::reportBookError(const QString &message)
+{
+    if (m_bookErrorShown)
+        return;
+    m_bookErrorShown = true;
+    tk::showError(this, QStringLiteral("错题本无法使用, 本次练习照常进行, 但不记入错题本: %1")
+                                .arg(message));
+}
+
+void PracticeWindow::showBookSummary(const std::optional<tk::MistakeBook::Change> &change)
+{
+    int clean = 0;
+    int missed = 0;
+    for (const tk::PracticeSession::QuestionRecord &record : m_session.records()) {
+        if (record.missed())
+            ++missed;
+        else
+            ++clean;
+    }
+    QString text = QStringLiteral("错题练习结束: 共 %1 题, 一次答对 %2 题, 答错或查看答案 %3 题, 用时 %4。")
+                           .arg(m_session.records().size())
+                           .arg(clean)
+                           .arg(missed)
+                           .arg(m_session.clockText().isEmpty() ? QStringLiteral("00:00:00")
+                                                                : m_session.clockText());
+    if (change)
+        text += QStringLiteral("\n移出错题本 %1 题。").arg(change->left + change->dropped);
+    tk::showMessage(this, text);
+}
+
+void PracticeWindow::openReview()
+{
+    tk::guarded(this, [&] {
+        if (!m_session.isComplete())
+            return;
+        ReviewDialog review(m_session.review(), int(m_session.deck().size()),
+                            QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                              : this);
+        review.exec();
+    });
 }
 
 void PracticeWindow::showNextQuestion()

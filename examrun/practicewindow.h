@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mistakebook.h"
 #include "practicesession.h"
 
 #include <QMainWindow>
@@ -55,6 +56,13 @@ public:
     void updateClock();
     // Menu "设置" → "参数": the exercise-size dialog.
     void openExerciseSize();
+    // Menu "练习" → "查看本次错题" (and "本次错题" in the leaderboard): the
+    // review of the exercise just completed.
+    void openReview();
+    // Menu "练习" → "错题练习": an exercise drawn from the student's mistake
+    // book for the subject, marked and timed like any other; at its end a
+    // summary instead of a stored result and the leaderboard.
+    void startBookExercise();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +79,15 @@ private:
     // Stores the result and shows the leaderboard. Throws tk::Error when the
     // result cannot be stored (no leaderboard then).
     void completeExercise();
+    // What both kinds of start do once the session has drawn its deck.
+    void beginExercise(tk::PracticeSession::Start started);
+    // Hands the completed exercise's outcomes to the mistake book. A book
+    // that cannot be used is reported the first time only; nothing when it
+    // fails.
+    std::optional<tk::MistakeBook::Change> updateBook();
+    void reportBookError(const QString &message);
+    // The book exercise's own end: the counts and what left the book.
+    void showBookSummary(const std::optional<tk::MistakeBook::Change> &change);
     void clearChoice();
     void setQuestionAreaVisible(bool visible);
     bool questionShown() const;
@@ -87,6 +104,10 @@ private:
     QButtonGroup *m_choices = nullptr;
     QTimer *m_clock = nullptr;
     QRect m_numberFrameBox; // "第   题" as the form places it
+    tk::MistakeBook m_book;
+    bool m_bookErrorShown = false; // the book's trouble is told once a run
+    QAction *m_reviewAction = nullptr;
+    QAction *m_bookExerciseAction = nullptr;
     // Sound effects (QSoundEffect, from the sound module) made on the first
     // sound due: until then neither Qt Multimedia is loaded nor an audio
     // device touched.

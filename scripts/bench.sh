@@ -39,3 +39,13 @@ for a in "$@"; do
     [[ "$a" == --quick ]] && startup_args=(--runs 5)
 done
 build-bench/bin/tkstartup "${startup_args[@]}"
+
+# The mistake book (tkbookbench): opened, drawn from and updated at 100,000
+# entries against SQLite's C API (--quick: 10,000).
+echo
+cmake --build build-bench -j"$(nproc)" --target tkbookbench
+book_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && book_args=(--quick)
+done
+build-bench/bin/tkbookbench "${book_args[@]}"

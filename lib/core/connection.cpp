@@ -321,6 +321,54 @@ void Query::execBound(const QString &sql, const QStringView *values, qsizetype c
         throw Error(message);
 }
 
+void Query::openBound(const QString &sql, const QStringList &values)
+{
+    checkStatementText(sql);
+    for (const QString &value : values)
+        checkStatementText(value);
+    close();
+    sqlite3 *db = m_connection.handle();
+    if (!m_keptSelect || m_keptSelectSql != sql) {
+        sqlite3_finalize(m_keptSelect);
+        m_keptSelect = nullptr;
+        m_keptSelectSql.clear();
+        const void *tail = nullptr;
+        const int n = int(sql.size() * qsizetype(sizeof(QChar)));
+        if (sqlite3_prepare16_v2(db, sql.utf16(), n, &m_keptSelect, &tail) != SQLITE_OK) {
+            const QString message = engineText(db);
+            sqlite3_finalize(m_keptSelect);
+            m_keptSelect = nullptr;
+            throw Error(message);
+        }
+        const auto *end = reinterpret_cast<const QChar *>(sql.utf16()) + sql.size();
+        if (!m_keptSelect
+            || (tail && !QStringView(static_cast<const QChar *>(tail), end).trimmed().isEmpty())) {
+            sqlite3_finalize(m_keptSelect);
+            m_keptSelect = nullptr;
+            throw Error(QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+        m_keptSelectSql = sql;
+    }
+    const int parameters = sqlite3_bind_parameter_count(m_keptSelect);
+    for (int i = 0; i < parameters; ++i) {
+        // A value is a text, never NULL, also past the values given.
+        const QByteArray utf8 = i < values.size() ? values.at(i).toUtf8() : QByteArray("");
+        sqlite3_bind_text(m_keptSelect, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    m_stmt = m_keptSelect;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_firstRowPending = true;
+    } else if (rc == SQLITE_DONE) {
+        m_done = true;
+        sqlite3_reset(m_stmt);
+    } else {
+        const QString message = engineText(db);
+        close();
+        throw Error(message);
+    }
+}
+
 void Query::dropAll()
 {
     close();
@@ -328,12 +376,20 @@ void Query::dropAll()
         sqlite3_finalize(m_bound);
     m_bound = nullptr;
     m_boundSql.clear();
+    sqlite3_finalize(m_keptSelect);
+    m_keptSelect = nullptr;
+    m_keptSelectSql.clear();
 }
 
 void Query::close()
 {
-    if (m_stmt)
+    if (m_stmt && m_stmt == m_keptSelect) {
+        // Kept for the next openBound(): only its run ends here.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    } else if (m_stmt) {
         sqlite3_finalize(m_stmt);
+    }
     m_stmt = nullptr;
     m_firstRowPending = false;
     m_onRow = false;

@@ -114,7 +114,12 @@ public:
     // The same with the values as views of texts held by the caller: the
     // values go to the engine as UTF-8 without a copy of each as a QString.
     void execBound(const QString &sql, const QStringView *values, qsizetype count);
-    // Drops the current result (the kept bound statement stays).
+    // Runs a statement that returns rows with its parameters ("?") bound to
+    // the values, as texts, in order, like execBound(); the cursor stands
+    // before the first row. The statement is compiled once and kept for the
+    // next call with the same text.
+    void openBound(const QString &sql, const QStringList &values);
+    // Drops the current result (the kept bound statements stay).
     void close();
 
     // Position of a result column, -1 when the result has no such column.
@@ -150,6 +155,8 @@ private:
     QString m_boundSql;               // execBound's kept statement and its text
     sqlite3_stmt *m_bound = nullptr;
     QByteArray m_boundBytes;          // the bound values as UTF-8, one after the other
+    QString m_keptSelectSql;          // openBound's kept statement and its text
+    sqlite3_stmt *m_keptSelect = nullptr;
 };
 
 // Rejects statement texts the engine could not take whole: a NUL would end

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tk {
 
@@ -143,6 +144,57 @@ public:
     // Drops the deck and the option order (the window closes).
     void dropExercise();
 
+    // ---- what the exercise noted of each question
+
+    // One question of the exercise as the student met it.
+    struct QuestionRecord
+    {
+        // The row as it was read for the layout; found is false when no row
+        // had the identifier (deleted meanwhile).
+        Question stored;
+        bool found = false;
+        qint32 position = 0;          // index into the deck
+        std::array<QString, 4> shown; // the option texts in slot order
+        QString answer;               // the slot letter of the correct option, "" for none
+        QStringList choices;          // every slot letter chosen, in order
+        bool peeked = false;
+
+        // A wrong choice was made, or the answer was peeked at.
+        bool missed() const;
+    };
+    // The questions laid out so far in this exercise, in asking order.
+    const QList<QuestionRecord> &records() const { return m_records; }
+    // The choice on the deck's last question has been made (and no start
+    // since).
+    bool isComplete() const { return m_complete; }
+    // The review of a completed exercise: the questions on which a wrong
+    // choice was made or the answer was peeked at, in asking order. Empty
+    // while the exercise is not complete.
+    QList<QuestionRecord> review() const;
+
+    // ---- exercises from the mistake book
+
+    // A start like start(), but the deck drawn from these identifiers only
+    // (the smaller of the exercise size and their number). Refused without
+    // identifiers (NoQuestions) or with a size below 1.
+    Start startFrom(const QStringList &ids);
+    // The exercise running was drawn by startFrom().
+    bool isBookExercise() const { return m_bookExercise; }
+
+    // One question of a completed exercise as the mistake book takes it:
+    // the row as it was shown, and whether it was missed.
+    struct Outcome
+    {
+        Question question;
+        bool missed = false;
+    };
+    // The outcomes of a completed exercise not handed over yet: the first
+    // call after a completion gives every question found in the bank; a
+    // later one (the last question chosen on again) gives only what changed
+    // since, a question now missed that was not before. Empty while the
+    // exercise is not complete.
+    QList<Outcome> takeOutcomes();
+
 private:
     QuestionBank &m_bank;
     Clock m_tick;
@@ -162,6 +214,17 @@ private:
     quint32 m_startTick = 0;
     QString m_answer;
     QString m_clockText;
+
+    QList<QuestionRecord> m_records;
+    // Per record: handed over to the book, and as missed.
+    QList<std::pair<bool, bool>> m_handedOver;
+    bool m_complete = false;
+    bool m_bookExercise = false;
+
+    // The common part of start() and startFrom(); the deck is drawn.
+    void begin(QStringList deck, bool fromBook);
+    // A refused start: no deck, nothing noted.
+    void dropRefused();
 };
 
 } // namespace tk

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <vector>
 
@@ -352,6 +353,49 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
             break;
     }
     return rows;
+}
+
+// ------------------------------------------------------ mistake book's check
+
+void QuestionBank::appendTextKey(QByteArray &key, QByteArrayView utf8)
+{
+    const quint32 n = quint32(utf8.size());
+    key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    key.append(utf8);
+}
+
+void QuestionBank::appendTextKey(QByteArray &key, const Query &query, int column)
+{
+    // The length goes before the bytes: written once they are in.
+    const qsizetype at = key.size();
+    quint32 n = 0;
+    key.append(reinterpret_cast<const char *>(&n), sizeof n);
+    query.appendUtf8(column, key);
+    n = quint32(key.size() - at - qsizetype(sizeof n));
+    std::memcpy(key.data() + at, &n, sizeof n);
+}
+
+void QuestionBank::walkQuestionKeys(
+        const QString &subject, const std::function<bool(const RowId &)> &wanted,
+        const std::function<bool(const RowId &, const QByteArray &key)> &visit)
+{
+    Query q(*m_connection);
+    q.open(sql::selectAll(subject));
+    const auto at = columnPositions(q);
+    QByteArray key;
+    key.reserve(512);
+    RowId id;
+    while (q.next()) {
+        id.number = q.storedInteger(at[0]);
+        id.text = id.number ? QString() : q.text(at[0]);
+        if (!wanted(id))
+            continue;
+        key.resize(0); // keeps its room: one buffer for the whole walk
+        for (std::size_t c = 1; c < at.size(); ++c)
+            appendTextKey(key, q, at[c]);
+        if (!visit(id, key))
+            break;
+    }
 }
 
 } // namespace tk

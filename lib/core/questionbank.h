@@ -115,6 +115,29 @@ public:
     int writeExportRows(const QString &subject, exchange::Encoder &out, QStringList &unfaithful,
                         const std::function<bool(int)> &step);
 
+    // ---- the mistake book's check
+
+    // A row's identifier as the walk below gives it: the number when the
+    // engine holds a whole number (no text made), its text otherwise.
+    struct RowId
+    {
+        std::optional<qint64> number;
+        QString text; // only when number is empty
+    };
+    // Every row of the subject, in the order the engine returns them. For a
+    // row whose identifier wanted() accepts, visit() gets the row's six texts
+    // (question, stored letter, A, B, C, D) as one key: each text's UTF-8
+    // bytes after their length (see appendTextKey). No text is decoded, so
+    // a walk over a large subject stays cheap. visit() returns false to stop
+    // the walk.
+    void walkQuestionKeys(const QString &subject, const std::function<bool(const RowId &)> &wanted,
+                          const std::function<bool(const RowId &, const QByteArray &key)> &visit);
+    // Appends one text's part of such a key: its length in bytes, then the
+    // bytes; from a query's current row, the column's text as the engine
+    // holds it.
+    static void appendTextKey(QByteArray &key, QByteArrayView utf8);
+    static void appendTextKey(QByteArray &key, const Query &query, int column);
+
 private:
     QString m_programDir;
     std::unique_ptr<Connection> m_connection;

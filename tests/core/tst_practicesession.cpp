@@ -93,6 +93,7 @@ private slots:
     void questionGoneMeanwhile();
     void resultAsStored();
     void subjectThatIsNoTable();
+    void notesAcrossAFailedLayout();
 };
 
 void TestPracticeSession::draw_data()
@@ -433,6 +434,59 @@ void TestPracticeSession::subjectThatIsNoTable()
     QCOMPARE(p.session->questionCount(), 4);
     QCOMPARE(p.session->deck(), deck);
     QVERIFY(p.session->hasQuestion());
+}
+
+void TestPracticeSession::notesAcrossAFailedLayout()
+{
+    // The review and the mistake book read what the session noted of each
+    // question: a layout that fails in the middle must not cost the notes of
+    // the questions after it.
+    Practice p(questions(numbered(3)), 3);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    const QStringList deck = p.session->deck();
+    p.session->layOut();
+    p.session->markChoice(slotOf(p.session->answer()));
+    QVERIFY(p.session->next());
+
+    p.bank->close();
+    p.testBank.exec("ALTER TABLE 数学 RENAME TO 暂存");
+    QVERIFY_THROWS_EXCEPTION(tk::Error, p.session->layOut());
+    p.session->peek();
+    p.session->markChoice(0); // no correct slot: wrong
+    QVERIFY(p.session->next());
+    p.bank->close();
+    p.testBank.exec("ALTER TABLE 暂存 RENAME TO 数学");
+    p.session->layOut();
+    const int right = slotOf(p.session->answer());
+    p.session->markChoice((right + 1) % 4);
+    p.session->markChoice(right);
+    QVERIFY(p.session->isComplete());
+
+    const QList<tk::PracticeSession::QuestionRecord> records = p.session->records();
+    QCOMPARE(records.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(records.at(i).position, i);
+    QVERIFY(records.at(0).found && !records.at(0).missed());
+    QCOMPARE(records.at(0).stored.id, deck.at(0));
+    QVERIFY(!records.at(1).found);
+    QCOMPARE(records.at(1).choices, QStringList{ "A" });
+    QVERIFY(records.at(1).peeked);
+    QVERIFY(records.at(2).found);
+    QCOMPARE(records.at(2).stored.text, "题 " + deck.at(2));
+    QCOMPARE(records.at(2).choices,
+             (QStringList{ QString(QChar(u'A' + (right + 1) % 4)), QString(QChar(u'A' + right)) }));
+
+    // The review: the two missed; the book: only the question the bank gave.
+    const QList<tk::PracticeSession::QuestionRecord> review = p.session->review();
+    QCOMPARE(review.size(), 2);
+    QCOMPARE(review.at(0).position, 1);
+    QCOMPARE(review.at(1).position, 2);
+    const QList<tk::PracticeSession::Outcome> outcomes = p.session->takeOutcomes();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).question.id, deck.at(0));
+    QVERIFY(!outcomes.at(0).missed);
+    QCOMPARE(outcomes.at(1).question.id, deck.at(2));
+    QVERIFY(outcomes.at(1).missed);
 }
 
 QTEST_MAIN(TestPracticeSession)

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "exercisesizedialog.h"
+#include "reviewdialog.h"
 #include "studentlogindialog.h"
 
 #include <QAccessible>
@@ -12,7 +13,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSoundEffect>
 #include <QTableWidget>
@@ -845,12 +851,148 @@ void PracticeDriver::readBoard(LeaderboardDialog *board)
         seen.currentCells = rowOf(g, seen.currentRow);
     }
     m_boardsShown.append(seen);
+    if (onLeaderboard)
+        onLeaderboard(board);
     if (auto *button = find<QPushButton>(board, "spSkinButton1", "leaderboard"))
         button->click();
     if (board->isVisible()) {
         fail(QStringLiteral("the leaderboard stayed open after 关闭"));
         board->close();
     }
+}
+
+// ------------------------------------------------- menu "练习", review, book
+
+QStringList PracticeDriver::menuTitles()
+{
+    QStringList titles;
+    if (auto *bar = find<QMenuBar>(practice(), "MainMenu1", "practice window"))
+        for (QAction *a : bar->actions())
+            titles << a->text();
+    return titles;
+}
+
+bool PracticeDriver::isReviewEnabled()
+{
+    auto *action = find<QAction>(practice(), "reviewAction", "practice window's menu");
+    return action && action->isEnabled();
+}
+
+bool PracticeDriver::watchReview(const std::function<void()> &trigger,
+                                 const std::function<void()> &act)
+{
+    bool opened = false;
+    ShowWatcher watcher([](QWidget *w) { return qobject_cast<ReviewDialog *>(w) != nullptr; },
+                        [&](QWidget *w) {
+                            auto *shown = static_cast<ReviewDialog *>(w);
+                            opened = true;
+                            m_review = shown;
+                            act();
+                            m_review = nullptr;
+                            if (shown->isVisible())
+                                shown->reject();
+                        });
+    trigger();
+    return opened;
+}
+
+bool PracticeDriver::openReview(const std::function<void()> &act)
+{
+    auto *action = find<QAction>(practice(), "reviewAction", "practice window's menu");
+    if (!action)
+        return false;
+    return watchReview([action] { action->trigger(); }, act);
+}
+
+bool PracticeDriver::hasReviewButton(LeaderboardDialog *board)
+{
+    return board && board->findChild<QPushButton *>(QStringLiteral("reviewButton")) != nullptr;
+}
+
+bool PracticeDriver::reviewFromLeaderboard(LeaderboardDialog *board, const std::function<void()> &act)
+{
+    auto *button = find<QPushButton>(board, "reviewButton", "leaderboard");
+    if (!button)
+        return false;
+    return watchReview([button] { QTest::mouseClick(button, Qt::LeftButton); }, act);
+}
+
+ReviewDialog *PracticeDriver::review()
+{
+    if (!m_review)
+        fail(QStringLiteral("no review is being driven"));
+    return m_review;
+}
+
+QString PracticeDriver::reviewTitle()
+{
+    ReviewDialog *r = review();
+    return r ? r->windowTitle() : QString();
+}
+
+QString PracticeDriver::reviewSummary()
+{
+    return textOf(find<QLabel>(review(), "reviewSummary", "review"));
+}
+
+QStringList PracticeDriver::reviewLines()
+{
+    QStringList lines;
+    if (auto *text = find<QTextBrowser>(review(), "reviewText", "review")) {
+        const QString plain = text->toPlainText();
+        for (const QString &line : plain.split(QRegularExpression(QStringLiteral("[\\n\\x{2028}]"))))
+            if (!line.isEmpty())
+                lines << line;
+    }
+    return lines;
+}
+
+int PracticeDriver::reviewScroll()
+{
+    auto *text = find<QTextBrowser>(review(), "reviewText", "review");
+    return text ? text->verticalScrollBar()->value() : -1;
+}
+
+int PracticeDriver::reviewScrollMaximum()
+{
+    auto *text = find<QTextBrowser>(review(), "reviewText", "review");
+    return text ? text->verticalScrollBar()->maximum() : -1;
+}
+
+bool PracticeDriver::reviewTextWiderThanBox()
+{
+    auto *text = find<QTextBrowser>(review(), "reviewText", "review");
+    if (!text)
+        return true;
+    return text->horizontalScrollBar()->maximum() > 0
+            || text->document()->idealWidth() > text->viewport()->width();
+}
+
+void PracticeDriver::keyOnReview(Qt::Key key)
+{
+    if (ReviewDialog *r = review()) {
+        QWidget *target = r->focusWidget();
+        QTest::keyClick(target ? target : r, key);
+    }
+}
+
+QWidget *PracticeDriver::reviewFocus()
+{
+    ReviewDialog *r = review();
+    QWidget *focus = r ? r->focusWidget() : nullptr;
+    return focus;
+}
+
+void PracticeDriver::closeReview()
+{
+    if (auto *button = find<QPushButton>(review(), "closeButton", "review"))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void PracticeDriver::bookExercise()
+{
+    if (auto *action = find<QAction>(practice(), "bookExerciseAction", "practice window's menu"))
+        action->trigger();
 }
 
 } // namespace tktest

@@ -27,6 +27,7 @@
 #include <memory>
 
 class ExerciseSizeDialog;
+class ReviewDialog;
 class QSoundEffect;
 class QTableWidget;
 class StudentLoginDialog;
@@ -237,6 +238,39 @@ public:
         bool clockRunning = true;
     };
     const QList<BoardShown> &leaderboardsShown() const { return m_boardsShown; }
+    // Runs on each leaderboard the practice window opens, after it was read
+    // and before "关闭".
+    std::function<void(LeaderboardDialog *)> onLeaderboard;
+
+    // ------------------------------------------- menu "练习", review, book
+    //
+    // The review verbs work on the review being shown, while the action of
+    // openReview() or reviewFromLeaderboard() runs; a review the action
+    // leaves open is closed after it.
+
+    // The menu bar's menus, by title, in order.
+    QStringList menuTitles();
+    bool isReviewEnabled(); // "练习" → "查看本次错题"
+    // "练习" → "查看本次错题". False when no review opened.
+    bool openReview(const std::function<void()> &act);
+    // "本次错题" in a leaderboard the practice window opened (in onLeaderboard).
+    bool hasReviewButton(LeaderboardDialog *board);
+    bool reviewFromLeaderboard(LeaderboardDialog *board, const std::function<void()> &act);
+    ReviewDialog *review();
+    QString reviewTitle();
+    QString reviewSummary();
+    // The review's text as shown, line by line, without empty lines.
+    QStringList reviewLines();
+    // Where the review's text stands: its vertical scroll position and the
+    // room it has; and whether a line of it is wider than its box.
+    int reviewScroll();
+    int reviewScrollMaximum();
+    bool reviewTextWiderThanBox();
+    void keyOnReview(Qt::Key key);
+    QWidget *reviewFocus(); // the control of the review with the focus
+    void closeReview();     // "关闭"
+    // "练习" → "错题练习".
+    void bookExercise();
 
 private:
     class ShowWatcher;
@@ -256,6 +290,9 @@ private:
     std::unique_ptr<ExerciseSizeDialog> m_ownSettings;
     QPointer<ExerciseSizeDialog> m_menuSettings;
     std::unique_ptr<LeaderboardDialog> m_ownBoard;
+    QPointer<ReviewDialog> m_review;
+    // Runs act on the review that trigger opens.
+    bool watchReview(const std::function<void()> &trigger, const std::function<void()> &act);
 };
 
 } // namespace tktest

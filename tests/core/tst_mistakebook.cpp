@@ -1,0 +1,497 @@
+// The mistake book on real files: what enters and what leaves over a run of
+// exercises, the keys, questions changed or deleted in the bank since they
+// entered, the pool a book exercise is drawn from, and a book file that
+// cannot be used (no folder, junk, someone else's database, a newer book,
+// read-only, locked by another process).
+
+#include "errors.h"
+#include "mistakebook.h"
+#include "ordinaryuser.h"
+#include "practicesession.h"
+#include "questionbank.h"
+#include "testbank.h"
+#include "textrules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using tktest::BankPeer;
+using tktest::Row;
+using tktest::TestBank;
+
+namespace {
+
+const QString subject = QStringLiteral("数学");
+const QString student = QStringLiteral("小明");
+
+Row row(int id)
+{
+    return Row{ QString::number(id), QStringLiteral("题 %1").arg(id), "B",
+                QStringLiteral("甲%1").arg(id), QStringLiteral("乙%1").arg(id),
+                QStringLiteral("丙%1").arg(id), QStringLiteral("丁%1").arg(id) };
+}
+
+tk::Question questionOf(const Row &r)
+{
+    tk::Question q;
+    q.id = r.at(0);
+    q.text = r.at(1);
+    q.answer = r.at(2);
+    for (int i = 0; i < 4; ++i)
+        q.options[std::size_t(i)] = r.at(3 + i);
+    return q;
+}
+
+tk::PracticeSession::Outcome outcome(int id, bool missed)
+{
+    return { questionOf(row(id)), missed };
+}
+
+// The runs of the student's entries, "id:run" in identifier order.
+QStringList runs(tk::MistakeBook &book, const QString &subj = subject,
+                 const QString &who = student)
+{
+    QStringList out;
+    for (const tk::MistakeBook::Entry &e : book.entries(subj, who))
+        out << e.question.id + QLatin1Char(':') + QString::number(e.run);
+    return out;
+}
+
+// "id:run" entries in identifier order, as runs() gives them.
+QStringList inOrder(QStringList entries)
+{
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The bytes of every file in the data folder, for "nothing changed".
+QMap<QString, QByteArray> dataFiles(const TestBank &bank)
+{
+    QMap<QString, QByteArray> out;
+    const QDir data(QDir(bank.programDir()).filePath(QStringLiteral("data")));
+    for (const QString &name : data.entryList(QDir::Files))
+        out.insert(name, tktest::readFile(data.filePath(name)));
+    return out;
+}
+
+void setMode(const QString &path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        qFatal("chmod %s failed", qPrintable(path));
+}
+
+} // namespace
+
+class TestMistakeBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entryAndExit_data();
+    void entryAndExit();
+    void oneExerciseOfSeveralQuestions();
+    void keyedExactly();
+    void newFile();
+    void changedOrDeletedQuestion_data();
+    void changedOrDeletedQuestion();
+    void fromTheSession();
+    void drawFromTheBook();
+    void unusableFile_data();
+    void unusableFile();
+    void readOnlyFile();
+    void lockedByAnotherProcess();
+};
+
+void TestMistakeBook::entryAndExit_data()
+{
+    // One question through a run of exercises: M missed, R right at the
+    // first choice. After each, its run in the book, "-" when it is out.
+    QTest::addColumn<QString>("exercises");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("right, never missed: never enters") << "RR" << QStringList{ "-", "-" };
+    QTest::newRow("missed: enters with run 0") << "M" << QStringList{ "0" };
+    QTest::newRow("one right: stays") << "MR" << QStringList{ "0", "1" };
+    QTest::newRow("two rights in a row: leaves") << "MRR" << QStringList{ "0", "1", "-" };
+    QTest::newRow("missed again: run starts over") << "MRMR" << QStringList{ "0", "1", "0", "1" };
+    QTest::newRow("missed twice") << "MM" << QStringList{ "0", "0" };
+    QTest::newRow("wrong between rights") << "MRMRR" << QStringList{ "0", "1", "0", "1", "-" };
+    QTest::newRow("back after leaving") << "MRRM" << QStringList{ "0", "1", "-", "0" };
+}
+
+void TestMistakeBook::entryAndExit()
+{
+    QFETCH(QString, exercises);
+    QFETCH(QStringList, after);
+
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    for (qsizetype i = 0; i < exercises.size(); ++i) {
+        const bool missed = exercises.at(i) == u'M';
+        const QString before = runs(book).value(0);
+        const tk::MistakeBook::Change change = book.record(subject, student, { outcome(7, missed) });
+        const QString expected = after.at(i);
+        QCOMPARE(runs(book), expected == "-" ? QStringList() : QStringList{ "7:" + expected });
+        // The change names what happened, once.
+        QCOMPARE(change.entered, missed && before.isEmpty() ? 1 : 0);
+        QCOMPARE(change.restarted, missed && !before.isEmpty() ? 1 : 0);
+        QCOMPARE(change.left, !missed && !before.isEmpty() && expected == "-" ? 1 : 0);
+        QCOMPARE(change.counted, !missed && !before.isEmpty() && expected != "-" ? 1 : 0);
+        QCOMPARE(change.dropped, 0);
+    }
+}
+
+void TestMistakeBook::oneExerciseOfSeveralQuestions()
+{
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
+    book.record(subject, student, { outcome(1, false), outcome(3, false) });
+    QCOMPARE(runs(book), (QStringList{ "1:1", "2:0", "3:1" }));
+
+    // One exercise: 1 leaves, 2 counts, 3 missed again, 4 new, 5 right and
+    // never in the book.
+    const tk::MistakeBook::Change c = book.record(
+            subject, student,
+            { outcome(1, false), outcome(2, false), outcome(3, true), outcome(4, true),
+              outcome(5, false) });
+    QCOMPARE(runs(book), (QStringList{ "2:1", "3:0", "4:0" }));
+    QCOMPARE(c.left, 1);
+    QCOMPARE(c.counted, 1);
+    QCOMPARE(c.restarted, 1);
+    QCOMPARE(c.entered, 1);
+    QCOMPARE(c.dropped, 0);
+
+    // The texts kept are those shown.
+    const QList<tk::MistakeBook::Entry> entries = book.entries(subject, student);
+    QCOMPARE(entries.at(1).question, questionOf(row(3)));
+}
+
+void TestMistakeBook::keyedExactly()
+{
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    // Names and subjects as typed: blanks, letter case and quotes included.
+    const QStringList students{ student, QStringLiteral(" 小明"), QStringLiteral("Li"),
+                                QStringLiteral("li"), QStringLiteral("O'Brien") };
+    for (qsizetype i = 0; i < students.size(); ++i)
+        book.record(subject, students.at(i), { outcome(int(i) + 1, true) });
+    book.record(QStringLiteral("物理"), student, { outcome(9, true) });
+
+    for (qsizetype i = 0; i < students.size(); ++i)
+        QCOMPARE(runs(book, subject, students.at(i)), QStringList{ QString::number(i + 1) + ":0" });
+    QCOMPARE(runs(book, QStringLiteral("物理"), student), QStringList{ "9:0" });
+    QCOMPARE(runs(book, QStringLiteral("物理"), QStringLiteral("Li")), QStringList());
+
+    // A right answer of another student leaves this one's entry alone.
+    book.record(subject, QStringLiteral(" 小明"), { outcome(1, false), outcome(1, false) });
+    QCOMPARE(runs(book), QStringList{ "1:0" });
+}
+
+void TestMistakeBook::newFile()
+{
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    QCOMPARE(QFileInfo(book.path()).fileName(), QStringLiteral("错题本.db"));
+    QCOMPARE(QFileInfo(book.path()).absolutePath(), QFileInfo(bank.dbPath()).absolutePath());
+
+    // Reading a book never written makes no file.
+    QCOMPARE(book.entries(subject, student).size(), 0);
+    QVERIFY(!QFileInfo::exists(book.path()));
+    // Nor does an exercise with nothing to note.
+    book.record(subject, student, {});
+    QVERIFY(!QFileInfo::exists(book.path()));
+
+    // Made with the bank's permissions: on a shared computer every user who
+    // may write the bank may write the book.
+    setMode(bank.dbPath(), 0666);
+    book.record(subject, student, { outcome(1, true) });
+    QVERIFY(QFileInfo::exists(book.path()));
+    QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(book.path()).constData(), &db, SQLITE_OPEN_READONLY,
+                             nullptr),
+             SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &stmt, nullptr);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(stmt, 0), tk::MistakeBook::schemaVersion);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    // The bank gained no table.
+    QCOMPARE(bank.rows(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name")),
+             (QList<QStringList>{ { "base" }, { "list" } }));
+}
+
+void TestMistakeBook::changedOrDeletedQuestion_data()
+{
+    QTest::addColumn<QString>("change"); // a statement on the bank
+    QTest::addColumn<bool>("stale");
+
+    QTest::newRow("unchanged") << "UPDATE 数学 SET 题目 = 题目 WHERE 标识 = 2" << false;
+    QTest::newRow("text changed") << "UPDATE 数学 SET 题目 = '题 2 (新)' WHERE 标识 = 2" << true;
+    QTest::newRow("an option changed") << "UPDATE 数学 SET C = '丙' WHERE 标识 = 2" << true;
+    QTest::newRow("answer letter changed") << "UPDATE 数学 SET 标准答案 = 'D' WHERE 标识 = 2" << true;
+    QTest::newRow("deleted") << "DELETE FROM 数学 WHERE 标识 = 2" << true;
+    // The exercise shows the first row with the identifier: a second row
+    // added after it changes nothing.
+    QTest::newRow("a later row with the same identifier")
+            << "INSERT INTO 数学 VALUES ('2', 'x', 'A', 'a', 'b', 'c', 'd')" << false;
+}
+
+void TestMistakeBook::changedOrDeletedQuestion()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stale);
+
+    TestBank testBank;
+    testBank.addSubject(subject, { row(1), row(2), row(3) });
+    tk::QuestionBank bank(testBank.programDir());
+    tk::MistakeBook book(testBank.programDir());
+    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
+    testBank.exec(change);
+
+    // Drawing drops it quietly, and only it.
+    int dropped = -1;
+    QCOMPARE(book.questionsToPractise(bank, subject, student, &dropped),
+             (stale ? QStringList{ "1", "3" } : QStringList{ "1", "2", "3" }));
+    QCOMPARE(dropped, stale ? 1 : 0);
+    QCOMPARE(runs(book),
+             (stale ? QStringList{ "1:0", "3:0" } : QStringList{ "1:0", "2:0", "3:0" }));
+
+    // Answered right in its new form before any draw: it leaves at once
+    // rather than counting toward the old form's run.
+    TestBank other;
+    other.addSubject(subject, { row(2) });
+    tk::MistakeBook second(other.programDir());
+    second.record(subject, student, { outcome(2, true) });
+    tk::PracticeSession::Outcome now = outcome(2, false);
+    now.question.text = QStringLiteral("题 2 (新)");
+    const tk::MistakeBook::Change c = second.record(subject, student, { now });
+    QCOMPARE(c.dropped, 1);
+    QCOMPARE(runs(second), QStringList());
+    // Missed in its new form: it stays, with the new texts and its run from 0.
+    second.record(subject, student, { outcome(2, true) });
+    now.missed = true;
+    second.record(subject, student, { now });
+    QCOMPARE(second.entries(subject, student).value(0).question.text, QStringLiteral("题 2 (新)"));
+}
+
+void TestMistakeBook::fromTheSession()
+{
+    // Three questions through the real session: right at once, wrong then
+    // right, right then peeked. Then the last one chosen on again, wrong.
+    TestBank testBank;
+    testBank.addSubject(subject, { row(1), row(2), row(3) });
+    tk::QuestionBank bank(testBank.programDir());
+    bank.open();
+    tk::PracticeSession session(bank);
+    session.setClock([] { return 0u; });
+    session.setRandomSeed(3);
+    session.openSubject(subject, student);
+    session.applyExerciseSize(3);
+    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    const QStringList deck = session.deck();
+    const auto slotOf = [](const QString &letter) { return letter.at(0).unicode() - u'A'; };
+    for (int q = 0; q < 3; ++q) {
+        session.layOut();
+        const int right = slotOf(session.answer());
+        if (q == 1)
+            session.markChoice((right + 2) % 4);
+        session.markChoice(right);
+        if (q == 2)
+            session.peek();
+        if (q < 2)
+            QVERIFY(session.next());
+    }
+    QVERIFY(session.isComplete());
+
+    tk::MistakeBook book(testBank.programDir());
+    const QList<tk::PracticeSession::Outcome> first = session.takeOutcomes();
+    QCOMPARE(first.size(), 3);
+    book.record(subject, student, first);
+    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
+    for (const tk::MistakeBook::Entry &e : book.entries(subject, student))
+        QCOMPARE(e.question, questionOf(row(e.question.id.toInt())));
+
+    // Nothing new to hand over until the last question is chosen on again.
+    QCOMPARE(session.takeOutcomes().size(), 0);
+    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    QCOMPARE(session.takeOutcomes().size(), 0); // it was missed already (peeked)
+    // A new exercise of the same question, right this time, then a wrong
+    // click on it after the completion: the right first counts, then the
+    // wrong one takes the run back to 0.
+    session.applyExerciseSize(1);
+    QCOMPARE(session.startFrom({ deck.at(1) }), tk::PracticeSession::Start::Started);
+    session.layOut();
+    session.markChoice(slotOf(session.answer()));
+    book.record(subject, student, session.takeOutcomes());
+    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":1", deck.at(2) + ":0" })));
+    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    const QList<tk::PracticeSession::Outcome> again = session.takeOutcomes();
+    QCOMPARE(again.size(), 1);
+    QVERIFY(again.first().missed);
+    book.record(subject, student, again);
+    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
+
+    // An exercise not completed hands nothing over.
+    session.applyExerciseSize(3);
+    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    session.layOut();
+    session.markChoice(0);
+    QVERIFY(!session.isComplete());
+    QCOMPARE(session.takeOutcomes().size(), 0);
+}
+
+void TestMistakeBook::drawFromTheBook()
+{
+    TestBank testBank;
+    QList<Row> rows;
+    for (int i = 1; i <= 20; ++i)
+        rows << row(i);
+    testBank.addSubject(subject, rows);
+    tk::QuestionBank bank(testBank.programDir());
+    bank.open();
+    tk::MistakeBook book(testBank.programDir());
+    book.record(subject, student, { outcome(4, true), outcome(9, true), outcome(17, true) });
+    const QStringList pool = book.questionsToPractise(bank, subject, student);
+    QCOMPARE(pool, (QStringList{ "17", "4", "9" }));
+
+    tk::PracticeSession session(bank);
+    session.setRandomSeed(11);
+    session.openSubject(subject, student);
+    // The smaller of the exercise size and the book's size, only from the book.
+    for (int size : { 2, 3, 30 }) {
+        session.applyExerciseSize(size);
+        QCOMPARE(session.startFrom(pool), tk::PracticeSession::Start::Started);
+        QVERIFY(session.isBookExercise());
+        QCOMPARE(session.deck().size(), qMin(size, 3));
+        for (const QString &id : session.deck())
+            QVERIFY2(pool.contains(id), qPrintable(id));
+        QCOMPARE(QSet<QString>(session.deck().cbegin(), session.deck().cend()).size(),
+                 session.deck().size());
+    }
+    // An empty book starts nothing; a normal start is no book exercise.
+    QCOMPARE(session.startFrom({}), tk::PracticeSession::Start::NoQuestions);
+    QVERIFY(session.deck().isEmpty());
+    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    QVERIFY(!session.isBookExercise());
+}
+
+void TestMistakeBook::unusableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // "%1": the book's path
+
+    QTest::newRow("no data folder") << "nofolder" << "unable to open database file";
+    QTest::newRow("junk") << "junk" << "file is not a database";
+    QTest::newRow("another program's database") << "foreign" << "错题本文件不是错题本: %1";
+    QTest::newRow("a newer book") << "newer" << "错题本文件是较新版本 (2) 的程序写的, 本程序无法使用: %1";
+}
+
+void TestMistakeBook::unusableFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+
+    TestBank bank(kind != "nofolder");
+    tk::MistakeBook book(bank.programDir());
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(QDir::toNativeSeparators(book.path()));
+    if (kind == "junk") {
+        tktest::writeFile(book.path(), QByteArray(3000, 'x') + QByteArray("SQLite format 3") + QByteArray(200, '\0'));
+    } else if (kind == "foreign" || kind == "newer") {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(book.path()).constData(), &db);
+        sqlite3_exec(db, kind == "foreign" ? "CREATE TABLE notes (x)" : "PRAGMA user_version = 2",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    const auto before = dataFiles(bank);
+
+    const auto fails = [&](const char *what, const std::function<void()> &operation) {
+        try {
+            operation();
+            QFAIL(qPrintable(QStringLiteral("%1 went through").arg(QLatin1String(what))));
+        } catch (const tk::Error &e) {
+            QCOMPARE(e.message(), message);
+        }
+    };
+    fails("recording", [&] { book.record(subject, student, { outcome(1, true) }); });
+    if (kind != "nofolder") {
+        fails("reading", [&] { book.entries(subject, student); });
+        tk::QuestionBank qb(bank.programDir());
+        fails("drawing", [&] { book.questionsToPractise(qb, subject, student); });
+    }
+    // Nothing was made or changed, no folder made.
+    QCOMPARE(dataFiles(bank), before);
+    QCOMPARE(QFileInfo::exists(QFileInfo(book.path()).path()), kind != "nofolder");
+}
+
+void TestMistakeBook::readOnlyFile()
+{
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    book.record(subject, student, { outcome(1, true), outcome(2, true) });
+    const QString data = QFileInfo(book.path()).path();
+    setMode(bank.programDir(), 0755);
+    setMode(data, 0555);
+    setMode(book.path(), 0444);
+    const auto before = dataFiles(bank);
+    {
+        tktest::OrdinaryUser user;
+        if (user.failed())
+            QSKIP("running as root, which cannot take another user's identity here");
+        // Read, yes; a change is refused whole.
+        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+        try {
+            book.record(subject, student, { outcome(1, false), outcome(3, true) });
+            QFAIL("a change went into a read-only book");
+        } catch (const tk::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("attempt to write a readonly database"));
+        }
+        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+    }
+    setMode(data, 0755);
+    setMode(book.path(), 0644);
+    QCOMPARE(dataFiles(bank), before);
+}
+
+void TestMistakeBook::lockedByAnotherProcess()
+{
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    book.record(subject, student, { outcome(1, true) });
+    const auto before = dataFiles(bank);
+    {
+        // Another process opened the book the way the programs open a file
+        // and has read it: it keeps its lock.
+        BankPeer peer(book.path());
+        const QString reply = peer.command(QStringLiteral("read SELECT * FROM mistakes"));
+        QVERIFY2(reply.startsWith("ok 1 "), qPrintable(reply));
+        try {
+            book.record(subject, student, { outcome(1, false), outcome(2, true) });
+            QFAIL("a change went into a locked book");
+        } catch (const tk::Error &e) {
+            QCOMPARE(e.message(), QStringLiteral("database is locked"));
+        }
+        // Reading goes on beside the other reader.
+        QCOMPARE(runs(book), QStringList{ "1:0" });
+        peer.quit();
+    }
+    QCOMPARE(dataFiles(bank), before);
+    // With the other process gone, the book works again.
+    book.record(subject, student, { outcome(1, false) });
+    QCOMPARE(runs(book), QStringList{ "1:1" });
+}
+
+QTEST_MAIN(TestMistakeBook)
+#include "tst_mistakebook.moc"
