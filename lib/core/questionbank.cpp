@@ -354,4 +354,28 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
     return rows;
 }
 
+BackupOutcome QuestionBank::makeBackup(const QDateTime &now)
+{
+    BankBackups backups(databasePath());
+    try {
+        return backups.make(m_connection->handle(), now);
+    } catch (const Error &e) {
+        BackupOutcome outcome;
+        outcome.failure = e.message();
+        outcome.folder = backups.folder();
+        return outcome;
+    }
+}
+
+CheckReport QuestionBank::check(CheckDepth depth)
+{
+    try {
+        return checkConnection(m_connection->handle(), depth);
+    } catch (const Error &e) {
+        CheckReport report;
+        report.detail = e.message();
+        return report;
+    }
+}
+
 } // namespace tk

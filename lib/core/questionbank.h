@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bankbackups.h"
+#include "bankcheck.h"
 #include "draw.h"
 #include "exchange.h"
 #include "question.h"
@@ -114,6 +116,17 @@ public:
     // written) may stop the walk by returning false. Returns the rows written.
     int writeExportRows(const QString &subject, exchange::Encoder &out, QStringList &unfaithful,
                         const std::function<bool(int)> &step);
+
+    // ---- care of the file, on the bank's own connection (which may hold
+    // the file's exclusive lock, so that no other connection could read it)
+
+    // A backup of the bank into data/backup/ (see tk::BankBackups::make),
+    // opening the bank first when it is closed. Never throws: a failure,
+    // opening included, comes back in the outcome.
+    BackupOutcome makeBackup(const QDateTime &now = QDateTime::currentDateTime());
+    // Checks the open bank (see tk::checkConnection), opening it first when
+    // closed. Never throws: a bank that cannot be opened is not checked.
+    CheckReport check(CheckDepth depth);
 
 private:
     QString m_programDir;
