@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct sqlite3;
 
 namespace tk {
@@ -47,6 +49,13 @@ bool isDamageCode(int code);
 // Is a statement's failure message (as tk::Error carries it) one of damage?
 // The programs' handlers ask this of the errors they show.
 bool isDamageMessage(const QString &engineMessage);
+
+// Told whenever a statement of the programs' connections (tk::Connection)
+// fails with damage: the program keeps its run note then, so that the next
+// start checks the bank. One observer per process; an empty one stops it.
+void setDamageObserver(std::function<void(const QString &engineMessage)> observer);
+// Called by the connection's error path with the engine's code and message.
+void engineFailed(int code, const QString &engineMessage);
 
 // Checks the main database of an open connection: the programs' own, which
 // may hold the file's exclusive lock, so that no other connection could

@@ -159,6 +159,7 @@ bool QuestionBank::subjectExists(const QString &subject)
 
 void QuestionBank::createSubject(const QString &subject)
 {
+    beforeWrite();
     Query(*m_connection).execSQL(sql::createSubject(subject));
 }
 
@@ -243,6 +244,7 @@ qint64 QuestionBank::largestQuestionId(const QString &subject)
 
 void QuestionBank::saveQuestion(const QString &subject, const Question &question)
 {
+    beforeWrite();
     Query q(*m_connection);
     m_connection->startTransaction();
     try {
@@ -270,6 +272,7 @@ QStringList QuestionBank::studentNames()
 
 void QuestionBank::storeResult(const ExerciseResult &result)
 {
+    beforeWrite();
     Query(*m_connection)
             .execSQL(sql::insertResult(result.name, QString::number(result.size),
                                        QString::number(result.right),
@@ -299,6 +302,7 @@ void QuestionBank::readLeaderboard(const std::function<void(const ResultRow &)> 
 std::optional<QString> QuestionBank::importQuestion(const QString &subject,
                                                     const QStringView *values)
 {
+    beforeWrite();
     if (!m_insert)
         m_insert = std::make_unique<Query>(*m_connection);
     // The statement text is made once per subject, so that a run of lines
@@ -376,6 +380,21 @@ CheckReport QuestionBank::check(CheckDepth depth)
         report.detail = e.message();
         return report;
     }
+}
+
+void QuestionBank::backUpBeforeFirstWrite(std::function<void(const QString &failure)> report)
+{
+    m_firstWrite = std::make_unique<FirstWriteBackup>([this] { return makeBackup(); });
+    m_reportBackupFailure = std::move(report);
+}
+
+void QuestionBank::beforeWrite()
+{
+    if (!m_firstWrite || m_firstWrite->attempted())
+        return;
+    if (const std::optional<QString> failure = m_firstWrite->beforeWrite())
+        if (m_reportBackupFailure)
+            m_reportBackupFailure(*failure);
 }
 
 } // namespace tk

@@ -128,7 +128,21 @@ public:
     // closed. Never throws: a bank that cannot be opened is not checked.
     CheckReport check(CheckDepth depth);
 
+    // ---- the backup before the first write of a run
+    //
+    // Every operation that changes the file (createSubject, saveQuestion,
+    // importQuestion, storeResult, and every delete or clear) must call
+    // beforeWrite() before its first statement. Once a program has asked for
+    // it, the first of them in the run makes a backup (makeBackup); when that
+    // fails, report is called once with the message for the user, and the
+    // write goes on. No later write makes another.
+    void backUpBeforeFirstWrite(std::function<void(const QString &failure)> report);
+
 private:
+    void beforeWrite();
+    std::unique_ptr<FirstWriteBackup> m_firstWrite;
+    std::function<void(const QString &)> m_reportBackupFailure;
+
     QString m_programDir;
     std::unique_ptr<Connection> m_connection;
     // The import's insert, kept compiled from line to line (it must go before
