@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -72,6 +73,33 @@ void fromUnicode(UConverter *c, QByteArray &out, qsizetype &used, const UChar *s
     }
 }
 
+// A converter for reading the named encoding, strict (stopping at a byte
+// sequence the encoding does not allow) or not: opened the first time in
+// each thread and kept, since opening one costs more than converting a
+// short text. ucnv_toUChars resets it before each use.
+UConverter *readingConverter(const char *encoding, bool strict)
+{
+    struct Kept
+    {
+        const char *encoding;
+        bool strict;
+        Converter converter;
+    };
+    thread_local std::vector<Kept> kept;
+    for (const Kept &k : kept)
+        if (k.strict == strict && std::strcmp(k.encoding, encoding) == 0)
+            return k.converter.get();
+    Converter c = openConverter(encoding);
+    if (strict) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err))
+            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
+    }
+    kept.push_back(Kept{ encoding, strict, std::move(c) });
+    return kept.back().converter.get();
+}
+
 // The bytes as text in the named encoding. With strict set, a byte sequence
 // the encoding does not allow gives no text; otherwise it becomes the
 // decoder's substitution character.
@@ -81,18 +109,13 @@ std::optional<QString> toUnicode(const char *encoding, QByteArrayView bytes, boo
         throw Error(QStringLiteral("文件太大，无法读取"));
     if (bytes.isEmpty())
         return QString();
-    Converter c = openConverter(encoding);
+    UConverter *const c = readingConverter(encoding, strict);
     UErrorCode err = U_ZERO_ERROR;
-    if (strict) {
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        if (U_FAILURE(err))
-            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
-    }
     // Every encoding read here yields at most one UTF-16 unit per byte.
     QString text(bytes.size() + 1, Qt::Uninitialized);
     for (;;) {
         err = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(text.data()),
+        const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(text.data()),
                                         int32_t(text.size()), bytes.data(),
                                         int32_t(bytes.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
@@ -534,10 +557,12 @@ QList<Record> splitRecords(QStringView text, int fieldCount)
     while (pos < n) {
         Record record;
         record.lineNumber = lineNumber;
-        record.fields.reserve(std::min(fieldCount, questionFields + 1));
         const qsizetype start = pos;
         int breaks = 0;
         if (!isLineBreak(text[pos].unicode())) {
+            // Room for the fields of a question line; an empty line has no
+            // field and needs none.
+            record.fields.reserve(std::min(fieldCount, questionFields + 1));
             for (;;) {
                 const bool wanted = record.fields.size() < fieldCount;
                 const qsizetype quotedEnd =

@@ -26,11 +26,16 @@ namespace {
     std::abort();
 }
 
-// A field as a spreadsheet quotes it.
-QString quotedField(const QString &value)
+// Appends a field as a spreadsheet quotes it.
+void appendQuoted(QString &out, const QString &value)
 {
-    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\""))
-            + QLatin1Char('"');
+    out += QLatin1Char('"');
+    for (const QChar c : value) {
+        out += c;
+        if (c == QLatin1Char('"'))
+            out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 void checkRecords(const QString &text, const QStringList &lines)
@@ -74,11 +79,14 @@ void checkRecords(const QString &text, const QStringList &lines)
 
     // Every field quoted again and read back: the same fields.
     QString written;
+    written.reserve(2 * text.size() + 4 * records.size());
     for (const ex::Record &record : records) {
-        QStringList fields;
-        for (const QString &field : record.fields)
-            fields << quotedField(field);
-        written += fields.join(QLatin1Char('|')) + QLatin1String("\r\n");
+        for (qsizetype f = 0; f < record.fields.size(); ++f) {
+            if (f > 0)
+                written += QLatin1Char('|');
+            appendQuoted(written, record.fields.at(f));
+        }
+        written += QLatin1String("\r\n");
     }
     const QList<ex::Record> again = ex::splitRecords(written, every);
     if (again.size() != records.size())
@@ -145,6 +153,18 @@ void checkViews(QStringView text, const QStringList &lines)
 }
 
 } // namespace
+
+// AddressSanitizer's defaults for this target, which runs tens of thousands
+// of short inputs a second, each with a few hundred small allocations. The
+// default quarantine (256 MB of freed memory held back) makes every
+// allocation land on memory the system must fault in again, and a stack of
+// 30 frames is recorded for each: most of an input's time. 16 MB still holds
+// the memory of thousands of inputs, so a use after free is still caught;
+// reports show 10 frames. An ASAN_OPTIONS of the run's own overrides these.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:malloc_context_size=10";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
