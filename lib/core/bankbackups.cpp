@@ -114,8 +114,12 @@ QString freeName(const QString &folder, const QString &base, const QDateTime &ti
 
 QString backupFailureMessage(const BackupOutcome &outcome)
 {
+    // Every line a sentence: the reason gets its full stop unless it has one.
+    QString why = outcome.failure;
+    if (!why.endsWith(QChar(u'。')) && !why.endsWith(QLatin1Char('.')))
+        why += QChar(u'。');
     return QStringLiteral("题库没有备份成功：%1\n备份文件夹：%2\n工作照常进行。")
-            .arg(outcome.failure, shown(outcome.folder));
+            .arg(why, shown(outcome.folder));
 }
 
 BankBackups::BankBackups(const QString &bankPath) : m_bankPath(bankPath) { }
