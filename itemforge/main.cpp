@@ -1,5 +1,6 @@
 // itemforge: the authoring tool.
 
+#include "bankstart.h"
 #include "dialogs.h"
 #include "qttranslations.h"
 #include "questionbank.h"
@@ -14,9 +15,19 @@ int main(int argc, char *argv[])
     tk::installQtTranslations(); // Qt's own dialogs in Chinese
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端"));
 
-    // data/tk.db beside the executable. A failed opening is shown and start-up
-    // goes on: every later operation tries to open the bank again.
+    // data/tk.db beside the executable. A damaged bank is never used: the
+    // newest good backup is offered, and refusing ends the program.
     tk::QuestionBank bank(QCoreApplication::applicationDirPath());
+    if (!tk::offerRestoreAtStart(bank.databasePath()))
+        return 1;
+    const tk::BankRun run(bank, QStringLiteral("itemforge"));
+
+    // The first change of this run (a new subject, a save, an import) is
+    // preceded by a backup; a failed backup is said once and the work goes on.
+    bank.backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
+
+    // A failed opening is shown and start-up goes on: every later operation
+    // tries to open the bank again.
     tk::guarded(nullptr, [&bank] { bank.open(); });
 
     // The subject chooser is the first window: it is shown before the editor

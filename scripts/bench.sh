@@ -10,6 +10,10 @@
 #                                        --quick tkstartup runs 5 starts each
 #   scripts/bench.sh startup [options]   start-up only; options go to tkstartup
 #                                        (--runs N, --only, --versus DIR, --help)
+#   scripts/bench.sh care [options]      the bank's care only (bankcarebench: start
+#                                        with and without the checks, backup,
+#                                        restore); options --quick, --runs N,
+#                                        --questions N, --results N
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,14 +22,24 @@ if [[ "${1:-}" == startup ]]; then
     only_startup=true
     shift
 fi
+only_care=false
+if [[ "${1:-}" == care ]]; then
+    only_care=true
+    shift
+fi
 
 scripts/deps.sh test  # the test set brings the sqlite3 shell
 scripts/deps.sh bench # Xvfb and the xcb headers for tkstartup
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
 targets=(tkstartup examrun itemforge demo_bank)
-$only_startup || targets+=(tkbench)
+$only_startup || targets+=(tkbench bankcarebench)
 cmake --build build-bench -j"$(nproc)" --target "${targets[@]}"
+
+if $only_care; then
+    build-bench/bin/bankcarebench "$@"
+    exit
+fi
 
 if $only_startup; then
     build-bench/bin/tkstartup "$@"
@@ -49,3 +63,11 @@ for a in "$@"; do
     [[ "$a" == --quick ]] && book_args=(--quick)
 done
 build-bench/bin/tkbookbench "${book_args[@]}"
+
+# The bank's care on the large bank (1,000,000 questions; --quick: 20,000).
+care_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && care_args=(--quick)
+done
+echo
+build-bench/bin/bankcarebench "${care_args[@]}"

@@ -10,7 +10,7 @@ packages=(
     fonts-wqy-microhei qt6-translations-l10n librsvg2-bin
 )
 case "${1:-build}" in
-    test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev desktop-file-utils appstream) ;;
+    test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev desktop-file-utils appstream xvfb xdotool openbox) ;;
     package) packages+=(dpkg-dev lintian desktop-file-utils appstream debootstrap) ;;
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;

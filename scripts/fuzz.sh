@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Fuzzes the exchange-file reader (decoder, line and field splitter) with
-# libFuzzer for a bounded time: scripts/fuzz.sh [seconds, default 120].
-# New inputs go to fuzz-out/; a crash is written as fuzz-out/crash-*: add it
-# to tests/fuzz/corpus/ once fixed, so every build replays it.
+# Fuzzes with libFuzzer for a bounded time:
+#   scripts/fuzz.sh [seconds, default 120] [exchange|bankopen, default exchange]
+# exchange: the exchange-file reader and writer (tests/fuzz/corpus/).
+# bankopen: the bank's opening and checking on damaged database files
+#           (tests/fuzz/bank-corpus/).
+# New inputs go to fuzz-out/<target>/; a crash is written as
+# fuzz-out/<target>/crash-*: add it to the target's corpus once fixed, so
+# every build replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 seconds=${1:-120}
+target=${2:-exchange}
+case "$target" in
+    exchange) corpus=tests/fuzz/corpus; max_len=65536 ;;
+    bankopen) corpus=tests/fuzz/bank-corpus; max_len=16384 ;;
+    *) echo "unknown fuzz target: $target (exchange or bankopen)" >&2; exit 2 ;;
+esac
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_exchange
-mkdir -p fuzz-out/corpus
-build-fuzz/tests/fuzz_exchange fuzz-out/corpus tests/fuzz/corpus \
-    -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-    -artifact_prefix=fuzz-out/
+cmake --build build-fuzz -j"$(nproc)" --target "fuzz_$target"
+mkdir -p "fuzz-out/$target/corpus"
+build-fuzz/tests/"fuzz_$target" "fuzz-out/$target/corpus" "$corpus" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -artifact_prefix="fuzz-out/$target/"

@@ -1,5 +1,7 @@
 #include "connection.h"
 
+#include "bankcheck.h"
+
 #include "statements.h"
 #include "textrules.h"
 
@@ -21,10 +23,13 @@ const char *const openSettings[] = {
     "PRAGMA foreign_keys = ON",
 };
 
-// The engine's message for the last failure on a connection.
+// The engine's message for the last failure on a connection. Every failure
+// passes here, so this is where damage met during a run is told.
 QString engineText(sqlite3 *db)
 {
-    return QString(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+    QString message(reinterpret_cast<const QChar *>(sqlite3_errmsg16(db)));
+    engineFailed(sqlite3_extended_errcode(db), message);
+    return message;
 }
 
 // Runs one statement to its end, its rows (if any) unread. Returns the

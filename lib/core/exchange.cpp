@@ -13,10 +13,12 @@
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
@@ -71,6 +73,33 @@ void fromUnicode(UConverter *c, QByteArray &out, qsizetype &used, const UChar *s
     }
 }
 
+// A converter for reading the named encoding, strict (stopping at a byte
+// sequence the encoding does not allow) or not: opened the first time in
+// each thread and kept, since opening one costs more than converting a
+// short text. ucnv_toUChars resets it before each use.
+UConverter *readingConverter(const char *encoding, bool strict)
+{
+    struct Kept
+    {
+        const char *encoding;
+        bool strict;
+        Converter converter;
+    };
+    thread_local std::vector<Kept> kept;
+    for (const Kept &k : kept)
+        if (k.strict == strict && std::strcmp(k.encoding, encoding) == 0)
+            return k.converter.get();
+    Converter c = openConverter(encoding);
+    if (strict) {
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+        if (U_FAILURE(err))
+            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
+    }
+    kept.push_back(Kept{ encoding, strict, std::move(c) });
+    return kept.back().converter.get();
+}
+
 // The bytes as text in the named encoding. With strict set, a byte sequence
 // the encoding does not allow gives no text; otherwise it becomes the
 // decoder's substitution character.
@@ -80,18 +109,13 @@ std::optional<QString> toUnicode(const char *encoding, QByteArrayView bytes, boo
         throw Error(QStringLiteral("文件太大，无法读取"));
     if (bytes.isEmpty())
         return QString();
-    Converter c = openConverter(encoding);
+    UConverter *const c = readingConverter(encoding, strict);
     UErrorCode err = U_ZERO_ERROR;
-    if (strict) {
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        if (U_FAILURE(err))
-            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
-    }
     // Every encoding read here yields at most one UTF-16 unit per byte.
     QString text(bytes.size() + 1, Qt::Uninitialized);
     for (;;) {
         err = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(c.get(), reinterpret_cast<UChar *>(text.data()),
+        const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(text.data()),
                                         int32_t(text.size()), bytes.data(),
                                         int32_t(bytes.size()), &err);
         if (err == U_BUFFER_OVERFLOW_ERROR) {
@@ -159,43 +183,56 @@ const char *legacyEncoding()
 
 // ---------------------------------------------------------------- writing
 
+// What the legacy encoding makes of each character of the Basic Multilingual
+// Plane but the surrogates, learnt from a converter the first time the
+// character comes in this process: the legacy encodings keep no state from
+// one character to the next, so a character's bytes are the same wherever it
+// stands and in every encoder. A large export uses a few thousand characters
+// a great many times; a short text learns only its own. One entry per
+// character: the bytes in the low four bytes, their count above; 0 when not
+// learnt yet. The table is untouched memory until a character comes.
+class LearntBytes
+{
+public:
+    static quint64 get(char16_t ch) { return table[ch].load(std::memory_order_relaxed); }
+    static quint64 learn(UConverter *c, char16_t ch)
+    {
+        char out[16];
+        char *target = out;
+        const UChar *src = uchars(&ch);
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_fromUnicode(c, &target, out + sizeof out, &src, src + 1, nullptr, true, &err);
+        const qsizetype n = target - out;
+        if (U_FAILURE(err) || n < 1 || n > 4)
+            throw Error(QStringLiteral("无法编码字符 U+%1：%2")
+                                .arg(uint(ch), 4, 16, QLatin1Char('0'))
+                                .arg(QString::fromLatin1(u_errorName(err))));
+        quint32 bytes = 0;
+        std::memcpy(&bytes, out, size_t(n));
+        const quint64 entry = quint64(bytes) | quint64(n) << 32;
+        table[ch].store(entry, std::memory_order_relaxed);
+        return entry;
+    }
+    static int size(quint64 entry) { return int(entry >> 32); }
+    static quint32 bytes(quint64 entry) { return quint32(entry); }
+
+private:
+    static std::atomic<quint64> table[0x10000];
+};
+
+std::atomic<quint64> LearntBytes::table[0x10000];
+
+// The encoder's converter, opened the first time a character needs it: a
+// character not learnt yet, or a surrogate.
 struct Encoder::Converter
 {
-    tk::exchange::Converter out = openConverter(legacyEncoding());
+    tk::exchange::Converter out;
 
-    // What the converter makes of each character of the Basic Multilingual
-    // Plane but the surrogates, learnt from the converter the first time the
-    // character comes: the legacy encodings keep no state from one character
-    // to the next, so a character's bytes are the same wherever it stands.
-    // A large export uses a few thousand characters a great many times.
-    struct Learnt
+    UConverter *get()
     {
-        char bytes[4];
-        quint8 size; // 0: not learnt yet
-    };
-    std::unique_ptr<Learnt[]> learnt;
-
-    const Learnt &bytesOf(char16_t ch)
-    {
-        if (!learnt)
-            learnt.reset(new Learnt[0x10000]()); // zeroed: nothing learnt
-        Learnt &l = learnt[ch];
-        if (l.size == 0) {
-            char out[16];
-            char *target = out;
-            const UChar *src = uchars(&ch);
-            UErrorCode err = U_ZERO_ERROR;
-            ucnv_fromUnicode(this->out.get(), &target, out + sizeof out, &src, src + 1, nullptr,
-                             true, &err);
-            const qsizetype n = target - out;
-            if (U_FAILURE(err) || n < 1 || n > qsizetype(sizeof l.bytes))
-                throw Error(QStringLiteral("无法编码字符 U+%1：%2")
-                                    .arg(uint(ch), 4, 16, QLatin1Char('0'))
-                                    .arg(QString::fromLatin1(u_errorName(err))));
-            std::memcpy(l.bytes, out, size_t(n));
-            l.size = quint8(n);
-        }
-        return l;
+        if (!out)
+            out = openConverter(legacyEncoding());
+        return out.get();
     }
 };
 
@@ -246,16 +283,19 @@ void Encoder::encodeText(QStringView text)
             *target++ = char(ch);
             ++p;
         } else if (!QChar::isSurrogate(ch)) {
-            const Converter::Learnt &l = m_converter->bytesOf(ch);
-            std::memcpy(target, l.bytes, sizeof l.bytes); // the room is there
-            target += l.size;
+            quint64 entry = LearntBytes::get(ch);
+            if (entry == 0)
+                entry = LearntBytes::learn(m_converter->get(), ch);
+            const quint32 bytes = LearntBytes::bytes(entry);
+            std::memcpy(target, &bytes, sizeof bytes); // the room is there
+            target += LearntBytes::size(entry);
             ++p;
         } else {
             const char16_t *run = p;
             while (p < end && QChar::isSurrogate(*p))
                 ++p;
             m_used = target - m_bytes.data();
-            fromUnicode(m_converter->out.get(), m_bytes, m_used, uchars(run), uchars(p), true);
+            fromUnicode(m_converter->get(), m_bytes, m_used, uchars(run), uchars(p), true);
             if (m_bytes.size() - m_used < 4 * (end - p) + 16)
                 m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * (end - p) + 256));
             target = m_bytes.data() + m_used;
@@ -517,10 +557,12 @@ QList<Record> splitRecords(QStringView text, int fieldCount)
     while (pos < n) {
         Record record;
         record.lineNumber = lineNumber;
-        record.fields.reserve(std::min(fieldCount, questionFields + 1));
         const qsizetype start = pos;
         int breaks = 0;
         if (!isLineBreak(text[pos].unicode())) {
+            // Room for the fields of a question line; an empty line has no
+            // field and needs none.
+            record.fields.reserve(std::min(fieldCount, questionFields + 1));
             for (;;) {
                 const bool wanted = record.fields.size() < fieldCount;
                 const qsizetype quotedEnd =

@@ -160,6 +160,7 @@ bool QuestionBank::subjectExists(const QString &subject)
 
 void QuestionBank::createSubject(const QString &subject)
 {
+    beforeWrite();
     Query(*m_connection).execSQL(sql::createSubject(subject));
 }
 
@@ -244,6 +245,7 @@ qint64 QuestionBank::largestQuestionId(const QString &subject)
 
 void QuestionBank::saveQuestion(const QString &subject, const Question &question)
 {
+    beforeWrite();
     Query q(*m_connection);
     m_connection->startTransaction();
     try {
@@ -271,6 +273,7 @@ QStringList QuestionBank::studentNames()
 
 void QuestionBank::storeResult(const ExerciseResult &result)
 {
+    beforeWrite();
     Query(*m_connection)
             .execSQL(sql::insertResult(result.name, QString::number(result.size),
                                        QString::number(result.right),
@@ -300,6 +303,7 @@ void QuestionBank::readLeaderboard(const std::function<void(const ResultRow &)> 
 std::optional<QString> QuestionBank::importQuestion(const QString &subject,
                                                     const QStringView *values)
 {
+    beforeWrite();
     if (!m_insert)
         m_insert = std::make_unique<Query>(*m_connection);
     // The statement text is made once per subject, so that a run of lines
@@ -396,6 +400,46 @@ void QuestionBank::walkQuestionKeys(
         if (!visit(id, key))
             break;
     }
+}
+
+
+BackupOutcome QuestionBank::makeBackup(const QDateTime &now)
+{
+    BankBackups backups(databasePath());
+    try {
+        return backups.make(m_connection->handle(), now);
+    } catch (const Error &e) {
+        BackupOutcome outcome;
+        outcome.failure = e.message();
+        outcome.folder = backups.folder();
+        return outcome;
+    }
+}
+
+CheckReport QuestionBank::check(CheckDepth depth)
+{
+    try {
+        return checkConnection(m_connection->handle(), depth);
+    } catch (const Error &e) {
+        CheckReport report;
+        report.detail = e.message();
+        return report;
+    }
+}
+
+void QuestionBank::backUpBeforeFirstWrite(std::function<void(const QString &failure)> report)
+{
+    m_firstWrite = std::make_unique<FirstWriteBackup>([this] { return makeBackup(); });
+    m_reportBackupFailure = std::move(report);
+}
+
+void QuestionBank::beforeWrite()
+{
+    if (!m_firstWrite || m_firstWrite->attempted())
+        return;
+    if (const std::optional<QString> failure = m_firstWrite->beforeWrite())
+        if (m_reportBackupFailure)
+            m_reportBackupFailure(*failure);
 }
 
 } // namespace tk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bankbackups.h"
+#include "bankcheck.h"
 #include "draw.h"
 #include "exchange.h"
 #include "question.h"
@@ -138,7 +140,32 @@ public:
     static void appendTextKey(QByteArray &key, QByteArrayView utf8);
     static void appendTextKey(QByteArray &key, const Query &query, int column);
 
+    // ---- care of the file, on the bank's own connection (which may hold
+    // the file's exclusive lock, so that no other connection could read it)
+
+    // A backup of the bank into data/backup/ (see tk::BankBackups::make),
+    // opening the bank first when it is closed. Never throws: a failure,
+    // opening included, comes back in the outcome.
+    BackupOutcome makeBackup(const QDateTime &now = QDateTime::currentDateTime());
+    // Checks the open bank (see tk::checkConnection), opening it first when
+    // closed. Never throws: a bank that cannot be opened is not checked.
+    CheckReport check(CheckDepth depth);
+
+    // ---- the backup before the first write of a run
+    //
+    // Every operation that changes the file (createSubject, saveQuestion,
+    // importQuestion, storeResult, and every delete or clear) must call
+    // beforeWrite() before its first statement. Once a program has asked for
+    // it, the first of them in the run makes a backup (makeBackup); when that
+    // fails, report is called once with the message for the user, and the
+    // write goes on. No later write makes another.
+    void backUpBeforeFirstWrite(std::function<void(const QString &failure)> report);
+
 private:
+    void beforeWrite();
+    std::unique_ptr<FirstWriteBackup> m_firstWrite;
+    std::function<void(const QString &)> m_reportBackupFailure;
+
     QString m_programDir;
     std::unique_ptr<Connection> m_connection;
     // The import's insert, kept compiled from line to line (it must go before

@@ -26,11 +26,16 @@ namespace {
     std::abort();
 }
 
-// A field as a spreadsheet quotes it.
-QString quotedField(const QString &value)
+// Appends a field as a spreadsheet quotes it.
+void appendQuoted(QString &out, const QString &value)
 {
-    return QLatin1Char('"') + QString(value).replace(QLatin1Char('"'), QLatin1String("\"\""))
-            + QLatin1Char('"');
+    out += QLatin1Char('"');
+    for (const QChar c : value) {
+        out += c;
+        if (c == QLatin1Char('"'))
+            out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 void checkRecords(const QString &text, const QStringList &lines)
@@ -74,11 +79,14 @@ void checkRecords(const QString &text, const QStringList &lines)
 
     // Every field quoted again and read back: the same fields.
     QString written;
+    written.reserve(2 * text.size() + 4 * records.size());
     for (const ex::Record &record : records) {
-        QStringList fields;
-        for (const QString &field : record.fields)
-            fields << quotedField(field);
-        written += fields.join(QLatin1Char('|')) + QLatin1String("\r\n");
+        for (qsizetype f = 0; f < record.fields.size(); ++f) {
+            if (f > 0)
+                written += QLatin1Char('|');
+            appendQuoted(written, record.fields.at(f));
+        }
+        written += QLatin1String("\r\n");
     }
     const QList<ex::Record> again = ex::splitRecords(written, every);
     if (again.size() != records.size())
@@ -91,7 +99,72 @@ void checkRecords(const QString &text, const QStringList &lines)
     }
 }
 
+bool isBreak(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The import's views of the text: the lines are the text itself cut at each
+// CR LF, CR or LF, nothing left out and nothing added; a line's leading
+// fields are the line cut at its first bars, the last of them running on to
+// the end of the line when the line holds fewer.
+void checkViews(QStringView text, const QStringList &lines)
+{
+    namespace ex = tk::exchange;
+    const QList<QStringView> views = ex::splitLineViews(text);
+    if (views.size() != lines.size())
+        fail("the import sees as many lines as the text has");
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        const QStringView line = views.at(i);
+        if (line.data() != text.data() + at || line != lines.at(i))
+            fail("a line's view is its place in the text");
+        at += line.size();
+        if (at < text.size()) {
+            if (!isBreak(text[at]))
+                fail("a line ends at a line break");
+            at += text[at] == QLatin1Char('\r') && at + 1 < text.size()
+                            && text[at + 1] == QLatin1Char('\n')
+                    ? 2
+                    : 1;
+        }
+
+        QStringView fields[ex::questionFields];
+        const int found = ex::leadingFieldViews(line, fields, ex::questionFields);
+        if (line.isEmpty() ? found != 0 : found < 1)
+            fail("an empty line has no field, any other at least one");
+        qsizetype from = 0;
+        for (int f = 0; f < found; ++f) {
+            if (fields[f].data() != line.data() + from || fields[f].contains(QLatin1Char('|')))
+                fail("a field is the line from its start or a bar up to the next bar");
+            from += fields[f].size();
+            if (from < line.size()) {
+                if (line[from] != QLatin1Char('|'))
+                    fail("a field ends at a bar or at the end of the line");
+                if (f + 1 < found)
+                    ++from;
+            }
+        }
+        if (found > 0 && found < ex::questionFields && from != line.size())
+            fail("the fields of a short line run to its end");
+    }
+    if (at != text.size())
+        fail("the lines cover the whole text");
+}
+
 } // namespace
+
+// AddressSanitizer's defaults for this target, which runs tens of thousands
+// of short inputs a second, each with a few hundred small allocations. The
+// default quarantine (256 MB of freed memory held back) makes every
+// allocation land on memory the system must fault in again, and a stack of
+// 30 frames is recorded for each: most of an input's time. 16 MB still holds
+// the memory of thousands of inputs, so a use after free is still caught;
+// reports show 10 frames. An ASAN_OPTIONS of the run's own overrides these.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=16:malloc_context_size=10";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -114,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             fail("the first fields are cut as the whole line is");
         total += fields.size();
     }
+
+    checkViews(text, lines);
 
     const QString asBankText = tk::textFromUtf8(bytes);
     QStringDecoder qt(QStringDecoder::Utf8,

@@ -1,0 +1,47 @@
+#include "bankstart.h"
+
+#include "bankstartup.h"
+#include "dialogs.h"
+
+namespace tk {
+
+namespace {
+
+// Restores the offered backup and says how it went. False when it could
+// not: the error box says why, and every file is as it was.
+bool restore(const StartupFinding &found)
+{
+    return guarded(nullptr, [&] { showMessage(nullptr, restoredMessage(restoreAtStart(found))); });
+}
+
+} // namespace
+
+bool offerRestoreAtStart(const QString &bankPath)
+{
+    const StartupFinding found = inspectBankAtStart(bankPath);
+    if (found.damaged()) {
+        if (!found.offer) {
+            showMessage(nullptr, damageMessage(found));
+            return false;
+        }
+        return askYesNo(nullptr, damageMessage(found)) && restore(found);
+    }
+    if (found.bankMissing && found.offer && askYesNo(nullptr, missingMessage(found)))
+        restore(found);
+    return true;
+}
+
+BankRun::BankRun(QuestionBank &bank, const QString &program)
+    : m_bank(bank), m_note(bank.databasePath(), program)
+{
+    setDamageObserver([this](const QString &) { m_note.damageSeen(); });
+}
+
+BankRun::~BankRun()
+{
+    m_bank.close();
+    setDamageObserver(nullptr);
+    m_note.endCleanly();
+}
+
+} // namespace tk

@@ -1,0 +1,118 @@
+// The authoring tool's backup before its first change of a run, through its
+// real windows on a real bank: whichever change comes first (a new subject,
+// a save, an import) is preceded by one backup and no later change makes
+// another; a backup that fails is said once, and every change goes in.
+
+#include "bankbackups.h"
+#include "dialogs.h"
+#include "editordriver.h"
+#include "exchange.h"
+#include "testbank.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using tktest::BoxRecorder;
+using tktest::EditorDriver;
+using tktest::TestBank;
+
+namespace {
+
+const QString subject = QStringLiteral("语文");
+const QString newSubject = QStringLiteral("新科目");
+
+} // namespace
+
+class TestFirstWrite : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void oneBackupBeforeTheFirstChange_data();
+    void oneBackupBeforeTheFirstChange();
+};
+
+void TestFirstWrite::oneBackupBeforeTheFirstChange_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("backupFails");
+    for (const char *first : { "save", "import", "create subject" }) {
+        QTest::newRow(first) << QString::fromLatin1(first) << false;
+        QTest::newRow(QByteArray(first).append(", backup folder taken by a file").constData())
+                << QString::fromLatin1(first) << true;
+    }
+}
+
+void TestFirstWrite::oneBackupBeforeTheFirstChange()
+{
+    QFETCH(QString, first);
+    QFETCH(bool, backupFails);
+    TestBank bank;
+    bank.addSubject(subject, { { "1", "原题", "A", "a", "b", "c", "d" } });
+    const QString backupFolder = QDir(bank.programDir()).filePath("data/backup");
+    if (backupFails)
+        tktest::writeFile(backupFolder, "a file");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("题目.csv");
+    tktest::writeFile(file, tk::exchange::encode({ "标识|题目|标准答案|A|B|C|D", "7|导入的题|B|a|b|c|d" }));
+
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    // As the program asks for it at its start.
+    e.bank().backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
+    QVERIFY(e.open(subject));
+    QVERIFY(boxes.boxes.isEmpty()); // reading makes no backup
+    QVERIFY(!QFileInfo(backupFolder).isDir());
+
+    if (first == QLatin1String("save")) {
+        e.newQuestion();
+        e.setFields({ "第一题", "A", "a", "b", "c", "d" });
+        e.saveQuestion();
+    } else if (first == QLatin1String("import")) {
+        e.importFile(file);
+    } else {
+        e.showChooser();
+        e.typeSubject(newSubject);
+        e.acceptSubject();
+    }
+    const QStringList afterFirst = boxes.texts();
+    // Two more changes: a save and an import.
+    e.newQuestion();
+    e.setFields({ "再一题", "B", "a", "b", "c", "d" });
+    e.saveQuestion();
+    e.importFile(file);
+
+    QStringList failures;
+    for (const QString &text : boxes.texts())
+        if (text.startsWith(QStringLiteral("题库没有备份成功")))
+            failures << text;
+    if (backupFails) {
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(afterFirst.contains(failures.constFirst())); // said at the first change
+        QVERIFY2(failures.constFirst().contains(QDir::toNativeSeparators(backupFolder)),
+                 qPrintable(failures.constFirst()));
+        QCOMPARE(tktest::readFile(backupFolder), QByteArray("a file"));
+    } else {
+        QCOMPARE(failures, QStringList());
+        const QList<tk::Backup> made = tk::BankBackups(bank.dbPath()).list();
+        QCOMPARE(made.size(), 1);
+        // The backup holds the bank as it was before the first change.
+        e.releaseBank();
+        tk::QuestionBank copy(dir.path());
+        QVERIFY(QDir().mkpath(dir.filePath("data")));
+        QVERIFY(QFile::copy(made.constFirst().path, copy.databasePath()));
+        QCOMPARE(copy.subjects(), QStringList{ subject });
+        QCOMPARE(copy.questionCount(subject), QStringLiteral("1"));
+    }
+    // Every change went in.
+    const QList<QStringList> rows = e.storedQuestions(subject);
+    QCOMPARE(rows.last().at(1), QStringLiteral("导入的题"));
+    QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
+                        [](const QStringList &r) { return r.at(1) == QStringLiteral("再一题"); }));
+    if (first == QLatin1String("create subject"))
+        QVERIFY(e.bank().subjectExists(newSubject));
+}
+
+QTEST_MAIN(TestFirstWrite)
+#include "tst_firstwrite.moc"
