@@ -42,4 +42,24 @@ struct ExerciseResult
     QString time;  // the elapsed-time text "hh:mm:ss", trimmed
 };
 
+// One stored result as the results window reads it. The three counts are
+// whole numbers as examrun stores them; a value the engine holds as anything
+// else (a text, a real number, NULL) keeps its text in the matching entry of
+// countTexts, which is null otherwise.
+struct StoredResult
+{
+    enum Count { Size, Right, Wrong };
+    QString name;                   // 姓名
+    std::array<qint64, 3> counts{}; // 完成数量, 对题, 错题
+    std::array<QString, 3> countTexts;
+    QString time;                   // 完成时间
+
+    // A count as the bank gives it back as text.
+    QString countText(Count which) const
+    {
+        const auto i = std::size_t(which);
+        return countTexts[i].isNull() ? QString::number(counts[i]) : countTexts[i];
+    }
+};
+
 } // namespace tk

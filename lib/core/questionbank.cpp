@@ -354,4 +354,96 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
     return rows;
 }
 
+// ---------------------------------------- the results window, deleting, finding
+
+void QuestionBank::readResults(const std::function<void(const StoredResult &)> &visit)
+{
+    Query q(*m_connection);
+    q.open(sql::selectResults());
+    const int name = q.column(col::name);
+    const std::array<int, 3> counts{ q.column(col::size), q.column(col::right),
+                                     q.column(col::wrong) };
+    const int time = q.column(col::time);
+    StoredResult row;
+    while (q.next()) {
+        row.name = q.text(name);
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (const std::optional<qint64> n = q.storedInteger(counts[i])) {
+                row.counts[i] = *n;
+                row.countTexts[i] = QString();
+            } else {
+                row.counts[i] = 0;
+                row.countTexts[i] = q.text(counts[i]);
+                if (row.countTexts[i].isNull()) // NULL: empty, but no number either
+                    row.countTexts[i] = QStringLiteral("");
+            }
+        }
+        row.time = q.text(time);
+        visit(row);
+    }
+}
+
+qint64 QuestionBank::resultCount()
+{
+    Query q(*m_connection);
+    q.open(sql::countResults());
+    return q.next() ? q.text(0).toLongLong() : 0;
+}
+
+qint64 QuestionBank::clearResults()
+{
+    Query q(*m_connection);
+    m_connection->startTransaction();
+    try {
+        q.open(sql::countResults());
+        const qint64 count = q.next() ? q.text(0).toLongLong() : 0;
+        q.close();
+        q.execSQL(sql::deleteResults());
+        m_connection->commit();
+        return count;
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+}
+
+void QuestionBank::deleteQuestion(const QString &subject, const QString &id)
+{
+    Query(*m_connection).execSQL(sql::deleteQuestion(subject, id));
+}
+
+void QuestionBank::deleteSubject(const QString &subject)
+{
+    // The engine folds only the letters A to Z in table names.
+    QString lower = subject;
+    for (QChar &c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    if (lower == QLatin1String("base") || lower == QLatin1String("list"))
+        throw Error(QStringLiteral("“%1”不是科目，不能删除").arg(subject));
+    Query(*m_connection).execSQL(sql::dropSubject(subject));
+}
+
+QStringList QuestionBank::findQuestions(const QString &subject, const QString &what)
+{
+    QStringList found;
+    if (what.isEmpty())
+        return found;
+    Query q(*m_connection);
+    q.open(sql::selectAll(subject));
+    const auto at = columnPositions(q);
+    while (q.next()) {
+        // The text and the options A to D: columns 1 and 3 to 6.
+        for (std::size_t c = 1; c < at.size(); ++c) {
+            if (c == 2)
+                continue; // the answer letter
+            if (q.text(at[c]).contains(what, Qt::CaseInsensitive)) {
+                found.append(q.text(at[0]));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace tk
