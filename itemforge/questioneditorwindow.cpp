@@ -627,6 +627,7 @@ void QuestionEditorWindow::findQuestions()
         ask.setTextValue(m_findText);
         ask.setOkButtonText(QStringLiteral("查找"));
         ask.setCancelButtonText(QStringLiteral("取消"));
+        ask.setMinimumWidth(ask.fontMetrics().averageCharWidth() * 50); // room for a phrase
         if (ask.exec() != QDialog::Accepted || ask.textValue().isEmpty())
             return;
         m_findText = ask.textValue();

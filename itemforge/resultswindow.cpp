@@ -65,9 +65,7 @@ public:
         case Wrong:
             return row.result.countText(tk::StoredResult::Wrong);
         case Accuracy:
-            return std::isnan(row.accuracy)
-                    ? QString()
-                    : QString::number(row.accuracy * 100, 'f', 1) + QLatin1Char('%');
+            return std::isnan(row.accuracy) ? QString() : percentText(row.result);
         case Time:
             return row.result.time;
         }
@@ -144,12 +142,29 @@ private:
         double accuracy; // right choices among all choices; NaN when there were none
     };
 
+    // Counts below zero or past a million million are no counts of choices.
+    static constexpr qint64 largestCount = 1000000000000;
+
     static double accuracyOf(const tk::StoredResult &r)
     {
         if (!r.countTexts[1].isNull() || !r.countTexts[2].isNull())
             return std::nan("");
-        const double choices = double(r.counts[1]) + double(r.counts[2]);
-        return choices > 0 ? double(r.counts[1]) / choices : std::nan("");
+        const qint64 right = r.counts[1], wrong = r.counts[2];
+        if (right < 0 || wrong < 0 || right > largestCount || wrong > largestCount
+            || right + wrong == 0)
+            return std::nan("");
+        return double(right) / double(right + wrong);
+    }
+
+    // The accuracy in tenths of a per cent, a half rounded up, in whole
+    // numbers: 33 of 80 is 41.3%, as a reader rounds 41.25, where the
+    // nearest double of the quotient would decide by its last bit.
+    static QString percentText(const tk::StoredResult &r)
+    {
+        const qint64 right = r.counts[1], choices = r.counts[1] + r.counts[2];
+        const qint64 tenths = (right * 2000 + choices) / (2 * choices);
+        return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10)
+                + QLatin1Char('%');
     }
 
     // The sorted order of every row, then the shown rows from it. Rows that

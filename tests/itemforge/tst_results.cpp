@@ -73,6 +73,7 @@ private slots:
     void init() { tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端")); }
 
     void showsEveryStoredResult();
+    void accuracyRoundsHalvesUp();
     void sortByColumn_data();
     void sortByColumn();
     void filterByName_data();
@@ -100,6 +101,32 @@ void TestResults::showsEveryStoredResult()
     // The editor still works beside it.
     e.showQuestion("2");
     QCOMPARE(e.field(EditorDriver::Field::Text), QStringLiteral("题 2"));
+}
+
+void TestResults::accuracyRoundsHalvesUp()
+{
+    // right, wrong, and the accuracy shown: right choices among all, in
+    // tenths of a per cent, a half rounded up as a reader rounds it.
+    const QList<std::tuple<int, int, QString>> cases = {
+        { 23, 57, "28.8%" },  // 28.75; the nearest double of 23/80*100 is below it
+        { 41, 39, "51.3%" },  // 51.25, likewise
+        { 33, 47, "41.3%" },  // 41.25
+        { 1, 7, "12.5%" },    // exact
+        { 2, 1, "66.7%" },    { 1, 2, "33.3%" },  { 1, 1999, "0.1%" }, // 0.05
+        { 0, 5, "0.0%" },     { 7, 0, "100.0%" }, { 0, 0, "" },        // no choices
+    };
+    TestBank bank;
+    bank.addSubject(subject, tktest::numberedQuestions(1));
+    for (const auto &[right, wrong, shown] : cases)
+        bank.addResult("x", right, right, wrong, "00:00:01");
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    const QList<QStringList> rows = e.shownResults();
+    QCOMPARE(rows.size(), cases.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).at(4), std::get<2>(cases.at(i)));
 }
 
 void TestResults::sortByColumn_data()
