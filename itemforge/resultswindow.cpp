@@ -20,10 +20,12 @@
 #include <optional>
 #include <vector>
 
-// The results as the table shows them. The rows are kept in stored order;
-// the shown rows are positions into them, sorted and filtered here rather
-// than through a proxy, so that a million results sort and filter without
-// an object or a variant per cell.
+// The results as the table shows them. The rows are kept as the bank read
+// them; the shown rows are positions into them, sorted and filtered here
+// rather than through a proxy, so that a million results sort and filter
+// without an object or a variant per cell. What depends on a name only (its
+// place in the sort, whether the filter takes it) is worked out once per
+// distinct name.
 class ResultsTableModel : public QAbstractTableModel
 {
 public:
@@ -33,41 +35,44 @@ public:
 
     // ---- filling
 
-    void beginFill()
+    // Reads every stored result again; the filter and the sort order stay.
+    void fill(tk::QuestionBank &bank)
     {
         beginResetModel();
-        m_rows.clear();
-        m_nameKeys.clear();
-    }
-    void add(const tk::StoredResult &r) { m_rows.push_back(Row{ r, accuracyOf(r) }); }
-    void endFill()
-    {
+        m_nameRanks.clear();
+        try {
+            bank.readResults(m_results);
+        } catch (...) {
+            arrange();
+            endResetModel();
+            throw;
+        }
         arrange();
         endResetModel();
     }
 
     // ---- shown rows
 
-    int storedCount() const { return int(m_rows.size()); }
+    int storedCount() const { return int(m_results.size()); }
     int shownCount() const { return int(m_shown.size()); }
 
     // A cell as shown, also as exported.
     QString text(int shownRow, int column) const
     {
-        const Row &row = m_rows[std::size_t(m_shown[std::size_t(shownRow)])];
+        const qsizetype row = m_shown[std::size_t(shownRow)];
         switch (column) {
         case Name:
-            return row.result.name;
+            return m_results.name(row);
         case Size:
-            return row.result.countText(tk::StoredResult::Size);
+            return m_results.countText(row, tk::StoredResults::Size);
         case Right:
-            return row.result.countText(tk::StoredResult::Right);
+            return m_results.countText(row, tk::StoredResults::Right);
         case Wrong:
-            return row.result.countText(tk::StoredResult::Wrong);
+            return m_results.countText(row, tk::StoredResults::Wrong);
         case Accuracy:
-            return std::isnan(row.accuracy) ? QString() : percentText(row.result);
+            return percentText(row);
         case Time:
-            return row.result.time;
+            return m_results.time(row);
         }
         return QString();
     }
@@ -136,33 +141,39 @@ public:
     }
 
 private:
-    struct Row
-    {
-        tk::StoredResult result;
-        double accuracy; // right choices among all choices; NaN when there were none
-    };
-
     // Counts below zero or past a million million are no counts of choices.
     static constexpr qint64 largestCount = 1000000000000;
 
-    static double accuracyOf(const tk::StoredResult &r)
+    // Right choices among all choices; none when there were no choices or
+    // the counts are no whole numbers.
+    std::optional<std::pair<qint64, qint64>> choices(qsizetype row) const
     {
-        if (!r.countTexts[1].isNull() || !r.countTexts[2].isNull())
-            return std::nan("");
-        const qint64 right = r.counts[1], wrong = r.counts[2];
+        using C = tk::StoredResults::Count;
+        if (!m_results.isNumber(row, C::Right) || !m_results.isNumber(row, C::Wrong))
+            return std::nullopt;
+        const qint64 right = m_results.count(row, C::Right);
+        const qint64 wrong = m_results.count(row, C::Wrong);
         if (right < 0 || wrong < 0 || right > largestCount || wrong > largestCount
             || right + wrong == 0)
-            return std::nan("");
-        return double(right) / double(right + wrong);
+            return std::nullopt;
+        return std::make_pair(right, right + wrong);
+    }
+
+    double accuracy(qsizetype row) const
+    {
+        const auto c = choices(row);
+        return c ? double(c->first) / double(c->second) : std::nan("");
     }
 
     // The accuracy in tenths of a per cent, a half rounded up, in whole
-    // numbers: 33 of 80 is 41.3%, as a reader rounds 41.25, where the
-    // nearest double of the quotient would decide by its last bit.
-    static QString percentText(const tk::StoredResult &r)
+    // numbers: 23 of 80 is 28.8%, as a reader rounds 28.75, where the
+    // nearest double of the quotient would give 28.7.
+    QString percentText(qsizetype row) const
     {
-        const qint64 right = r.counts[1], choices = r.counts[1] + r.counts[2];
-        const qint64 tenths = (right * 2000 + choices) / (2 * choices);
+        const auto c = choices(row);
+        if (!c)
+            return QString();
+        const qint64 tenths = (c->first * 2000 + c->second) / (2 * c->second);
         return QString::number(tenths / 10) + QLatin1Char('.') + QString::number(tenths % 10)
                 + QLatin1Char('%');
     }
@@ -171,52 +182,60 @@ private:
     // tie keep their stored order.
     void arrange()
     {
-        m_order.resize(m_rows.size());
+        m_order.resize(m_results.rows.size());
         for (std::size_t i = 0; i < m_order.size(); ++i)
-            m_order[i] = int(i);
+            m_order[i] = qint32(i);
         if (m_sortColumn >= 0) {
             const bool descending = m_sortOrder == Qt::DescendingOrder;
             auto sortBy = [&](auto less) {
-                std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+                std::stable_sort(m_order.begin(), m_order.end(), [&](qint32 a, qint32 b) {
                     return descending ? less(b, a) : less(a, b);
                 });
             };
+            const auto &rows = m_results.rows;
             switch (m_sortColumn) {
             case Name:
-                makeNameKeys();
-                sortBy([this](int a, int b) {
-                    return m_nameKeys[std::size_t(a)].compare(m_nameKeys[std::size_t(b)]) < 0;
+                rankNames();
+                sortBy([&](qint32 a, qint32 b) {
+                    return m_nameRanks[std::size_t(rows[std::size_t(a)].name)]
+                            < m_nameRanks[std::size_t(rows[std::size_t(b)].name)];
                 });
                 break;
             case Size:
             case Right:
             case Wrong: {
-                const std::size_t c = std::size_t(m_sortColumn - Size);
+                const auto c = tk::StoredResults::Count(m_sortColumn - Size);
                 // Whole numbers by value; any other stored value after them, by its text.
-                sortBy([this, c](int a, int b) {
-                    const tk::StoredResult &x = m_rows[std::size_t(a)].result;
-                    const tk::StoredResult &y = m_rows[std::size_t(b)].result;
-                    const bool xOdd = !x.countTexts[c].isNull(), yOdd = !y.countTexts[c].isNull();
-                    if (xOdd != yOdd)
-                        return yOdd;
-                    return xOdd ? x.countTexts[c] < y.countTexts[c] : x.counts[c] < y.counts[c];
+                if (m_results.oddCounts.isEmpty()) {
+                    sortBy([&](qint32 a, qint32 b) {
+                        return rows[std::size_t(a)].counts[c] < rows[std::size_t(b)].counts[c];
+                    });
+                    break;
+                }
+                sortBy([&](qint32 a, qint32 b) {
+                    const bool aOdd = !m_results.isNumber(a, c), bOdd = !m_results.isNumber(b, c);
+                    if (aOdd != bOdd)
+                        return bOdd;
+                    return aOdd ? m_results.countText(a, c) < m_results.countText(b, c)
+                                : rows[std::size_t(a)].counts[c] < rows[std::size_t(b)].counts[c];
                 });
                 break;
             }
-            case Accuracy:
+            case Accuracy: {
                 // No accuracy (no choices) first, then by value.
-                sortBy([this](int a, int b) {
-                    const double x = m_rows[std::size_t(a)].accuracy;
-                    const double y = m_rows[std::size_t(b)].accuracy;
+                std::vector<double> values(rows.size());
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    values[i] = accuracy(qsizetype(i));
+                sortBy([&](qint32 a, qint32 b) {
+                    const double x = values[std::size_t(a)], y = values[std::size_t(b)];
                     if (std::isnan(x) || std::isnan(y))
                         return std::isnan(x) && !std::isnan(y);
                     return x < y;
                 });
                 break;
+            }
             case Time:
-                sortBy([this](int a, int b) {
-                    return m_rows[std::size_t(a)].result.time < m_rows[std::size_t(b)].result.time;
-                });
+                sortBy([&](qint32 a, qint32 b) { return m_results.time(a) < m_results.time(b); });
                 break;
             default:
                 break;
@@ -231,30 +250,49 @@ private:
             m_shown = m_order;
             return;
         }
+        // Whether the filter takes a name is asked once per distinct text.
+        std::vector<char> takes(std::size_t(m_results.texts.size()), 0);
+        for (qsizetype i = 0; i < m_results.texts.size(); ++i)
+            takes[std::size_t(i)] = m_results.texts.at(i).contains(m_filter, Qt::CaseInsensitive);
         m_shown.clear();
-        for (const int i : m_order)
-            if (m_rows[std::size_t(i)].result.name.contains(m_filter, Qt::CaseInsensitive))
+        for (const qint32 i : m_order)
+            if (takes[std::size_t(m_results.rows[std::size_t(i)].name)])
                 m_shown.push_back(i);
     }
 
-    // Names sort as a Chinese reader expects (by pinyin, numbers by value);
-    // each name's key is made once per filling, on the first sort by name.
-    void makeNameKeys()
+    // Each distinct text's place among all of them in the order a Chinese
+    // reader expects (by pinyin, numbers by value); made once per filling,
+    // on the first sort by name.
+    void rankNames()
     {
-        if (m_nameKeys.size() == m_rows.size())
+        const qsizetype n = m_results.texts.size();
+        if (qsizetype(m_nameRanks.size()) == n)
             return;
         QCollator collator{ QLocale(QLocale::Chinese, QLocale::China) };
         collator.setNumericMode(true);
-        m_nameKeys.clear();
-        m_nameKeys.reserve(m_rows.size());
-        for (const Row &r : m_rows)
-            m_nameKeys.push_back(collator.sortKey(r.result.name));
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(std::size_t(n));
+        for (const QString &t : m_results.texts)
+            keys.push_back(collator.sortKey(t));
+        std::vector<qint32> byKey(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < byKey.size(); ++i)
+            byKey[i] = qint32(i);
+        std::sort(byKey.begin(), byKey.end(), [&](qint32 a, qint32 b) {
+            return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+        });
+        m_nameRanks.assign(std::size_t(n), 0);
+        qint32 rank = 0;
+        for (std::size_t i = 0; i < byKey.size(); ++i) {
+            if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)
+                ++rank;
+            m_nameRanks[std::size_t(byKey[i])] = rank;
+        }
     }
 
-    std::vector<Row> m_rows;
-    std::vector<int> m_order;
-    std::vector<int> m_shown;
-    std::vector<QCollatorSortKey> m_nameKeys;
+    tk::StoredResults m_results;
+    std::vector<qint32> m_order;
+    std::vector<qint32> m_shown;
+    std::vector<qint32> m_nameRanks; // by position in m_results.texts
     QString m_filter;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
@@ -311,14 +349,7 @@ int ResultsWindow::storedCount() const
 
 void ResultsWindow::reload()
 {
-    m_model->beginFill();
-    try {
-        m_bank.readResults([this](const tk::StoredResult &r) { m_model->add(r); });
-    } catch (...) {
-        m_model->endFill();
-        throw;
-    }
-    m_model->endFill();
+    m_model->fill(m_bank);
 }
 
 void ResultsWindow::showCount()

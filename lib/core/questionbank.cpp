@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tk {
@@ -356,30 +357,81 @@ int QuestionBank::writeExportRows(const QString &subject, exchange::Encoder &out
 
 // ---------------------------------------- the results window, deleting, finding
 
-void QuestionBank::readResults(const std::function<void(const StoredResult &)> &visit)
+void QuestionBank::readResults(StoredResults &out)
 {
+    out.clear();
     Query q(*m_connection);
     q.open(sql::selectResults());
     const int name = q.column(col::name);
     const std::array<int, 3> counts{ q.column(col::size), q.column(col::right),
                                      q.column(col::wrong) };
     const int time = q.column(col::time);
-    StoredResult row;
+
+    // A name or time seen before is not decoded again: an open-addressing
+    // table keyed by a hash of the engine's UTF-8 bytes remembers each text
+    // (with its bytes, to compare). A text that finds no room within a few
+    // steps of its place is simply taken anew, so the table never grows.
+    // A value held as anything but text is taken as text() gives it.
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 text = -1;
+        QByteArray bytes;
+    };
+    static constexpr quint32 slotCount = 1u << 15;
+    static constexpr quint32 maxSteps = 8;
+    std::vector<Slot> seen(slotCount);
+    auto textAt = [&](int column) {
+        const auto at = qint32(out.texts.size());
+        const std::optional<QByteArrayView> bytes = q.storedText(column);
+        if (!bytes) {
+            QString text = q.text(column);
+            out.texts.append(text.isNull() ? QStringLiteral("") : std::move(text));
+            return at;
+        }
+        quint32 hash = 2166136261u; // FNV-1a
+        for (const char c : *bytes)
+            hash = (hash ^ quint8(c)) * 16777619u;
+        Slot *free = nullptr;
+        for (quint32 step = 0; step < maxSteps; ++step) {
+            Slot &slot = seen[(hash + step) % slotCount];
+            if (slot.text < 0) {
+                free = &slot;
+                break;
+            }
+            if (slot.hash == hash && slot.bytes.size() == bytes->size()
+                && std::memcmp(slot.bytes.constData(), bytes->data(), size_t(bytes->size())) == 0)
+                return slot.text;
+        }
+        out.texts.append(textFromUtf8(*bytes));
+        if (free) {
+            free->hash = hash;
+            free->text = at;
+            free->bytes = bytes->toByteArray();
+        }
+        return at;
+    };
+
+    StoredResults::Row row;
     while (q.next()) {
-        row.name = q.text(name);
+        row.name = textAt(name);
+        std::array<QString, 3> odd;
+        bool anyOdd = false;
         for (std::size_t i = 0; i < counts.size(); ++i) {
             if (const std::optional<qint64> n = q.storedInteger(counts[i])) {
                 row.counts[i] = *n;
-                row.countTexts[i] = QString();
             } else {
                 row.counts[i] = 0;
-                row.countTexts[i] = q.text(counts[i]);
-                if (row.countTexts[i].isNull()) // NULL: empty, but no number either
-                    row.countTexts[i] = QStringLiteral("");
+                odd[i] = q.text(counts[i]);
+                if (odd[i].isNull()) // NULL: empty, but no number either
+                    odd[i] = QStringLiteral("");
+                anyOdd = true;
             }
         }
-        row.time = q.text(time);
-        visit(row);
+        row.time = textAt(time);
+        if (anyOdd)
+            out.oddCounts.insert(out.size(), odd);
+        out.rows.push_back(row);
     }
 }
 

@@ -117,9 +117,9 @@ public:
 
     // ---- the results window, deleting, finding
 
-    // Every stored result, in the order the engine returns them, handed to
-    // visit. The rows handed over before a failure stay handed over.
-    void readResults(const std::function<void(const StoredResult &)> &visit);
+    // Every stored result, in the order the engine returns them, into out
+    // (emptied first). The rows read before a failure stay in out.
+    void readResults(StoredResults &out);
     // Number of stored results.
     qint64 resultCount();
     // Deletes every stored result in one transaction (counted, then

@@ -18,12 +18,13 @@ namespace {
 // Every result the bank hands over, each as name, the three counts as text, time.
 QList<QStringList> readAll(tk::QuestionBank &qb)
 {
+    tk::StoredResults read;
+    qb.readResults(read);
     QList<QStringList> rows;
-    qb.readResults([&](const tk::StoredResult &r) {
-        rows << QStringList{ r.name, r.countText(tk::StoredResult::Size),
-                             r.countText(tk::StoredResult::Right),
-                             r.countText(tk::StoredResult::Wrong), r.time };
-    });
+    for (qsizetype r = 0; r < read.size(); ++r)
+        rows << QStringList{ read.name(r), read.countText(r, tk::StoredResults::Size),
+                             read.countText(r, tk::StoredResults::Right),
+                             read.countText(r, tk::StoredResults::Wrong), read.time(r) };
     return rows;
 }
 
@@ -55,6 +56,7 @@ class TestUpkeep : public QObject
 private slots:
     void resultsReadInStoredOrder();
     void oddCountsKeepTheirText();
+    void manyNamesEachInItsRow();
     void clearResultsInOneStep();
     void writesRefusedWhileAnotherProcessReads_data();
     void writesRefusedWhileAnotherProcessReads();
@@ -80,6 +82,13 @@ void TestUpkeep::resultsReadInStoredOrder()
     tk::QuestionBank qb(bank.programDir());
     qb.open();
     QCOMPARE(qb.resultCount(), 4);
+    // A table read into before is emptied first.
+    tk::StoredResults again;
+    qb.readResults(again);
+    qb.readResults(again);
+    QCOMPARE(again.size(), 4);
+    QCOMPARE(again.name(3), QStringLiteral("张三"));
+    QCOMPARE(again.time(3), QStringLiteral("00:10:00"));
     QCOMPARE(readAll(qb), (QList<QStringList>{
                                   { "张三", "30", "28", "3", "00:12:34" },
                                   { "Smith, John", "100", "90", "12", "01:02:03" },
@@ -96,18 +105,51 @@ void TestUpkeep::oddCountsKeepTheirText()
     bank.exec("insert into list values('b', '007', '3a', 4, '00:00:02')");
     tk::QuestionBank qb(bank.programDir());
     qb.open();
-    QList<tk::StoredResult> rows;
-    qb.readResults([&](const tk::StoredResult &r) { rows << r; });
+    tk::StoredResults rows;
+    qb.readResults(rows);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0].countText(tk::StoredResult::Size), "abc");
-    QCOMPARE(rows[0].countText(tk::StoredResult::Right), "2.5");
-    QCOMPARE(rows[0].countText(tk::StoredResult::Wrong), "");
-    QVERIFY(!rows[0].countTexts[2].isNull()); // NULL is no whole number
+    using C = tk::StoredResults::Count;
+    QCOMPARE(rows.countText(0, C::Size), "abc");
+    QCOMPARE(rows.countText(0, C::Right), "2.5");
+    QCOMPARE(rows.countText(0, C::Wrong), "");
+    QVERIFY(!rows.isNumber(0, C::Wrong)); // NULL is no whole number
     // Integer affinity made '007' the number 7; '3a' stays a text.
-    QCOMPARE(rows[1].counts[0], 7);
-    QVERIFY(rows[1].countTexts[0].isNull());
-    QCOMPARE(rows[1].countText(tk::StoredResult::Right), "3a");
-    QCOMPARE(rows[1].counts[2], 4);
+    QCOMPARE(rows.count(1, C::Size), 7);
+    QVERIFY(rows.isNumber(1, C::Size));
+    QCOMPARE(rows.countText(1, C::Right), "3a");
+    QVERIFY(!rows.isNumber(1, C::Right));
+    QCOMPARE(rows.count(1, C::Wrong), 4);
+    QVERIFY(rows.isNumber(1, C::Wrong));
+}
+
+void TestUpkeep::manyNamesEachInItsRow()
+{
+    // More distinct names than the reading remembers, each in several rows,
+    // and names the engine holds as numbers, NULL or bytes.
+    TestBank bank;
+    bank.exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 90000) "
+              "INSERT INTO list SELECT '生' || (i % 40000), i % 50, i % 7, i % 3, "
+              "'00:' || (i % 60) || ':00' FROM c");
+    bank.exec("insert into list values(12, 1, 1, 0, '00:00:01')");
+    bank.exec("insert into list values(NULL, 1, 1, 0, NULL)");
+    bank.exec("insert into list values(X'41', 1, 1, 0, 2.5)");
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    tk::StoredResults read;
+    qb.readResults(read);
+    QCOMPARE(read.size(), 90003);
+    for (qsizetype r = 0; r < 90000; ++r) {
+        const qint64 i = r + 1;
+        if (read.name(r) != QStringLiteral("生%1").arg(i % 40000)
+            || read.time(r) != QStringLiteral("00:%1:00").arg(i % 60)
+            || read.count(r, tk::StoredResults::Size) != i % 50)
+            QFAIL(qPrintable(QStringLiteral("row %1: %2 %3").arg(r).arg(read.name(r), read.time(r))));
+    }
+    QCOMPARE(read.name(90000), "12");
+    QCOMPARE(read.name(90001), "");
+    QCOMPARE(read.time(90001), "");
+    QCOMPARE(read.name(90002), "A");
+    QCOMPARE(read.time(90002), "2.5");
 }
 
 void TestUpkeep::clearResultsInOneStep()
