@@ -10,6 +10,8 @@
 #                                        --quick tkstartup runs 5 starts each
 #   scripts/bench.sh startup [options]   start-up only; options go to tkstartup
 #                                        (--runs N, --only, --versus DIR, --help)
+#   scripts/bench.sh --only results      the results window only: filling it and
+#                                        exporting it with 1,000,000 results
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
