@@ -18,6 +18,7 @@
 #include "practicesession.h"
 #include "questionbank.h"
 #include "questioneditorwindow.h"
+#include "resultswindow.h"
 #include "statements.h"
 #include "subjectchooserdialog.h"
 #include "textrules.h"
@@ -45,6 +46,7 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -713,6 +715,147 @@ void benchImport(const Sizes &s, const QString &root)
            count(s.import) + QStringLiteral(" lines, GB18030"), ours, floor, 1.3);
 }
 
+// ------------------------------------------------------ the results window
+
+// The floor's row of the results table: read with the C API, kept as the
+// engine gives it. A count is read by its type, as any correct reader must
+// (a count stored as text is no number); such texts are kept beside.
+struct FloorResult
+{
+    std::string name;
+    sqlite3_int64 size, right, wrong;
+    std::string time;
+    std::string oddCounts; // the counts that are no whole numbers, as text
+};
+
+// Reads every result into rows, which keeps its room from the last reading
+// (as the window's table keeps its own).
+void floorResults(Db &db, std::vector<FloorResult> &rows)
+{
+    sqlite3_stmt *stmt = db.prepare(tk::sql::selectResults().toUtf8());
+    rows.clear();
+    auto count = [stmt](int column, std::string &odd) -> sqlite3_int64 {
+        if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
+            return sqlite3_column_int64(stmt, column);
+        odd.append(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                   size_t(sqlite3_column_bytes(stmt, column)));
+        return 0;
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        FloorResult r;
+        r.name.assign(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)),
+                      size_t(sqlite3_column_bytes(stmt, 0)));
+        r.size = count(1, r.oddCounts);
+        r.right = count(2, r.oddCounts);
+        r.wrong = count(3, r.oddCounts);
+        r.time.assign(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 4)),
+                      size_t(sqlite3_column_bytes(stmt, 4)));
+        rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(stmt);
+}
+
+void floorCsvField(std::string &out, const std::string &value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string::npos) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (const char c : value) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The export's floor: the rows read with the C API, formatted as the same
+// CSV with snprintf and written the same safe way (beside, synced, renamed).
+void floorExportResults(Db &db, std::vector<FloorResult> &rows, const QString &path)
+{
+    floorResults(db, rows);
+    std::string out = "\xEF\xBB\xBF" "姓名,完成数量,对题,错题,正确率,完成时间\r\n";
+    out.reserve(rows.size() * 48 + 64);
+    for (const FloorResult &r : rows) {
+        floorCsvField(out, r.name);
+        char numbers[96];
+        const sqlite3_int64 choices = r.right + r.wrong;
+        int n = 0;
+        if (choices > 0) {
+            const sqlite3_int64 tenths = (r.right * 2000 + choices) / (2 * choices);
+            n = std::snprintf(numbers, sizeof numbers, ",%lld,%lld,%lld,%lld.%lld%%,", r.size,
+                              r.right, r.wrong, tenths / 10, tenths % 10);
+        } else
+            n = std::snprintf(numbers, sizeof numbers, ",%lld,%lld,%lld,,", r.size, r.right, r.wrong);
+        out.append(numbers, size_t(n));
+        floorCsvField(out, r.time);
+        out += "\r\n";
+    }
+    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor-tmp"));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) || ::fsync(fd) != 0
+        || ::close(fd) != 0 || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("the floor could not write %1").arg(path));
+}
+
+void benchResultsWindow(const Sizes &s, const QString &dir, const QString &root)
+{
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    ResultsWindow window(bank);
+    window.show();
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    std::vector<FloorResult> rows;
+    // Fill: every stored result read into the window's table and shown.
+    {
+        const auto [ours, floor] = bestOfPairs(
+                s.runs,
+                [&] {
+                    window.reload();
+                    QCoreApplication::processEvents(); // the table lays out the rows it shows
+                },
+                [&] { floorResults(db, rows); });
+        check(window.storedCount() == int(rows.size()) && window.shownCount() == s.results,
+              QStringLiteral("results window rows"));
+        report(QStringLiteral("fill the results window"), count(s.results) + QStringLiteral(" results"),
+               ours, floor, 1.5);
+    }
+    // Export: what the window shows (every row, stored order) to a CSV file.
+    {
+        const QString ourFile = root + QStringLiteral("/results-ours.csv");
+        const QString floorFile = root + QStringLiteral("/results-floor.csv");
+        window.setFileChooser([ourFile] { return ourFile; });
+        QString said;
+        tk::setBoxResponder([&said](const tk::Box &box) {
+            said = box.text;
+            return true;
+        });
+        QPushButton *exportButton = window.findChild<QPushButton *>(QStringLiteral("btnExport"));
+        const auto [ours, floor] = bestOfPairs(
+                s.runs, [&] { exportButton->click(); }, [&] { floorExportResults(db, rows, floorFile); },
+                settle, settle);
+        tk::setBoxResponder({});
+        if (!said.startsWith(QStringLiteral("已导出")))
+            fail(QStringLiteral("results export said: ") + said);
+        QFile a(ourFile), b(floorFile);
+        a.open(QIODevice::ReadOnly);
+        b.open(QIODevice::ReadOnly);
+        const QByteArray oursBytes = a.readAll(), floorBytes = b.readAll();
+        qsizetype at = 0;
+        while (at < oursBytes.size() && at < floorBytes.size() && oursBytes[at] == floorBytes[at])
+            ++at;
+        check(oursBytes == floorBytes,
+              QStringLiteral("results export bytes, from byte %1: \"%2\" against \"%3\"")
+                      .arg(at)
+                      .arg(QString::fromUtf8(oursBytes.mid(std::max<qsizetype>(0, at - 20), 60)),
+                           QString::fromUtf8(floorBytes.mid(std::max<qsizetype>(0, at - 20), 60))));
+        report(QStringLiteral("export the results window (CSV file)"),
+               count(s.results) + QStringLiteral(" results"), ours, floor, 1.5);
+    }
+}
+
 void printTable(const Memory &ours, const Memory &floor, int questions)
 {
     std::printf("\n| Operation | Size | Ours | Floor | Ratio | Target | |\n|---|---|---|---|---|---|---|\n");
@@ -777,7 +920,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr,
                          "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
                          "               [--draw N] [--editor N] [--import N]\n"
-                         "               [--only login,draw,layout,leaderboard,editor,export,import,memory]\n");
+                         "               [--only login,draw,layout,leaderboard,editor,export,import,memory,\n"
+                         "                       results]\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -790,7 +934,7 @@ int main(int argc, char **argv)
     std::printf("Building banks in %s ...\n", qPrintable(root.path()));
     std::fflush(stdout);
     const bool needBig = s.runs_("login") || s.runs_("draw") || s.runs_("layout")
-            || s.runs_("leaderboard") || s.runs_("memory");
+            || s.runs_("leaderboard") || s.runs_("memory") || s.runs_("results");
     const QString big = makeProgramDir(root.path(), QStringLiteral("big"));
     if (needBig) {
         Db db(dbPath(big));
@@ -819,6 +963,8 @@ int main(int argc, char **argv)
         benchExport(s, editorDir, root.path());
     if (s.runs_("import"))
         benchImport(s, root.path());
+    if (s.runs_("results"))
+        benchResultsWindow(s, big, root.path());
     Memory oursMemory, floorMemory;
     if (s.runs_("memory")) {
         oursMemory = measureMemory(QStringLiteral("ours"), big);

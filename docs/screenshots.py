@@ -266,6 +266,12 @@ def authoring():
     done = wait_control(prog, "alert", "提 示")
     shoot("提 示", "import-done.png")
     click(find(done, "push button", "OK"))
+
+    # The results window, on the made-up students' results.
+    choose_menu(prog, "成绩", "成绩查询", 1)
+    results = wait_control(prog, "dialog", "成绩查询")
+    shoot("成绩查询", "results.png")
+    click(find(results, "push button", "关闭"))
     proc.terminate()
     proc.wait(10)
 

@@ -6,6 +6,7 @@
 #include "exchange.h"
 #include "longrun.h"
 #include "questionbank.h"
+#include "resultswindow.h"
 #include "subjectchooserdialog.h"
 #include "subjectfile.h"
 #include "textrules.h"
@@ -14,8 +15,11 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontMetricsF>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -112,6 +116,8 @@ QuestionEditorWindow::QuestionEditorWindow(tk::QuestionBank &bank, QWidget *pare
     });
     ui->lst1->viewport()->installEventFilter(this);
     ui->pnlIdentifier->installEventFilter(this);
+
+    addUpkeepMenus();
 
     setButtons(Buttons::Browsing);
     ui->mmo1->setFocus(); // where the tab order starts
@@ -480,4 +486,208 @@ void QuestionEditorWindow::importFile()
             throw tk::Error(*outcome.stoppedBy + QLatin1Char('\n') + ex::importReport(outcome));
         tk::showMessage(this, ex::importReport(outcome));
     });
+}
+
+// ================================================== results, deleting, finding
+//
+// Two menus after "导入导出": "成绩" opens the results window; "编辑" deletes
+// the question shown or the whole subject, each after a confirmation, and
+// finds questions by a text in their question or options.
+
+namespace {
+
+// A key first, then the platform's keys for the same command.
+QList<QKeySequence> withKey(const QKeySequence &key, QKeySequence::StandardKey command)
+{
+    QList<QKeySequence> keys{ key };
+    for (const QKeySequence &k : QKeySequence::keyBindings(command))
+        if (!keys.contains(k))
+            keys << k;
+    return keys;
+}
+
+} // namespace
+
+void QuestionEditorWindow::addUpkeepMenus()
+{
+    QMenu *results = ui->MainMenu1->addMenu(QStringLiteral("成绩"));
+    results->setObjectName(QStringLiteral("mnuResults"));
+    QAction *show = results->addAction(QStringLiteral("成绩查询"));
+    show->setObjectName(QStringLiteral("actResults"));
+    connect(show, &QAction::triggered, this, &QuestionEditorWindow::showResults);
+
+    QMenu *edit = ui->MainMenu1->addMenu(QStringLiteral("编辑"));
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    struct Entry
+    {
+        const char *name;
+        const char *text;
+        QList<QKeySequence> keys;
+        void (QuestionEditorWindow::*slot)();
+    };
+    const Entry entries[] = {
+        { "actDeleteQuestion", "删除本题", {}, &QuestionEditorWindow::deleteQuestion },
+        { "actDeleteSubject", "删除本科目", {}, &QuestionEditorWindow::deleteSubject },
+        { nullptr, nullptr, {}, nullptr },
+        // F3 and Shift+F3 on every platform, besides the platform's own keys.
+        { "actFind", "查找...", QKeySequence::keyBindings(QKeySequence::Find),
+          &QuestionEditorWindow::findQuestions },
+        { "actFindNext", "查找下一个",
+          withKey(QKeySequence(Qt::Key_F3), QKeySequence::FindNext),
+          &QuestionEditorWindow::findNext },
+        { "actFindPrevious", "查找上一个",
+          withKey(QKeySequence(Qt::SHIFT | Qt::Key_F3), QKeySequence::FindPrevious),
+          &QuestionEditorWindow::findPrevious },
+    };
+    for (const Entry &e : entries) {
+        if (!e.name) {
+            edit->addSeparator();
+            continue;
+        }
+        QAction *action = edit->addAction(QString::fromUtf8(e.text));
+        action->setObjectName(QLatin1String(e.name));
+        action->setShortcuts(e.keys);
+        connect(action, &QAction::triggered, this, e.slot);
+    }
+}
+
+void QuestionEditorWindow::showResults()
+{
+    tk::guarded(this, [this] {
+        if (!m_results)
+            m_results = new ResultsWindow(m_bank, this);
+        m_results->show();
+        m_results->raise();
+        m_results->activateWindow();
+        m_results->reload();
+    });
+}
+
+void QuestionEditorWindow::deleteQuestion()
+{
+    tk::guarded(this, [this] {
+        const QString id = tk::trimmed(ui->Label8->text());
+        const QStringList listed = m_questionIds->stringList();
+        const auto at = std::lower_bound(listed.cbegin(), listed.cend(), id);
+        if (id.isEmpty() || at == listed.cend() || *at != id) {
+            tk::showMessage(this, QStringLiteral("请先在题目列表中选择要删除的题目。"));
+            return;
+        }
+        // Every item of the identifier: the list has one per row.
+        const int row = int(at - listed.cbegin());
+        const int rows = int(std::upper_bound(at, listed.cend(), id) - at);
+        if (!tk::askYesNo(this, QStringLiteral("确定要删除第 %1 题吗？删除后不能恢复。").arg(id)))
+            return;
+        m_bank.deleteQuestion(m_subject, id);
+        {
+            // No item stays chosen, and none becomes chosen in its place.
+            const QSignalBlocker blocker(ui->lst1->selectionModel());
+            ui->lst1->selectionModel()->clear();
+            m_questionIds->removeRows(row, rows);
+        }
+        clearFields();
+        showIdentifier(QString());
+        setButtons(Buttons::Browsing);
+        m_editMode = EditMode::New;
+    });
+}
+
+void QuestionEditorWindow::deleteSubject()
+{
+    tk::guarded(this, [this] {
+        if (!SubjectChooserDialog::confirmDeletion(this, m_bank, m_subject))
+            return;
+        m_bank.deleteSubject(m_subject);
+        // The editor works on no subject now: it empties, and the chooser
+        // asks for the next one, as at start-up. Closed without one, the
+        // editor closes too.
+        m_subject.clear();
+        {
+            const QSignalBlocker blocker(ui->lst1->selectionModel());
+            m_questionIds->setStringList({});
+        }
+        clearFields();
+        showIdentifier(QString());
+        setButtons(Buttons::Browsing);
+        m_editMode = EditMode::New;
+        m_matches.clear();
+        if (!chooseSubject())
+            close();
+    });
+}
+
+void QuestionEditorWindow::findQuestions()
+{
+    tk::guarded(this, [this] {
+        QInputDialog ask(this);
+        ask.setObjectName(QStringLiteral("dlgFind"));
+        ask.setWindowFlags(closableTitleBar(Qt::Dialog));
+        ask.setWindowTitle(QStringLiteral("查找"));
+        ask.setLabelText(QStringLiteral("查找题目或选项中含有的文字:"));
+        ask.setTextValue(m_findText);
+        ask.setOkButtonText(QStringLiteral("查找"));
+        ask.setCancelButtonText(QStringLiteral("取消"));
+        ask.setMinimumWidth(ask.fontMetrics().averageCharWidth() * 50); // room for a phrase
+        if (ask.exec() != QDialog::Accepted || ask.textValue().isEmpty())
+            return;
+        m_findText = ask.textValue();
+        const QStringList found = m_bank.findQuestions(m_subject, m_findText);
+        m_matches = QSet<QString>(found.cbegin(), found.cend());
+        if (!stepToMatch(+1, true))
+            tk::showMessage(this, QStringLiteral("没有找到含有“%1”的题目。").arg(m_findText));
+    });
+}
+
+void QuestionEditorWindow::findNext()
+{
+    if (m_findText.isEmpty()) {
+        findQuestions();
+        return;
+    }
+    tk::guarded(this, [this] {
+        if (!stepToMatch(+1, false))
+            tk::showMessage(this, QStringLiteral("没有找到含有“%1”的题目。").arg(m_findText));
+    });
+}
+
+void QuestionEditorWindow::findPrevious()
+{
+    if (m_findText.isEmpty()) {
+        findQuestions();
+        return;
+    }
+    tk::guarded(this, [this] {
+        if (!stepToMatch(-1, false))
+            tk::showMessage(this, QStringLiteral("没有找到含有“%1”的题目。").arg(m_findText));
+    });
+}
+
+bool QuestionEditorWindow::stepToMatch(int direction, bool fromCurrent)
+{
+    const QStringList listed = m_questionIds->stringList();
+    const int n = int(listed.size());
+    if (n == 0 || m_matches.isEmpty())
+        return false;
+    const QModelIndexList chosen = ui->lst1->selectionModel()->selectedIndexes();
+    const int current = chosen.isEmpty() ? -1 : chosen.first().row();
+    int start = 0;
+    if (current < 0)
+        start = direction > 0 ? 0 : n - 1;
+    else
+        start = fromCurrent ? current : current + direction;
+    // A question with several rows is listed once per row; the step goes
+    // to the next other question.
+    const QString currentId = current >= 0 ? listed.at(current) : QString();
+    for (int k = 0; k < n; ++k) {
+        const int row = ((start + direction * k) % n + n) % n;
+        const QString &id = listed.at(row);
+        if (!m_matches.contains(id) || (!fromCurrent && current >= 0 && id == currentId))
+            continue;
+        const QModelIndex index = m_questionIds->index(row);
+        ui->lst1->scrollTo(index);
+        ui->lst1->setCurrentIndex(index); // shows the question
+        return true;
+    }
+    // The one question found is the one shown.
+    return current >= 0 && m_matches.contains(currentId);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class QFileDialog;
 class QStringListModel;
+class ResultsWindow;
 namespace tk {
 class QuestionBank;
 }
@@ -68,6 +70,15 @@ private slots:
     void importFile(); // "导入": add the questions of a file to the subject
     void exportFile(); // "导出": write the subject's questions to a file
 
+    // ---- results, deleting, finding ("成绩" and "编辑")
+
+    void showResults();      // "成绩查询": the results window, read afresh
+    void deleteQuestion();   // "删除本题": the question shown, every row of its identifier
+    void deleteSubject();    // "删除本科目": the open subject, then the chooser again
+    void findQuestions();    // "查找": questions whose text or options hold a text
+    void findNext();         // "查找下一个"
+    void findPrevious();     // "查找上一个"
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -102,4 +113,14 @@ private:
     QFileDialog *m_dlgOpen1 = nullptr; // made on first use, kept for the run
     QFileDialog *m_dlgSave1 = nullptr;
     int m_progressDelayMs = 1000;
+
+    // results, deleting, finding
+    void addUpkeepMenus();
+    // Shows the next listed match in direction (+1 down, -1 up), wrapping
+    // at either end; the current question counts when fromCurrent. False
+    // when no listed question matches.
+    bool stepToMatch(int direction, bool fromCurrent);
+    ResultsWindow *m_results = nullptr; // made on first use, kept for the run
+    QString m_findText;                 // the last text looked for
+    QSet<QString> m_matches;            // the identifiers it was found in
 };

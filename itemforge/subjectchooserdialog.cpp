@@ -41,6 +41,8 @@ SubjectChooserDialog::SubjectChooserDialog(tk::QuestionBank &bank, QWidget *pare
     ui->spSkinButton1->setDefault(false);
 
     connect(ui->spSkinButton1, &QPushButton::clicked, this, &SubjectChooserDialog::acceptSubject);
+    ui->btnDelete->setDefault(false);
+    connect(ui->btnDelete, &QPushButton::clicked, this, &SubjectChooserDialog::deleteSubject);
 
     ui->cbb1->setFocus();
     tk::guarded(this, [this] { listSubjects(); });
@@ -87,6 +89,34 @@ void SubjectChooserDialog::acceptSubject()
         }
         m_subject = subject;
         accept();
+    });
+}
+
+bool SubjectChooserDialog::confirmDeletion(QWidget *parent, tk::QuestionBank &bank,
+                                           const QString &subject)
+{
+    const QString count = bank.questionCount(subject);
+    return tk::askYesNo(parent, QStringLiteral("确定要删除科目“%1”及其全部 %2 道题目吗？删除后不能恢复。")
+                                        .arg(subject, count));
+}
+
+void SubjectChooserDialog::deleteSubject()
+{
+    tk::guarded(this, [this] {
+        const QString subject = ui->cbb1->currentText();
+        if (subject.isEmpty() || !isListed(subject)) {
+            tk::showMessage(this, QStringLiteral("请在列表中选择要删除的科目。"));
+            return;
+        }
+        if (!confirmDeletion(this, m_bank, subject))
+            return;
+        m_bank.deleteSubject(subject);
+        ui->cbb1->removeItem(ui->cbb1->findText(subject, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        if (ui->cbb1->count() > 0)
+            ui->cbb1->setCurrentIndex(0);
+        else
+            ui->cbb1->setEditText(QString());
+        ui->cbb1->setFocus();
     });
 }
 

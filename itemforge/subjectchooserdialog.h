@@ -29,6 +29,10 @@ public:
     // it was closed without one.
     static QString choose(tk::QuestionBank &bank);
 
+    // Asks whether a subject is to be deleted, naming it and its number of
+    // questions (read from the bank, which may throw tk::Error).
+    static bool confirmDeletion(QWidget *parent, tk::QuestionBank &bank, const QString &subject);
+
     // Does the subject list hold exactly this name already?
     bool isListed(const QString &name) const;
     // The accepted subject; empty until "确 定" accepted one.
@@ -36,6 +40,7 @@ public:
 
 private slots:
     void acceptSubject(); // "确 定"
+    void deleteSubject(); // "删除科目": the listed subject in the field, after a confirmation
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

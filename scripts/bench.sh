@@ -14,6 +14,8 @@
 #                                        with and without the checks, backup,
 #                                        restore); options --quick, --runs N,
 #                                        --questions N, --results N
+#   scripts/bench.sh --only results      the results window only: filling it and
+#                                        exporting it with 1,000,000 results
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

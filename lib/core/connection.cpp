@@ -497,6 +497,14 @@ qint64 Query::integer(const QString &name) const
     return value;
 }
 
+std::optional<QByteArrayView> Query::storedText(int column) const
+{
+    if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(p, sqlite3_column_bytes(m_stmt, column));
+}
+
 std::optional<qint64> Query::storedInteger(int column) const
 {
     if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)

@@ -139,6 +139,9 @@ public:
     // The current row's value when the engine holds it as a whole number
     // (no conversion of a text or a NULL); nothing otherwise.
     std::optional<qint64> storedInteger(int column) const;
+    // The current row's value as the engine's UTF-8 bytes, viewed in place
+    // until the next row, when the engine holds it as text; nothing otherwise.
+    std::optional<QByteArrayView> storedText(int column) const;
 
 private:
     friend class Connection;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 #include <array>
+#include <vector>
 
 namespace tk {
 
@@ -40,6 +43,56 @@ struct ExerciseResult
     int right = 0; // choices marked right
     int wrong = 0; // choices marked wrong
     QString time;  // the elapsed-time text "hh:mm:ss", trimmed
+};
+
+// Every stored result, as the results window holds them: one row per
+// result, in the order the engine returned them. The rows point into texts
+// for their name and time; a name or time that repeats from row to row (the
+// same student, the same time) is mostly kept there once, so a million
+// results of a few thousand students hold a few thousand texts. (A text may
+// also stand there more than once.)
+struct StoredResults
+{
+    enum Count { Size, Right, Wrong };
+    struct Row
+    {
+        qint32 name = 0; // positions in texts
+        qint32 time = 0;
+        std::array<qint64, 3> counts{}; // 完成数量, 对题, 错题 as whole numbers
+    };
+
+    QList<QString> texts;
+    std::vector<Row> rows;
+    // The rows with a count the engine holds as anything but a whole number
+    // (a text, a real number, NULL): its text, null for the counts that are
+    // whole numbers. Such a count reads as 0 in Row::counts.
+    QHash<qsizetype, std::array<QString, 3>> oddCounts;
+
+    qsizetype size() const { return qsizetype(rows.size()); }
+    const QString &name(qsizetype row) const { return texts.at(rows[std::size_t(row)].name); }
+    const QString &time(qsizetype row) const { return texts.at(rows[std::size_t(row)].time); }
+    qint64 count(qsizetype row, Count which) const { return rows[std::size_t(row)].counts[which]; }
+    // Is the count a whole number as stored?
+    bool isNumber(qsizetype row, Count which) const
+    {
+        const auto odd = oddCounts.constFind(row);
+        return odd == oddCounts.cend() || odd->at(which).isNull();
+    }
+    // The count as the bank gives it back as text.
+    QString countText(qsizetype row, Count which) const
+    {
+        const auto odd = oddCounts.constFind(row);
+        if (odd != oddCounts.cend() && !odd->at(which).isNull())
+            return odd->at(which);
+        return QString::number(count(row, which));
+    }
+    // Empties the table; the room stays for the next reading.
+    void clear()
+    {
+        texts.clear();
+        rows.clear();
+        oddCounts.clear();
+    }
 };
 
 } // namespace tk

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace tk {
@@ -440,6 +441,152 @@ void QuestionBank::beforeWrite()
     if (const std::optional<QString> failure = m_firstWrite->beforeWrite())
         if (m_reportBackupFailure)
             m_reportBackupFailure(*failure);
+}
+
+// ---------------------------------------- the results window, deleting, finding
+
+void QuestionBank::readResults(StoredResults &out)
+{
+    out.clear();
+    Query q(*m_connection);
+    q.open(sql::selectResults());
+    const int name = q.column(col::name);
+    const std::array<int, 3> counts{ q.column(col::size), q.column(col::right),
+                                     q.column(col::wrong) };
+    const int time = q.column(col::time);
+
+    // A name or time seen before is not decoded again: an open-addressing
+    // table keyed by a hash of the engine's UTF-8 bytes remembers each text
+    // (with its bytes, to compare). A text that finds no room within a few
+    // steps of its place is simply taken anew, so the table never grows.
+    // A value held as anything but text is taken as text() gives it.
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 text = -1;
+        QByteArray bytes;
+    };
+    static constexpr quint32 slotCount = 1u << 15;
+    static constexpr quint32 maxSteps = 8;
+    std::vector<Slot> seen(slotCount);
+    auto textAt = [&](int column) {
+        const auto at = qint32(out.texts.size());
+        const std::optional<QByteArrayView> bytes = q.storedText(column);
+        if (!bytes) {
+            QString text = q.text(column);
+            out.texts.append(text.isNull() ? QStringLiteral("") : std::move(text));
+            return at;
+        }
+        quint32 hash = 2166136261u; // FNV-1a
+        for (const char c : *bytes)
+            hash = (hash ^ quint8(c)) * 16777619u;
+        Slot *free = nullptr;
+        for (quint32 step = 0; step < maxSteps; ++step) {
+            Slot &slot = seen[(hash + step) % slotCount];
+            if (slot.text < 0) {
+                free = &slot;
+                break;
+            }
+            if (slot.hash == hash && slot.bytes.size() == bytes->size()
+                && std::memcmp(slot.bytes.constData(), bytes->data(), size_t(bytes->size())) == 0)
+                return slot.text;
+        }
+        out.texts.append(textFromUtf8(*bytes));
+        if (free) {
+            free->hash = hash;
+            free->text = at;
+            free->bytes = bytes->toByteArray();
+        }
+        return at;
+    };
+
+    StoredResults::Row row;
+    while (q.next()) {
+        row.name = textAt(name);
+        std::array<QString, 3> odd;
+        bool anyOdd = false;
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (const std::optional<qint64> n = q.storedInteger(counts[i])) {
+                row.counts[i] = *n;
+            } else {
+                row.counts[i] = 0;
+                odd[i] = q.text(counts[i]);
+                if (odd[i].isNull()) // NULL: empty, but no number either
+                    odd[i] = QStringLiteral("");
+                anyOdd = true;
+            }
+        }
+        row.time = textAt(time);
+        if (anyOdd)
+            out.oddCounts.insert(out.size(), odd);
+        out.rows.push_back(row);
+    }
+}
+
+qint64 QuestionBank::resultCount()
+{
+    Query q(*m_connection);
+    q.open(sql::countResults());
+    return q.next() ? q.text(0).toLongLong() : 0;
+}
+
+qint64 QuestionBank::clearResults()
+{
+    beforeWrite();
+    Query q(*m_connection);
+    m_connection->startTransaction();
+    try {
+        q.open(sql::countResults());
+        const qint64 count = q.next() ? q.text(0).toLongLong() : 0;
+        q.close();
+        q.execSQL(sql::deleteResults());
+        m_connection->commit();
+        return count;
+    } catch (...) {
+        m_connection->rollback();
+        throw;
+    }
+}
+
+void QuestionBank::deleteQuestion(const QString &subject, const QString &id)
+{
+    beforeWrite();
+    Query(*m_connection).execSQL(sql::deleteQuestion(subject, id));
+}
+
+void QuestionBank::deleteSubject(const QString &subject)
+{
+    // The engine folds only the letters A to Z in table names.
+    QString lower = subject;
+    for (QChar &c : lower)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    if (lower == QLatin1String("base") || lower == QLatin1String("list"))
+        throw Error(QStringLiteral("“%1”不是科目，不能删除").arg(subject));
+    beforeWrite();
+    Query(*m_connection).execSQL(sql::dropSubject(subject));
+}
+
+QStringList QuestionBank::findQuestions(const QString &subject, const QString &what)
+{
+    QStringList found;
+    if (what.isEmpty())
+        return found;
+    Query q(*m_connection);
+    q.open(sql::selectAll(subject));
+    const auto at = columnPositions(q);
+    while (q.next()) {
+        // The text and the options A to D: columns 1 and 3 to 6.
+        for (std::size_t c = 1; c < at.size(); ++c) {
+            if (c == 2)
+                continue; // the answer letter
+            if (q.text(at[c]).contains(what, Qt::CaseInsensitive)) {
+                found.append(q.text(at[0]));
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 } // namespace tk

@@ -161,6 +161,30 @@ public:
     // write goes on. No later write makes another.
     void backUpBeforeFirstWrite(std::function<void(const QString &failure)> report);
 
+    // ---- the results window, deleting, finding
+
+    // Every stored result, in the order the engine returns them, into out
+    // (emptied first). The rows read before a failure stay in out.
+    void readResults(StoredResults &out);
+    // Number of stored results.
+    qint64 resultCount();
+    // Deletes every stored result in one transaction (counted, then
+    // deleted) and returns how many there were. On a failure nothing is
+    // deleted.
+    qint64 clearResults();
+    // Deletes every row with this identifier, in one statement.
+    void deleteQuestion(const QString &subject, const QString &id);
+    // Drops the subject's table with every question in it. "base" and
+    // "list" are no subjects, in any letter case (the engine takes table
+    // names so): asking for them throws tk::Error and drops nothing.
+    void deleteSubject(const QString &subject);
+    // The identifiers (as text, in the order the engine returns the rows)
+    // of the questions whose text or one of whose options contains what,
+    // letter case ignored. The comparison is made here, not in a statement:
+    // what is looked for never becomes part of one. An empty what finds
+    // nothing.
+    QStringList findQuestions(const QString &subject, const QString &what);
+
 private:
     void beforeWrite();
     std::unique_ptr<FirstWriteBackup> m_firstWrite;

@@ -101,4 +101,21 @@ QString exportAll(const QString &subject)
     return QStringLiteral("select * from ") + quoted(subject);
 }
 
+// ---- the results window, deleting, finding
+
+QString selectResults()
+{
+    return QStringLiteral("SELECT 姓名,完成数量,对题,错题,完成时间 FROM list");
+}
+
+QString deleteResults()
+{
+    return QStringLiteral("delete from list");
+}
+
+QString dropSubject(const QString &subject)
+{
+    return QStringLiteral("drop table ") + quoted(subject);
+}
+
 } // namespace tk::sql

@@ -41,6 +41,15 @@ QString insertQuestionBound(const QString &subject);
 // Every row of a subject, for the exchange file.
 QString exportAll(const QString &subject);
 
+// ---- the results window, deleting, finding
+
+// Every stored result (the results window): name, the three counts, time.
+QString selectResults();
+// Remove every stored result.
+QString deleteResults();
+// Remove a subject's table with every question in it.
+QString dropSubject(const QString &subject);
+
 // Column names as the statements and results spell them.
 namespace col {
 inline const QString id = QStringLiteral("标识");

@@ -173,6 +173,8 @@ private slots:
     void peerCannotReadAfterAWrite_data();
     void peerCannotReadAfterAWrite();
     void programsCannotReadAfterPeerWrote();
+    void toolCannotDeleteWhileClientRuns_data();
+    void toolCannotDeleteWhileClientRuns();
 };
 
 void TestTwoProcesses::clientCannotStoreWhileToolRuns()
@@ -352,6 +354,87 @@ void TestTwoProcesses::programsCannotReadAfterPeerWrote()
     peer.reset();
     QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" }));
     QCOMPARE(tool.bank().subjects(), QStringList{ subject });
+}
+
+void TestTwoProcesses::toolCannotDeleteWhileClientRuns_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("clear results") << "clear";
+    QTest::newRow("delete a question") << "question";
+    QTest::newRow("delete the open subject") << "subject";
+    QTest::newRow("delete a subject in the chooser") << "chooser";
+}
+
+void TestTwoProcesses::toolCannotDeleteWhileClientRuns()
+{
+    QFETCH(QString, what);
+    const QString other = QStringLiteral("语文");
+    TestBank bank;
+    bank.addSubject(subject, questions(3));
+    bank.addSubject(other, questions(1));
+    bank.addResult(QStringLiteral("学生甲"), 3, 3, 1, QStringLiteral("00:01:00"));
+    bank.addResult(QStringLiteral("学生乙"), 3, 3, 0, QStringLiteral("00:02:00"));
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    QCOMPARE(e.shownResults().size(), 2);
+    e.showQuestion("2");
+
+    RealProgram examrun(bank, QStringLiteral(TK_EXAMRUN));
+    QVERIFY(steadySharedLockElsewhere(bank.dbPath()));
+    const QString before = bank.dump();
+
+    // Each is confirmed, then refused at once with the engine's message;
+    // the windows stay as they were.
+    auto attempt = [&] {
+        boxes.clear();
+        boxes.answers = { true };
+        bool chooserShown = false;
+        if (what == QLatin1String("clear")) {
+            e.clearResults();
+        } else if (what == QLatin1String("question")) {
+            e.deleteQuestion();
+        } else if (what == QLatin1String("subject")) {
+            chooserShown = e.deleteSubject([](SubjectChooserDialog &chooser) { chooser.close(); });
+        } else {
+            e.showChooser();
+            e.pickSubject(1);
+            e.deleteSubjectInChooser();
+        }
+        return !chooserShown;
+    };
+    QVERIFY(attempt());
+    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Question);
+    QCOMPARE(boxes.boxes.at(1).kind, tk::Box::Error);
+    QCOMPARE(boxes.boxes.at(1).text, locked);
+    QCOMPARE(e.shownResults().size(), 2);
+    QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2", "3" }));
+    QCOMPARE(e.field(Field::Identifier), QStringLiteral("2"));
+    QCOMPARE(e.window().subject(), subject);
+    if (what == QLatin1String("chooser"))
+        QCOMPARE(e.listedSubjects(), (QStringList{ subject, other }));
+    e.releaseBank(); // its failed write may have left it holding the file
+    QCOMPARE(bank.dump(), before);
+    QVERIFY(examrun.running());
+
+    // The client ends: the same command goes through.
+    examrun.end();
+    if (what == QLatin1String("subject")) {
+        QVERIFY(!attempt()); // the chooser asked for the next subject
+    } else {
+        QVERIFY(attempt());
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Question);
+    e.releaseBank();
+    if (what == QLatin1String("clear"))
+        QCOMPARE(bank.rows("SELECT count(*) FROM list").at(0).at(0), "0");
+    else if (what == QLatin1String("question"))
+        QCOMPARE(bank.rows("SELECT 标识 FROM 数学").size(), 2);
+    else
+        QCOMPARE(bank.rows("SELECT name FROM sqlite_master").size(), 3);
 }
 
 QTEST_MAIN(TestTwoProcesses)

@@ -87,8 +87,12 @@ void TestChooser::windowLooks()
     QPushButton *ok = d.acceptButton();
     QVERIFY(ok);
     QCOMPARE(ok->text(), QStringLiteral("确 定"));
-    // One button only: there is no cancel.
-    QCOMPARE(chooser.findChildren<QPushButton *>().size(), 1);
+    // "确 定" and "删除科目" only: there is no cancel.
+    QStringList buttons;
+    for (const QPushButton *b : chooser.findChildren<QPushButton *>())
+        buttons << b->text();
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{ QStringLiteral("删除科目"), QStringLiteral("确 定") }));
     QVERIFY(d.subjectFieldHasFocus());
     // The field has no caption of its own: its accessible name says what it is.
     QVERIFY(d.subjectBox());

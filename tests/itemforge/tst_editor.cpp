@@ -180,7 +180,12 @@ void TestEditor::opensBrowsing()
     QVERIFY(menu);
     QVERIFY(e.menuBar());
     QCOMPARE(menu->title(), QStringLiteral("导入导出"));
-    QCOMPARE(e.menuBar()->actions(), QList<QAction *>{ menu->menuAction() });
+    // The exchange menu comes first; the results and editing menus follow it.
+    const QList<QAction *> menus = e.menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.at(0), menu->menuAction());
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("成绩"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("编辑"));
     QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("N3"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("导入"));

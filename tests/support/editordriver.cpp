@@ -1,11 +1,16 @@
 #include "editordriver.h"
 
 #include "dialogs.h"
+#include "modal.h"
+#include "resultswindow.h"
 #include "textrules.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -212,6 +217,16 @@ bool EditorDriver::closeFromWindowSystem(QWidget &window)
 
 bool EditorDriver::startUp(const std::function<void(SubjectChooserDialog &)> &act)
 {
+    bool chosen = false;
+    const bool seen = withModalChooser([&] { chosen = m_window->chooseSubject(); }, act);
+    if (!seen)
+        fail(QStringLiteral("start-up showed no subject chooser"));
+    return chosen;
+}
+
+bool EditorDriver::withModalChooser(const std::function<void()> &trigger,
+                                    const std::function<void(SubjectChooserDialog &)> &act)
+{
     bool seen = false;
     QTimer poll;
     poll.setInterval(0);
@@ -233,11 +248,9 @@ bool EditorDriver::startUp(const std::function<void(SubjectChooserDialog &)> &ac
         }
     });
     poll.start();
-    const bool chosen = m_window->chooseSubject();
+    trigger();
     poll.stop();
-    if (!seen)
-        fail(QStringLiteral("start-up showed no subject chooser"));
-    return chosen;
+    return seen;
 }
 
 bool EditorDriver::open(const QString &subject)
@@ -491,6 +504,184 @@ void EditorDriver::exportFile(const QString &path)
 {
     answerFileDialogs(path);
     exportFile();
+}
+
+// ------------------------------------------- results, deleting, finding
+
+ResultsWindow *EditorDriver::openResults()
+{
+    triggerMenuCommand("actResults");
+    return resultsWindow();
+}
+
+ResultsWindow *EditorDriver::resultsWindow()
+{
+    auto *found = m_window->findChild<ResultsWindow *>();
+    if (!found || !found->isVisible()) {
+        fail(QStringLiteral("no results window is open"));
+        return nullptr;
+    }
+    return found;
+}
+
+QTableView *EditorDriver::resultsTable()
+{
+    return find<QTableView>(resultsWindow(), "tblResults", "results window");
+}
+
+QStringList EditorDriver::resultsHeader()
+{
+    QStringList out;
+    if (const QTableView *table = resultsTable())
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            out << table->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+QList<QStringList> EditorDriver::shownResults()
+{
+    QList<QStringList> out;
+    const QTableView *table = resultsTable();
+    if (!table)
+        return out;
+    const QAbstractItemModel *model = table->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model->columnCount(); ++c)
+            row << model->index(r, c).data().toString();
+        out << row;
+    }
+    return out;
+}
+
+QString EditorDriver::resultsCountText()
+{
+    const QLabel *label = find<QLabel>(resultsWindow(), "lblCount", "results window");
+    return label ? label->text() : QString();
+}
+
+void EditorDriver::filterResults(const QString &text)
+{
+    if (auto *field = find<QLineEdit>(resultsWindow(), "edtFilter", "results window")) {
+        // Typed as an input method types Chinese: the text goes in at once.
+        field->setFocus();
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Delete);
+        else
+            field->insert(text);
+    }
+}
+
+void EditorDriver::clickResultsHeader(int column)
+{
+    QTableView *table = resultsTable();
+    if (!table)
+        return;
+    QHeaderView *header = table->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void EditorDriver::exportResults(const QString &path)
+{
+    ResultsWindow *results = resultsWindow();
+    if (!results)
+        return;
+    results->setFileChooser([path] { return path; });
+    if (auto *b = find<QPushButton>(results, "btnExport", "results window"))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void EditorDriver::clearResults()
+{
+    if (auto *b = find<QPushButton>(resultsWindow(), "btnClear", "results window"))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void EditorDriver::refreshResults()
+{
+    if (auto *b = find<QPushButton>(resultsWindow(), "btnRefresh", "results window"))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void EditorDriver::deleteQuestion()
+{
+    triggerMenuCommand("actDeleteQuestion");
+}
+
+bool EditorDriver::deleteSubject(const std::function<void(SubjectChooserDialog &)> &act)
+{
+    return withModalChooser([this] { triggerMenuCommand("actDeleteSubject"); }, act);
+}
+
+QPushButton *EditorDriver::deleteSubjectButton()
+{
+    return find<QPushButton>(chooser(), "btnDelete", "subject chooser");
+}
+
+void EditorDriver::deleteSubjectInChooser()
+{
+    if (QPushButton *b = deleteSubjectButton())
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void EditorDriver::find(const QString &text)
+{
+    bool asked = false;
+    onNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QInputDialog *>(modal);
+        if (!box || box->objectName() != QLatin1String("dlgFind")) {
+            fail(QStringLiteral("Ctrl+F showed no find box"));
+            modal->close();
+            return;
+        }
+        asked = true;
+        if (text.isNull()) {
+            box->reject();
+            return;
+        }
+        auto *field = box->findChild<QLineEdit *>();
+        if (!field) {
+            fail(QStringLiteral("the find box has no field"));
+            box->reject();
+            return;
+        }
+        field->selectAll();
+        field->insert(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    keyInEditor(Qt::Key_F, Qt::ControlModifier);
+    cancelPendingModalActions();
+    if (!asked)
+        fail(QStringLiteral("Ctrl+F showed no find box"));
+}
+
+void EditorDriver::findNext()
+{
+    keyInEditor(Qt::Key_F3);
+}
+
+void EditorDriver::findPrevious()
+{
+    keyInEditor(Qt::Key_F3, Qt::ShiftModifier);
+}
+
+void EditorDriver::keyInEditor(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    // A window's shortcuts answer only while it is the active window; a box
+    // that just closed may have left none active.
+    if (!m_window->isActiveWindow()) {
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowActive(m_window.get())) {
+            fail(QStringLiteral("the editor window did not become active"));
+            return;
+        }
+    }
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && target->window() == m_window.get() ? target : m_window.get(), key,
+                    modifiers);
 }
 
 } // namespace tktest

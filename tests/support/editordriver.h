@@ -26,6 +26,8 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTableView;
+class ResultsWindow;
 
 namespace tktest {
 
@@ -155,7 +157,46 @@ public:
     void importFile(const QString &path);
     void exportFile(const QString &path);
 
+    // ------------------------------------------ results, deleting, finding
+
+    // "成绩" → "成绩查询": the results window, shown; null (the test failed)
+    // when none appeared.
+    ResultsWindow *openResults();
+    ResultsWindow *resultsWindow(); // the one open, or null (the test failed)
+    QTableView *resultsTable();
+    QStringList resultsHeader();
+    // The rows the table shows, top to bottom, each cell as shown.
+    QList<QStringList> shownResults();
+    QString resultsCountText(); // the count shown above the table
+    // Types into the name filter (replacing what it held).
+    void filterResults(const QString &text);
+    // A click on a column's title; a second click turns the order around.
+    void clickResultsHeader(int column);
+    // "导出" answered with path (empty: cancelled); "清空成绩"; "刷新".
+    void exportResults(const QString &path);
+    void clearResults();
+    void refreshResults();
+
+    void deleteQuestion(); // "编辑" → "删除本题"
+    // "编辑" → "删除本科目"; when the chooser opens afterwards, act runs on it
+    // (shown modally); a chooser that act leaves open fails the test and is
+    // closed. Returns whether a chooser was shown.
+    bool deleteSubject(const std::function<void(SubjectChooserDialog &)> &act);
+    QPushButton *deleteSubjectButton(); // "删除科目" in the chooser being driven
+    void deleteSubjectInChooser();
+
+    // Ctrl+F, the find box answered with text (or cancelled when text is
+    // null); F3 and Shift+F3 in the editor.
+    void find(const QString &text);
+    void findNext();
+    void findPrevious();
+
 private:
+    // A key pressed in the editor window, made the active window first.
+    void keyInEditor(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // Runs trigger; act runs on the subject chooser it shows modally, if any.
+    bool withModalChooser(const std::function<void()> &trigger,
+                          const std::function<void(SubjectChooserDialog &)> &act);
     template<typename T>
     T *find(QWidget *root, const char *name, const char *where);
     QWidget *editor() { return m_window.get(); }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAbstractItemModel;
+namespace tk {
+class QuestionBank;
+}
+namespace Ui {
+class ResultsWindow;
+}
+class ResultsTableModel;
+
+// The stored results, every row of the results table: a table sortable by
+// each column (the counts and the accuracy as numbers), a filter by name,
+// the number shown, the shown rows exported to a comma-separated file, and
+// every result cleared after a confirmation.
+class ResultsWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsWindow(tk::QuestionBank &bank, QWidget *parent = nullptr);
+    ~ResultsWindow() override;
+
+    // Reads every stored result again; the filter and the sort order stay.
+    // When reading fails part way, the rows read before stay shown and the
+    // error is thrown on.
+    void reload();
+
+    // The table as shown: the rows after the filter, in the shown order.
+    const QAbstractItemModel *table() const;
+    int shownCount() const;
+    int storedCount() const;
+
+    // The shown rows as the export writes them, a header record first.
+    QByteArray shownAsCsv() const;
+
+    // Answers "导出" with the chosen path, or an empty text when cancelled.
+    using FileChooser = std::function<QString()>;
+    // Replaces the real file dialog (tests); an empty chooser restores it.
+    void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+
+private slots:
+    void filterByName(const QString &text);
+    void exportShown(); // "导出"
+    void clearAll();    // "清空成绩"
+    void refresh();     // "刷新"
+
+private:
+    void showCount();
+    QString chooseFile();
+
+    std::unique_ptr<Ui::ResultsWindow> ui;
+    tk::QuestionBank &m_bank;
+    ResultsTableModel *m_model;
+    FileChooser m_fileChooser;
+};

@@ -1,0 +1,318 @@
+// The results window of the authoring tool on a real bank: every stored
+// result shown, sorted by each column (numbers as numbers, names as a
+// Chinese reader orders them), filtered by name, exported as shown to a
+// comma-separated file read back by a parser, and cleared after a
+// confirmation.
+
+#include "csvreader.h"
+#include "editordriver.h"
+#include "resultswindow.h"
+#include "testbank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using tktest::BoxRecorder;
+using tktest::EditorDriver;
+using tktest::TestBank;
+
+namespace {
+
+const QString subject = QStringLiteral("数学");
+const QStringList header = { "姓名", "完成数量", "对题", "错题", "正确率", "完成时间" };
+
+// name, size, right, wrong, time; stored in this order.
+struct Stored
+{
+    QString name;
+    int size, right, wrong;
+    QString time;
+};
+const QList<Stored> stored = {
+    { "张三", 30, 30, 6, "00:12:34" },
+    { "李四", 100, 100, 0, "00:09:59" },
+    { "Smith, John", 9, 9, 3, "01:00:00" },
+    { "王五", 10, 10, 10, "00:10:00" },
+    { "say \"hi\"\r\n第二行", 0, 0, 0, "00:00:00" },
+};
+
+// The rows as the table shows them, in stored order.
+const QList<QStringList> shownInStoredOrder = {
+    { "张三", "30", "30", "6", "83.3%", "00:12:34" },
+    { "李四", "100", "100", "0", "100.0%", "00:09:59" },
+    { "Smith, John", "9", "9", "3", "75.0%", "01:00:00" },
+    { "王五", "10", "10", "10", "50.0%", "00:10:00" },
+    { "say \"hi\"↵第二行", "0", "0", "0", "", "00:00:00" },
+};
+
+void fill(const TestBank &bank)
+{
+    bank.addSubject(subject, tktest::numberedQuestions(2));
+    for (const Stored &s : stored)
+        bank.addResult(s.name, s.size, s.right, s.wrong, s.time);
+}
+
+// The first cell of every shown row.
+QStringList names(const QList<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows)
+        out << r.value(0);
+    return out;
+}
+
+} // namespace
+
+class TestResults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端")); }
+
+    void showsEveryStoredResult();
+    void accuracyRoundsHalvesUp();
+    void sortByColumn_data();
+    void sortByColumn();
+    void filterByName_data();
+    void filterByName();
+    void exportWritesWhatIsShown();
+    void exportCancelledWritesNothing();
+    void clearAfterConfirmation_data();
+    void clearAfterConfirmation();
+    void refreshReadsAfresh();
+};
+
+void TestResults::showsEveryStoredResult()
+{
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    QCOMPARE(e.resultsWindow()->windowTitle(), QStringLiteral("成绩查询"));
+    QCOMPARE(e.resultsHeader(), header);
+    QCOMPARE(e.shownResults(), shownInStoredOrder);
+    QCOMPARE(e.resultsCountText(), QStringLiteral("共 5 条成绩"));
+    QVERIFY(boxes.boxes.isEmpty());
+    // The editor still works beside it.
+    e.showQuestion("2");
+    QCOMPARE(e.field(EditorDriver::Field::Text), QStringLiteral("题 2"));
+}
+
+void TestResults::accuracyRoundsHalvesUp()
+{
+    // right, wrong, and the accuracy shown: right choices among all, in
+    // tenths of a per cent, a half rounded up as a reader rounds it.
+    const QList<std::tuple<int, int, QString>> cases = {
+        { 23, 57, "28.8%" },  // 28.75; the nearest double of 23/80*100 is below it
+        { 41, 39, "51.3%" },  // 51.25, likewise
+        { 33, 47, "41.3%" },  // 41.25
+        { 1, 7, "12.5%" },    // exact
+        { 2, 1, "66.7%" },    { 1, 2, "33.3%" },  { 1, 1999, "0.1%" }, // 0.05
+        { 0, 5, "0.0%" },     { 7, 0, "100.0%" }, { 0, 0, "" },        // no choices
+    };
+    TestBank bank;
+    bank.addSubject(subject, tktest::numberedQuestions(1));
+    for (const auto &[right, wrong, shown] : cases)
+        bank.addResult("x", right, right, wrong, "00:00:01");
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    const QList<QStringList> rows = e.shownResults();
+    QCOMPARE(rows.size(), cases.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i).at(4), std::get<2>(cases.at(i)));
+}
+
+void TestResults::sortByColumn_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("order"); // the names top to bottom
+    const QString odd = QStringLiteral("say \"hi\"↵第二行");
+    QTest::newRow("size as numbers") << 1 << 1 << QStringList{ odd, "Smith, John", "王五", "张三", "李四" };
+    QTest::newRow("size descending") << 1 << 2 << QStringList{ "李四", "张三", "王五", "Smith, John", odd };
+    QTest::newRow("right") << 2 << 1 << QStringList{ odd, "Smith, John", "王五", "张三", "李四" };
+    QTest::newRow("wrong, ties in stored order")
+            << 3 << 1 << QStringList{ "李四", odd, "Smith, John", "张三", "王五" };
+    QTest::newRow("accuracy, none first") << 4 << 1
+                                          << QStringList{ odd, "王五", "Smith, John", "张三", "李四" };
+    QTest::newRow("time") << 5 << 1 << QStringList{ odd, "李四", "王五", "张三", "Smith, John" };
+    // A Chinese reader's order: Chinese names first, by pinyin (li, wang,
+    // zhang, where code points give 张 李 王), then Latin letters.
+    QTest::newRow("name by pinyin") << 0 << 1 << QStringList{ "李四", "王五", "张三", odd, "Smith, John" };
+}
+
+void TestResults::sortByColumn()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, order);
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    for (int i = 0; i < clicks; ++i)
+        e.clickResultsHeader(column);
+    QCOMPARE(names(e.shownResults()), order);
+    // Rows move whole: every shown row is one of the stored ones.
+    for (const QStringList &row : e.shownResults())
+        QVERIFY2(shownInStoredOrder.contains(row), qPrintable(row.join('|')));
+}
+
+void TestResults::filterByName_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("none") << "" << QStringList{ "张三", "李四", "Smith, John", "王五", "say \"hi\"↵第二行" }
+                          << "共 5 条成绩";
+    QTest::newRow("chinese") << "四" << QStringList{ "李四" } << "显示 1 条，共 5 条成绩";
+    QTest::newRow("letter case ignored") << "SMITH" << QStringList{ "Smith, John" }
+                                         << "显示 1 条，共 5 条成绩";
+    QTest::newRow("quote") << "\"" << QStringList{ "say \"hi\"↵第二行" } << "显示 1 条，共 5 条成绩";
+    QTest::newRow("no one") << "赵" << QStringList{} << "显示 0 条，共 5 条成绩";
+}
+
+void TestResults::filterByName()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    e.filterResults(QStringLiteral("三")); // a filter before, replaced
+    e.filterResults(filter);
+    QCOMPARE(names(e.shownResults()), shown);
+    QCOMPARE(e.resultsCountText(), count);
+    QCOMPARE(e.resultsWindow()->shownCount(), shown.size());
+}
+
+void TestResults::exportWritesWhatIsShown()
+{
+    TestBank bank;
+    fill(bank);
+    bank.addResult("赵六, \"小\"", 5, 5, 1, "00:03:00");
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    // Sorted by wrong answers, most first; only names holding a comma or a quote.
+    e.clickResultsHeader(3);
+    e.clickResultsHeader(3);
+    e.filterResults(QStringLiteral(","));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("成绩 导出")); // no suffix typed
+    e.exportResults(path);
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("已导出 2 条成绩。") });
+
+    const QString written = path + QStringLiteral(".csv");
+    QVERIFY(QFile::exists(written));
+    const tktest::CsvContent csv = tktest::readCsv(tktest::readFile(written));
+    QVERIFY(csv.byteOrderMark);
+    QCOMPARE(csv.records, (QList<QStringList>{
+                                  header,
+                                  { "Smith, John", "9", "9", "3", "75.0%", "01:00:00" },
+                                  { "赵六, \"小\"", "5", "5", "1", "83.3%", "00:03:00" },
+                          }));
+
+    // Everything, in stored order: the name with a line break comes back whole.
+    e.filterResults(QString());
+    e.exportResults(written);
+    const tktest::CsvContent all = tktest::readCsv(tktest::readFile(written));
+    QCOMPARE(all.records.size(), 7);
+    QVERIFY(all.records.contains(QStringList{ "say \"hi\"\r\n第二行", "0", "0", "0", "", "00:00:00" }));
+    QVERIFY(all.records.contains(QStringList{ "张三", "30", "30", "6", "83.3%", "00:12:34" }));
+}
+
+void TestResults::exportCancelledWritesNothing()
+{
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    QTemporaryDir dir;
+    const QStringList before = QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    e.exportResults(QString());
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+}
+
+void TestResults::clearAfterConfirmation_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestResults::clearAfterConfirmation()
+{
+    QFETCH(bool, yes);
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    e.filterResults(QStringLiteral("四")); // the count named is every result, not what is shown
+    boxes.answers = { yes };
+    e.clearResults();
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("确定要清空全部 5 条成绩吗？清空后不能恢复。") });
+    QCOMPARE(boxes.boxes.first().kind, tk::Box::Question);
+    if (yes) {
+        QCOMPARE(e.shownResults(), QList<QStringList>());
+        QCOMPARE(e.resultsCountText(), QStringLiteral("共 0 条成绩"));
+    } else {
+        QCOMPARE(names(e.shownResults()), QStringList{ "李四" });
+    }
+    e.releaseBank();
+    QCOMPARE(bank.rows("SELECT count(*) FROM list").at(0).at(0), yes ? "0" : "5");
+    QCOMPARE(bank.rows("SELECT count(*) FROM 数学").at(0).at(0), "2");
+
+    // Nothing left to clear: said so, nothing asked.
+    if (yes) {
+        boxes.clear();
+        e.clearResults();
+        QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("没有成绩可以清空。") });
+        QCOMPARE(boxes.boxes.first().kind, tk::Box::Message);
+    }
+}
+
+void TestResults::refreshReadsAfresh()
+{
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    e.clickResultsHeader(1); // by size
+    e.releaseBank();
+    bank.addResult("新同学", 50, 50, 5, "00:20:00");
+    e.refreshResults();
+    QCOMPARE(e.resultsCountText(), QStringLiteral("共 6 条成绩"));
+    // The new row takes its place in the order kept.
+    QCOMPARE(names(e.shownResults()).mid(3), (QStringList{ "张三", "新同学", "李四" }));
+    // Opening it again from the menu reads afresh as well.
+    e.releaseBank();
+    bank.exec("delete from list where 姓名='李四'");
+    QVERIFY(e.openResults());
+    QCOMPARE(e.resultsCountText(), QStringLiteral("共 5 条成绩"));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+QTEST_MAIN(TestResults)
+#include "tst_results.moc"
