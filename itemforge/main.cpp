@@ -22,8 +22,9 @@ int main(int argc, char *argv[])
         return 1;
     const tk::BankRun run(bank, QStringLiteral("itemforge"));
 
-    // The first change of this run (a new subject, a save, an import) is
-    // preceded by a backup; a failed backup is said once and the work goes on.
+    // The first change of this run (a new subject, a save, an import, a
+    // delete, clearing the results) is preceded by a backup; a failed backup
+    // is said once and the work goes on.
     bank.backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
 
     // A failed opening is shown and start-up goes on: every later operation
