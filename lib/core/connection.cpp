@@ -88,8 +88,17 @@ void Connection::open()
     sqlite3 *db = nullptr;
     // Reading and writing, the file created when missing; no busy timeout is
     // set, so a lock held elsewhere fails a statement at once.
+    //
+    // No mutex inside the engine for this connection: each call on it would
+    // otherwise lock and unlock one, and reading a row's values makes several
+    // calls. Every user keeps a connection on the thread that made it: the
+    // two programs run their windows and all their work on the GUI thread
+    // (long work included, see longrun.h), and the bank tool, the benchmarks,
+    // the fuzz targets and the tests start no thread at all. A connection
+    // shared between threads would need this flag removed.
     const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         // Without memory for a handle the engine gives none to ask.
         const QString message = db ? engineText(db) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -213,6 +222,12 @@ void Query::run(const QString &sql)
         m_done = true;
         return;
     }
+    firstStep(db);
+}
+
+void Query::firstStep(sqlite3 *db)
+{
+    m_columns = sqlite3_column_count(m_stmt);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
         m_firstRowPending = true;
@@ -361,17 +376,7 @@ void Query::openBound(const QString &sql, const QStringList &values)
         sqlite3_bind_text(m_keptSelect, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     m_stmt = m_keptSelect;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_firstRowPending = true;
-    } else if (rc == SQLITE_DONE) {
-        m_done = true;
-        sqlite3_reset(m_stmt);
-    } else {
-        const QString message = engineText(db);
-        close();
-        throw Error(message);
-    }
+    firstStep(db);
 }
 
 void Query::dropAll()
@@ -396,6 +401,7 @@ void Query::close()
         sqlite3_finalize(m_stmt);
     }
     m_stmt = nullptr;
+    m_columns = 0;
     m_firstRowPending = false;
     m_onRow = false;
     m_done = false;
@@ -416,100 +422,119 @@ int Query::column(const QString &name) const
     return -1;
 }
 
-bool Query::onRow(int column) const
+sqlite3_value *Query::cell(int column) const
 {
-    return m_stmt && m_onRow && column >= 0 && column < sqlite3_column_count(m_stmt);
+    // One call to the engine per value: its type and contents are then read
+    // from the value itself, not asked of the statement again. (Such a value
+    // may only be read on the connection's own thread, which is the only one
+    // any connection here is used on.)
+    if (!m_onRow || column < 0 || column >= m_columns)
+        return nullptr;
+    return sqlite3_column_value(m_stmt, column);
 }
+
+namespace {
+
+// A value's bytes as UTF-8 text (a whole number as its digits), in place
+// until the next row. Only for values that are not NULL: for them the
+// engine gives no bytes only when it found no memory for them.
+QByteArrayView utf8Of(sqlite3_value *cell)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+    if (!p)
+        throw Error(QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+    return QByteArrayView(p, sqlite3_value_bytes(cell));
+}
+
+} // namespace
 
 // The value as the engine holds it: a whole number, a floating-point number,
 // a text, bytes or NULL.
-QVariant Query::value(int column) const
+QVariant Query::value(sqlite3_value *cell)
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    switch (sqlite3_value_type(cell)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        return QVariant(qint64(sqlite3_value_int64(cell)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        return QVariant(sqlite3_value_double(cell));
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, column)),
-                                   sqlite3_column_bytes(m_stmt, column)));
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(cell)),
+                                   sqlite3_value_bytes(cell)));
     case SQLITE_NULL:
         return QVariant();
     default:
         break;
     }
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QVariant(textFromUtf8(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column))));
+    return QVariant(textFromUtf8(utf8Of(cell)));
 }
 
 QString Query::text(int column) const
 {
-    if (!onRow(column))
+    sqlite3_value *const v = cell(column);
+    if (!v)
         return QString();
-    switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_TEXT: {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_TEXT:
         // Banks hold UTF-8; decoding it here is much quicker than the
         // engine's own conversion to UTF-16.
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return textFromUtf8(QByteArrayView(p, sqlite3_column_bytes(m_stmt, column)));
-    }
+        return textFromUtf8(utf8Of(v));
     case SQLITE_INTEGER:
-        return decimalText(qint64(sqlite3_column_int64(m_stmt, column)));
+        return decimalText(qint64(sqlite3_value_int64(v)));
     case SQLITE_NULL:
         return QString();
     default:
-        return value(column).toString();
+        return value(v).toString();
     }
 }
 
 void Query::appendUtf8(int column, QByteArray &out) const
 {
-    if (!onRow(column))
+    sqlite3_value *const v = cell(column);
+    if (!v)
         return;
-    switch (sqlite3_column_type(m_stmt, column)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_TEXT:
-    case SQLITE_INTEGER: {
+    case SQLITE_INTEGER:
         // The engine writes a whole number's digits as text() does.
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        out.append(p, sqlite3_column_bytes(m_stmt, column));
+        out.append(utf8Of(v));
         return;
-    }
     case SQLITE_NULL:
         return;
     default:
-        out += text(column).toUtf8();
+        out += value(v).toString().toUtf8();
         return;
     }
 }
 
 qint64 Query::integer(const QString &name) const
 {
-    const int c = column(name);
-    if (!onRow(c))
+    sqlite3_value *const v = cell(column(name));
+    if (!v)
         return 0;
-    const QVariant v = value(c);
-    if (v.isNull())
+    const QVariant held = value(v);
+    if (held.isNull())
         return 0;
     bool ok = false;
-    const qint64 value = v.toLongLong(&ok);
+    const qint64 number = held.toLongLong(&ok);
     if (!ok)
-        throw Error(notAnIntegerMessage(v.toString()));
-    return value;
+        throw Error(notAnIntegerMessage(held.toString()));
+    return number;
 }
 
 std::optional<QByteArrayView> Query::storedText(int column) const
 {
-    if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+    sqlite3_value *const v = cell(column);
+    if (!v || sqlite3_value_type(v) != SQLITE_TEXT)
         return std::nullopt;
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QByteArrayView(p, sqlite3_column_bytes(m_stmt, column));
+    return utf8Of(v);
 }
 
 std::optional<qint64> Query::storedInteger(int column) const
 {
-    if (!onRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_INTEGER)
+    sqlite3_value *const v = cell(column);
+    if (!v || sqlite3_value_type(v) != SQLITE_INTEGER)
         return std::nullopt;
-    return qint64(sqlite3_column_int64(m_stmt, column));
+    return qint64(sqlite3_value_int64(v));
 }
 
 } // namespace tk

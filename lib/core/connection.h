@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace tk {
 
@@ -27,6 +28,10 @@ class Query;
 // lock held by another program makes a statement fail at once with the
 // engine's "database is locked". A connection whose opening failed stays
 // closed; every later statement tries to open it again first.
+//
+// A connection, its queries and every handle taken from it belong to the
+// thread that made them: the engine takes no lock of its own around each
+// call on them (see open()).
 class Connection
 {
 public:
@@ -147,11 +152,15 @@ private:
     friend class Connection;
     void dropAll(); // the result and the kept statement, before the connection closes
     void run(const QString &sql);
-    bool onRow(int column) const;
-    QVariant value(int column) const;
+    void firstStep(sqlite3 *db);
+    // The current row's value in the engine, taken with one call; null for
+    // no row or no such column. Valid until the next row.
+    sqlite3_value *cell(int column) const;
+    static QVariant value(sqlite3_value *cell);
 
     Connection &m_connection;
     sqlite3_stmt *m_stmt = nullptr;
+    int m_columns = 0; // of m_stmt's result
     bool m_firstRowPending = false; // the statement's first step found a row
     bool m_onRow = false;
     bool m_done = false;

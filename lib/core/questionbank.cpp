@@ -7,7 +7,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <cstring>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -101,6 +100,34 @@ private:
     }
     std::vector<Key> m_keys;
 };
+
+// A hash of a short run of bytes, eight at a time: the results' names and
+// times are a few bytes each and are hashed once per row.
+quint32 hashOfBytes(QByteArrayView bytes)
+{
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ull;
+    quint64 h = quint64(bytes.size()) * odd;
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * odd;
+        h ^= h >> 32;
+    }
+    if (n > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, std::size_t(n));
+        h = (h ^ word) * odd;
+    }
+    // Every byte reaches the low bits, which pick the place in the table.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return quint32(h);
+}
 
 } // namespace
 
@@ -456,19 +483,24 @@ void QuestionBank::readResults(StoredResults &out)
     const int time = q.column(col::time);
 
     // A name or time seen before is not decoded again: an open-addressing
-    // table keyed by a hash of the engine's UTF-8 bytes remembers each text
-    // (with its bytes, to compare). A text that finds no room within a few
-    // steps of its place is simply taken anew, so the table never grows.
+    // table keyed by a hash of the engine's UTF-8 bytes remembers each text,
+    // with where its bytes lie in one buffer of all of them, to compare. A
+    // text that finds no room within a few steps of its place (or would make
+    // that buffer too large) is simply taken anew, so the table never grows.
     // A value held as anything but text is taken as text() gives it.
     struct Slot
     {
         quint32 hash = 0;
         qint32 text = -1;
-        QByteArray bytes;
+        quint32 from = 0; // its bytes in known
+        quint32 size = 0;
     };
     static constexpr quint32 slotCount = 1u << 15;
     static constexpr quint32 maxSteps = 8;
+    static constexpr qsizetype knownLimit = qsizetype(1) << 26;
     std::vector<Slot> seen(slotCount);
+    QByteArray known;
+    known.reserve(qsizetype(1) << 16);
     auto textAt = [&](int column) {
         const auto at = qint32(out.texts.size());
         const std::optional<QByteArrayView> bytes = q.storedText(column);
@@ -477,25 +509,23 @@ void QuestionBank::readResults(StoredResults &out)
             out.texts.append(text.isNull() ? QStringLiteral("") : std::move(text));
             return at;
         }
-        quint32 hash = 2166136261u; // FNV-1a
-        for (const char c : *bytes)
-            hash = (hash ^ quint8(c)) * 16777619u;
+        const quint32 hash = hashOfBytes(*bytes);
+        const auto size = quint32(bytes->size());
         Slot *free = nullptr;
         for (quint32 step = 0; step < maxSteps; ++step) {
-            Slot &slot = seen[(hash + step) % slotCount];
+            Slot &slot = seen[(hash + step) & (slotCount - 1)];
             if (slot.text < 0) {
                 free = &slot;
                 break;
             }
-            if (slot.hash == hash && slot.bytes.size() == bytes->size()
-                && std::memcmp(slot.bytes.constData(), bytes->data(), size_t(bytes->size())) == 0)
+            if (slot.hash == hash && slot.size == size
+                && std::memcmp(known.constData() + slot.from, bytes->data(), size) == 0)
                 return slot.text;
         }
         out.texts.append(textFromUtf8(*bytes));
-        if (free) {
-            free->hash = hash;
-            free->text = at;
-            free->bytes = bytes->toByteArray();
+        if (free && known.size() + bytes->size() <= knownLimit) {
+            *free = Slot{ hash, at, quint32(known.size()), size };
+            known.append(*bytes);
         }
         return at;
     };
@@ -503,22 +533,26 @@ void QuestionBank::readResults(StoredResults &out)
     StoredResults::Row row;
     while (q.next()) {
         row.name = textAt(name);
-        std::array<QString, 3> odd;
         bool anyOdd = false;
         for (std::size_t i = 0; i < counts.size(); ++i) {
-            if (const std::optional<qint64> n = q.storedInteger(counts[i])) {
-                row.counts[i] = *n;
-            } else {
-                row.counts[i] = 0;
-                odd[i] = q.text(counts[i]);
-                if (odd[i].isNull()) // NULL: empty, but no number either
-                    odd[i] = QStringLiteral("");
-                anyOdd = true;
-            }
+            const std::optional<qint64> n = q.storedInteger(counts[i]);
+            row.counts[i] = n.value_or(0);
+            anyOdd = anyOdd || !n;
         }
         row.time = textAt(time);
-        if (anyOdd)
+        if (anyOdd) {
+            // Kept as text, null for the counts that are whole numbers; NULL
+            // reads as empty, but no number either.
+            std::array<QString, 3> odd;
+            for (std::size_t i = 0; i < counts.size(); ++i) {
+                if (q.storedInteger(counts[i]))
+                    continue;
+                odd[i] = q.text(counts[i]);
+                if (odd[i].isNull())
+                    odd[i] = QStringLiteral("");
+            }
             out.oddCounts.insert(out.size(), odd);
+        }
         out.rows.push_back(row);
     }
 }

@@ -61,6 +61,8 @@ private slots:
     void resultsReadInStoredOrder();
     void oddCountsKeepTheirText();
     void manyNamesEachInItsRow();
+    void alikeTextsKeepTheirOwn_data();
+    void alikeTextsKeepTheirOwn();
     void clearResultsInOneStep();
     void writesRefusedWhileAnotherProcessReads_data();
     void writesRefusedWhileAnotherProcessReads();
@@ -156,6 +158,40 @@ void TestUpkeep::manyNamesEachInItsRow()
     QCOMPARE(read.time(90001), "");
     QCOMPARE(read.name(90002), "A");
     QCOMPARE(read.time(90002), "2.5");
+}
+
+void TestUpkeep::alikeTextsKeepTheirOwn_data()
+{
+    // Names (and times made from them) that a reading sharing repeated texts
+    // could mistake for one another: each row must get back its own.
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("differ past the eighth byte")
+            << QStringList{ "Smith, John", "Smith, Joan", "Smith, John", "Smith, Joan" };
+    QTest::newRow("one the start of the other")
+            << QStringList{ "abcdefgh", "abcdefghi", "abcdefg", "abcdefgh", "abcdefghijklmnop" };
+    QTest::newRow("empty and blanks") << QStringList{ "", " ", "", "  ", " " };
+    QTest::newRow("chinese, differ in the last character")
+            << QStringList{ "学生一号", "学生二号", "学生一号", "学生一" };
+    QTest::newRow("long, differ at the end")
+            << QStringList{ QString(300, u'x') + "1", QString(300, u'x') + "2", QString(300, u'x') + "1",
+                            QString(301, u'x') };
+}
+
+void TestUpkeep::alikeTextsKeepTheirOwn()
+{
+    QFETCH(QStringList, names);
+    TestBank bank;
+    for (const QString &name : names)
+        bank.addResult(name, 1, 1, 0, "T" + name);
+    tk::QuestionBank qb(bank.programDir());
+    qb.open();
+    tk::StoredResults read;
+    qb.readResults(read);
+    QCOMPARE(read.size(), names.size());
+    for (qsizetype r = 0; r < names.size(); ++r) {
+        QCOMPARE(read.name(r), names.at(r));
+        QCOMPARE(read.time(r), "T" + names.at(r));
+    }
 }
 
 void TestUpkeep::clearResultsInOneStep()
