@@ -88,7 +88,7 @@ cmake -G Ninja -S . -B build-win -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DTK_SQLITE_AMALGAMATION="$sqlite" \
-    -DCMAKE_CROSSCOMPILING_EMULATOR=wine64
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 cmake --build build-win --parallel "$jobs"
 
 # ------------------------------------------------- the folder ready to zip
