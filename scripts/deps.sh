@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs, only those missing.
-# Usage: scripts/deps.sh [build|test|run|bench|package|screenshots]   (run as root)
+# Usage: scripts/deps.sh [build|test|run|bench|package|screenshots|windows]   (run as root)
 set -euo pipefail
 
 packages=(
@@ -15,6 +15,9 @@ case "${1:-build}" in
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;
     bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
+    # The Windows cross-build: MinGW-w64, the sources of Qt and SQLite, Wine.
+    windows) packages+=(mingw-w64 libz-mingw-w64-dev wine64 xvfb xauth imagemagick
+                        dpkg-dev tcl ninja-build xz-utils zip sqlite3) ;;
 esac
 
 missing=()

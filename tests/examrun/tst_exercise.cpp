@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
-#include <QSoundEffect>
 #include <QTest>
 #include <QUrl>
 
@@ -672,14 +671,14 @@ void TestExercise::soundFiles()
         QVERIFY(QFile::copy(QStringLiteral(TK_SOURCE_DIR "/resources/wav/") + name,
                             wav + "/" + name));
     c->chooseRight();
-    QSoundEffect *ok = c->rightSound();
+    QObject *ok = c->rightSound();
     QVERIFY(ok);
-    QCOMPARE(ok->source(), QUrl::fromLocalFile(wav + "/ok.wav"));
+    QCOMPARE(ok->property("source").toUrl(), QUrl::fromLocalFile(wav + "/ok.wav"));
     QVERIFY(!c->wrongSound());
     c->chooseWrong();
-    QSoundEffect *error = c->wrongSound();
+    QObject *error = c->wrongSound();
     QVERIFY(error);
-    QCOMPARE(error->source(), QUrl::fromLocalFile(wav + "/error.wav"));
+    QCOMPARE(error->property("source").toUrl(), QUrl::fromLocalFile(wav + "/error.wav"));
     QCOMPARE(c->session().rightCount(), 2);
     QCOMPARE(c->session().wrongCount(), 2);
 

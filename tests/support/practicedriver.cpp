@@ -20,9 +20,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRadioButton>
-#include <QSoundEffect>
 #include <QTableWidget>
 #include <QTest>
+
+#include <algorithm>
 #include <QTimer>
 #include <QWindow>
 
@@ -650,19 +651,33 @@ int PracticeDriver::clockInterval()
     return timer ? timer->interval() : -1;
 }
 
-QSoundEffect *PracticeDriver::rightSound()
+namespace {
+
+bool isSoundPlayer(const QObject *o)
 {
-    return m_window->findChild<QSoundEffect *>(QStringLiteral("okSound"));
+    const QMetaObject *m = o->metaObject();
+    return m->indexOfProperty("source") >= 0 && m->indexOfMethod("play()") >= 0
+            && m->indexOfMethod("stop()") >= 0;
 }
 
-QSoundEffect *PracticeDriver::wrongSound()
+} // namespace
+
+QObject *PracticeDriver::rightSound()
 {
-    return m_window->findChild<QSoundEffect *>(QStringLiteral("errorSound"));
+    QObject *o = m_window->findChild<QObject *>(QStringLiteral("okSound"));
+    return o && isSoundPlayer(o) ? o : nullptr;
+}
+
+QObject *PracticeDriver::wrongSound()
+{
+    QObject *o = m_window->findChild<QObject *>(QStringLiteral("errorSound"));
+    return o && isSoundPlayer(o) ? o : nullptr;
 }
 
 int PracticeDriver::soundPlayers()
 {
-    return int(m_window->findChildren<QSoundEffect *>().size());
+    const QList<QObject *> all = m_window->findChildren<QObject *>();
+    return int(std::count_if(all.cbegin(), all.cend(), isSoundPlayer));
 }
 
 // ------------------------------------------------------- exercise-size dialog

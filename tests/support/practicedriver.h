@@ -28,7 +28,6 @@
 
 class ExerciseSizeDialog;
 class ReviewDialog;
-class QSoundEffect;
 class QTableWidget;
 class StudentLoginDialog;
 
@@ -186,9 +185,11 @@ public:
     int checkedSlot(); // -1 for none
     bool isClockRunning();
     int clockInterval();
-    // The players made so far (none until a sound is due).
-    QSoundEffect *rightSound();
-    QSoundEffect *wrongSound();
+    // The players made so far (none until a sound is due): objects of the
+    // sound module with a "source" (the file's URL) and "play" and "stop";
+    // QSoundEffect on Linux, the system's player on Windows.
+    QObject *rightSound();
+    QObject *wrongSound();
     int soundPlayers();
 
     // ---------------------------------------------------- exercise-size dialog

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The Windows build, cross-compiled here with Debian's MinGW-w64 and tested
+# under Wine.
+#
+#   scripts/windows.sh          build and lay out build-win/tiku-windows/ (and its .zip)
+#   scripts/windows.sh --test   the same, then run the Windows test suites under Wine
+#
+# Qt (qtbase 6.4.2, the version of the Linux build) and SQLite (3.40.1) are
+# built from Debian's source packages into a cache outside the repository,
+# once; later runs reuse them. Set TK_WIN_CACHE to move the cache (default
+# /var/cache/tiku-win). Run as root on Debian 12.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+test_after=0
+[ "${1:-}" = "--test" ] && test_after=1
+
+scripts/deps.sh windows
+scripts/deps.sh build            # the host's Qt tools (moc, rcc, uic) of the same version
+
+cache=${TK_WIN_CACHE:-/var/cache/tiku-win}
+jobs=$(nproc)
+triple=x86_64-w64-mingw32
+toolchain=$root/cmake/mingw-w64.cmake
+mkdir -p "$cache/src"
+
+# Source packages come from the mirror the system installs from.
+if ! apt-get source --print-uris qt6-base >/dev/null 2>&1 \
+        || [ -z "$(apt-get source --print-uris qt6-base 2>/dev/null | grep orig)" ]; then
+    uris=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null \
+           || true)
+    cat > /etc/apt/sources.list.d/tiku-src.sources <<SRC
+Types: deb-src
+URIs: ${uris:-http://deb.debian.org/debian}
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -qq
+fi
+
+# ----------------------------------------------------------------------- Qt
+qt=$cache/qt-6.4.2
+if [ ! -f "$qt/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
+    echo "Building Qt 6.4.2 for Windows once into $qt (about 45 minutes on 2 cores)"
+    (cd "$cache/src" && [ -f qt6-base_6.4.2+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base=6.4.2+dfsg-10)
+    (cd "$cache/src" && [ -d qtbase-everywhere-src-6.4.2 ] || tar xf qt6-base_6.4.2+dfsg.orig.tar.xz)
+    rm -rf "$cache/build-qt"
+    # Only what the programs and their tests use: Core, Gui, Widgets, Test,
+    # the Windows and offscreen platforms; Qt's own copies of zlib, libpng,
+    # libjpeg, pcre2, HarfBuzz, FreeType and double-conversion.
+    cmake -G Ninja -S "$cache/src/qtbase-everywhere-src-6.4.2" -B "$cache/build-qt" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$qt" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF \
+        -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_vulkan=OFF -DFEATURE_icu=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+        -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_freetype=OFF \
+        -DFEATURE_system_doubleconversion=OFF
+    cmake --build "$cache/build-qt" --parallel "$jobs"
+    cmake --install "$cache/build-qt"
+fi
+
+# ------------------------------------------------------------------- SQLite
+sqlite=$cache/sqlite-3.40.1
+if [ ! -f "$sqlite/sqlite3.c" ]; then
+    (cd "$cache/src" && [ -f sqlite3_3.40.1.orig.tar.xz ] || apt-get source --download-only sqlite3=3.40.1-2+deb12u2)
+    (cd "$cache/src" && [ -d sqlite3-3.40.1 ] || tar xf sqlite3_3.40.1.orig.tar.xz)
+    # The single-file form of the engine, made from the source tree.
+    rm -rf "$sqlite.tmp" && mkdir -p "$sqlite.tmp"
+    (cd "$sqlite.tmp" && "$cache/src/sqlite3-3.40.1/configure" >/dev/null && make sqlite3.c >/dev/null)
+    mkdir -p "$sqlite" && cp "$sqlite.tmp/sqlite3.c" "$sqlite.tmp/sqlite3.h" "$sqlite/" && rm -rf "$sqlite.tmp"
+fi
+
+# ------------------------------------------------------------- the programs
+export WINEPREFIX=${WINEPREFIX:-$cache/wine}
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko prompts
+mingw_dlls=("$(dirname "$($triple-g++-posix -print-libgcc-file-name)")" "/usr/$triple/lib")
+# Wine finds the DLLs of Qt and of the compiler's runtime on this path while
+# the build runs its tools and the tests.
+export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(for d in "${mingw_dlls[@]}"; do printf '%s;' "$(winepath -w "$d" 2>/dev/null)"; done)"
+
+cmake -G Ninja -S . -B build-win -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DTK_SQLITE_AMALGAMATION="$sqlite" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine
+cmake --build build-win --parallel "$jobs"
+
+# ------------------------------------------------- the folder ready to zip
+dist=build-win/tiku-windows
+rm -rf "$dist" && mkdir -p "$dist/data" "$dist/wav" "$dist/translations"
+cp build-win/bin/examrun.exe build-win/bin/itemforge.exe build-win/bin/mkbank.exe \
+   build-win/bin/examrun_sound.dll "$dist/"
+cp resources/wav/ok.wav resources/wav/error.wav "$dist/wav/"
+cp build-win/bin/data/tk.db "$dist/data/"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dist/translations/"
+mkdir -p "$dist/plugins/platforms" "$dist/plugins/styles"
+cp "$qt/plugins/platforms/qwindows.dll" "$dist/plugins/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/plugins/styles/"
+printf '[Paths]\nPrefix=.\n' > "$dist/qt.conf"
+
+# Every DLL the executables and plugins import, found in Qt's folder or the
+# compiler's runtime and copied beside the programs (what windeployqt does);
+# a DLL found in neither is the system's.
+declare -A seen=()
+deploy() {
+    local dll
+    for dll in $($triple-objdump -p "$1" | awk '/DLL Name:/ {print $3}'); do
+        [ -n "${seen[${dll,,}]:-}" ] && continue
+        seen[${dll,,}]=1
+        for d in "$qt/bin" "${mingw_dlls[@]}"; do
+            if [ -f "$d/$dll" ]; then
+                cp "$d/$dll" "$dist/"
+                deploy "$d/$dll"
+                break
+            fi
+        done
+    done
+}
+for f in "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll; do deploy "$f"; done
+$triple-strip "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll
+
+rm -f build-win/tiku-windows.zip
+(cd build-win && zip -qr tiku-windows.zip tiku-windows)
+echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h build-win/tiku-windows.zip | cut -f1)"
+
+if [ "$test_after" = 1 ]; then
+    # The test suites under Wine, on the offscreen platform.
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-win --output-on-failure -j"$jobs"
+fi
