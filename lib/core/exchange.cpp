@@ -222,21 +222,21 @@ private:
 
 std::atomic<quint64> LearntBytes::table[0x10000];
 
-// The encoder's converter, opened the first time a character needs it: a
-// character not learnt yet, or a surrogate.
-struct Encoder::Converter
+// The encoder's converter, opened the first time a character needs it (a
+// character not learnt yet, or a surrogate) in each thread and kept, as the
+// reading converters are: a short text would otherwise spend most of its
+// time opening one. Every conversion ends with a flush, so no state is
+// carried from one use to the next, also between encoders.
+UConverter *writingConverter()
 {
-    tk::exchange::Converter out;
+    thread_local Converter kept;
+    if (!kept)
+        kept = openConverter(legacyEncoding());
+    ucnv_resetFromUnicode(kept.get());
+    return kept.get();
+}
 
-    UConverter *get()
-    {
-        if (!out)
-            out = openConverter(legacyEncoding());
-        return out.get();
-    }
-};
-
-Encoder::Encoder() : m_converter(std::make_unique<Converter>()) { }
+Encoder::Encoder() = default;
 
 Encoder::~Encoder() = default;
 
@@ -285,7 +285,7 @@ void Encoder::encodeText(QStringView text)
         } else if (!QChar::isSurrogate(ch)) {
             quint64 entry = LearntBytes::get(ch);
             if (entry == 0)
-                entry = LearntBytes::learn(m_converter->get(), ch);
+                entry = LearntBytes::learn(writingConverter(), ch);
             const quint32 bytes = LearntBytes::bytes(entry);
             std::memcpy(target, &bytes, sizeof bytes); // the room is there
             target += LearntBytes::size(entry);
@@ -295,7 +295,7 @@ void Encoder::encodeText(QStringView text)
             while (p < end && QChar::isSurrogate(*p))
                 ++p;
             m_used = target - m_bytes.data();
-            fromUnicode(m_converter->get(), m_bytes, m_used, uchars(run), uchars(p), true);
+            fromUnicode(writingConverter(), m_bytes, m_used, uchars(run), uchars(p), true);
             if (m_bytes.size() - m_used < 4 * (end - p) + 16)
                 m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * (end - p) + 256));
             target = m_bytes.data() + m_used;
@@ -316,10 +316,13 @@ QByteArray Encoder::finish()
 
 QByteArray encode(const QStringList &lines)
 {
-    // Each line ends with CR LF converted with it, as one text.
+    // The encoder keeps no state from one piece to the next, so a line and
+    // its CR LF need not be joined into one text first.
     Encoder out;
-    for (const QString &line : lines)
-        out.append(line + QLatin1String("\r\n"));
+    for (const QString &line : lines) {
+        out.append(line);
+        out.append(u"\r\n");
+    }
     return out.finish();
 }
 
@@ -400,38 +403,65 @@ QString decode(const QByteArray &bytes)
     return *toUnicode(legacyEncoding(), text, false);
 }
 
+namespace {
+
+// Calls line(start, end) for every line of the text, [start, end) being the
+// line without its break, as splitLines cuts them.
+template<typename Line>
+void forEachLine(QStringView text, Line line)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *start = begin;
+    for (const char16_t *p = begin; p != end; ++p) {
+        if (*p != u'\r' && *p != u'\n')
+            continue;
+        line(start, p);
+        if (*p == u'\r' && p + 1 != end && p[1] == u'\n')
+            ++p;
+        start = p + 1;
+    }
+    if (start != end)
+        line(start, end);
+}
+
+} // namespace
+
 QList<QStringView> splitLineViews(QStringView text)
 {
+    // Counted first, so that a large file's list is made once, at its size.
     QList<QStringView> lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch != u'\r' && ch != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (ch == u'\r' && i + 1 < n && text[i + 1].unicode() == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.sliced(start));
+    lines.reserve(lineCount(text));
+    forEachLine(text, [&](const char16_t *start, const char16_t *end) {
+        lines.append(QStringView(start, end));
+    });
     return lines;
 }
 
 QStringList splitLines(QStringView text)
 {
     QStringList lines;
-    for (QStringView line : splitLineViews(text))
-        lines.append(line.toString());
+    lines.reserve(lineCount(text));
+    forEachLine(text, [&](const char16_t *start, const char16_t *end) {
+        lines.append(QStringView(start, end).toString());
+    });
     return lines;
 }
 
 QStringList splitFields(const QString &line)
 {
+    QStringList fields;
     if (line.isEmpty())
-        return {};
-    return line.split(QLatin1Char('|'));
+        return fields;
+    fields.reserve(line.count(u'|') + 1);
+    const QStringView all(line);
+    qsizetype start = 0;
+    for (qsizetype bar = all.indexOf(u'|'); bar >= 0; bar = all.indexOf(u'|', start)) {
+        fields.append(all.sliced(start, bar - start).toString());
+        start = bar + 1;
+    }
+    fields.append(all.sliced(start).toString());
+    return fields;
 }
 
 int leadingFieldViews(QStringView line, QStringView *fields, int count)
@@ -455,8 +485,10 @@ int leadingFieldViews(QStringView line, QStringView *fields, int count)
 QStringList leadingFields(QStringView line, int count)
 {
     QStringList fields;
-    if (line.isEmpty())
+    if (line.isEmpty() || count <= 0)
         return fields;
+    // Room for a question line's fields, or for fewer when asked for fewer.
+    fields.reserve(std::min(count, questionFields + 1));
     qsizetype start = 0;
     while (fields.size() < count) {
         const qsizetype bar = line.indexOf(QLatin1Char('|'), start);
@@ -513,12 +545,23 @@ qsizetype nextSpecial(QStringView text, qsizetype from)
     return n;
 }
 
+// The next '|', CR or LF in text from from on; text.size() when none.
+qsizetype plainFieldEnd(QStringView text, qsizetype from)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *p = begin + from;
+    while (p != end && *p != u'|' && *p != u'\r' && *p != u'\n')
+        ++p;
+    return p - begin;
+}
+
 // The value of a quoted field (quotes included, as quotedFieldEnd found
 // it), into value when given; returns how many line breaks it holds.
 int unquote(QStringView field, QString *value)
 {
     const QStringView inner = field.sliced(1, field.size() - 2);
-    if (value)
+    if (value && !inner.isEmpty())
         value->reserve(inner.size());
     int breaks = 0;
     qsizetype i = 0;
@@ -575,9 +618,7 @@ QList<Record> splitRecords(QStringView text, int fieldCount)
                         record.fields.append(value);
                     pos = quotedEnd;
                 } else {
-                    qsizetype end = pos;
-                    while (end < n && text[end] != u'|' && !isLineBreak(text[end].unicode()))
-                        ++end;
+                    const qsizetype end = plainFieldEnd(text, pos);
                     if (wanted)
                         record.fields.append(text.sliced(pos, end - pos).toString());
                     pos = end;
@@ -621,17 +662,7 @@ bool holdsQuotedField(QStringView text)
 qsizetype lineCount(QStringView text)
 {
     qsizetype lines = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ch = text[i].unicode();
-        if (!isLineBreak(ch))
-            continue;
-        ++lines;
-        if (ch == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-    }
-    if (n > 0 && !isLineBreak(text[n - 1].unicode()))
-        ++lines;
+    forEachLine(text, [&](const char16_t *, const char16_t *) { ++lines; });
     return lines;
 }
 

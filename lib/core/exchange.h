@@ -61,8 +61,6 @@ private:
     void encodeUtf8();
     void encodeText(QStringView text);
 
-    struct Converter;
-    std::unique_ptr<Converter> m_converter;
     QByteArray m_utf8;
     QByteArray m_bytes;
     qsizetype m_used = 0;

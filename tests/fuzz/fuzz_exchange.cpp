@@ -12,6 +12,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,7 +39,41 @@ void appendQuoted(QString &out, const QString &value)
     out += QLatin1Char('"');
 }
 
-void checkRecords(const QString &text, const QStringList &lines)
+// True when the fields joined by '|' are the text: compared piece by piece,
+// so that no joined copy is made for every line of every input.
+bool joinsTo(const QStringList &fields, QStringView text)
+{
+    qsizetype at = 0;
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        if (f > 0) {
+            if (at >= text.size() || text[at] != QLatin1Char('|'))
+                return false;
+            ++at;
+        }
+        const QString &field = fields.at(f);
+        if (text.size() - at < field.size() || text.sliced(at, field.size()) != field)
+            return false;
+        at += field.size();
+    }
+    return at == text.size();
+}
+
+// True when cut holds the first count fields of whole (all of them when it
+// has fewer): what whole.mid(0, count) would hold, without making it.
+bool isLeadingPart(const QStringList &cut, const QStringList &whole, qsizetype count)
+{
+    if (cut.size() != std::min(count, whole.size()))
+        return false;
+    for (qsizetype f = 0; f < cut.size(); ++f)
+        if (cut.at(f) != whole.at(f))
+            return false;
+    return true;
+}
+
+// Checks the records of the text and returns them with whether some field
+// was quoted; the caller checks each line's fields against them.
+QList<tk::exchange::Record> checkRecords(const QString &text, const QStringList &lines,
+                                          bool &anyQuoted)
 {
     namespace ex = tk::exchange;
     constexpr int every = std::numeric_limits<int>::max();
@@ -53,14 +88,16 @@ void checkRecords(const QString &text, const QStringList &lines)
         if (record.lineNumber <= lineNumber)
             fail("records start on later and later lines");
         lineNumber = record.lineNumber;
-        if (!record.quoted && record.fields.join(QLatin1Char('|')) != record.text)
+        if (!record.quoted && !joinsTo(record.fields, record.text))
             fail("a record without a quoted field is its fields joined");
         if (record.text.isEmpty() != record.fields.isEmpty())
             fail("only an empty record has no field");
-        if (firstThree.at(&record - records.data()).fields != record.fields.mid(0, 3))
+        if (!isLeadingPart(firstThree.at(&record - records.data()).fields, record.fields, 3))
             fail("the first fields are cut as the whole record is");
         for (const QString &field : record.fields) {
-            const qsizetype pairs = field.count(QLatin1String("\r\n"));
+            // Counted against a view: a Latin-1 needle is made a string
+            // first, once for every field of every input.
+            const qsizetype pairs = field.count(QStringView(u"\r\n"));
             if (field.count(QLatin1Char('\r')) != pairs || field.count(QLatin1Char('\n')) != pairs)
                 fail("every line break inside a field is CR LF");
         }
@@ -69,13 +106,8 @@ void checkRecords(const QString &text, const QStringList &lines)
         fail("lines are counted as they are split");
     if (quoted != ex::holdsQuotedField(text))
         fail("the quick look for a quoted field agrees with the split");
-    if (!quoted) {
-        if (records.size() != lines.size())
-            fail("without quoting, a record is a line");
-        for (qsizetype i = 0; i < records.size(); ++i)
-            if (records.at(i).fields != ex::splitFields(lines.at(i)))
-                fail("without quoting, a record's fields are the line's");
-    }
+    if (!quoted && records.size() != lines.size())
+        fail("without quoting, a record is a line");
 
     // Every field quoted again and read back: the same fields.
     QString written;
@@ -97,6 +129,8 @@ void checkRecords(const QString &text, const QStringList &lines)
         if (again.at(i).quoted == records.at(i).fields.isEmpty())
             fail("quoted again, every record with a field is quoted");
     }
+    anyQuoted = quoted;
+    return records;
 }
 
 bool isBreak(QChar c)
@@ -175,15 +209,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fail("reading stops at the first NUL");
     qsizetype total = 0;
     const QStringList lines = tk::exchange::splitLines(text);
-    checkRecords(text, lines);
-    for (const QString &line : lines) {
+    bool quoted = false;
+    const QList<tk::exchange::Record> records = checkRecords(text, lines, quoted);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
         if (line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
             fail("a line never holds a line break");
         const QStringList fields = tk::exchange::splitFields(line);
-        if (!line.isEmpty() && fields.join(QLatin1Char('|')) != line)
+        if (!line.isEmpty() && !joinsTo(fields, line))
             fail("splitting loses nothing");
-        if (tk::exchange::leadingFields(line, tk::exchange::questionFields)
-            != fields.mid(0, tk::exchange::questionFields))
+        if (!quoted && records.at(i).fields != fields)
+            fail("without quoting, a record's fields are the line's");
+        if (!isLeadingPart(tk::exchange::leadingFields(line, tk::exchange::questionFields), fields,
+                           tk::exchange::questionFields))
             fail("the first fields are cut as the whole line is");
         total += fields.size();
     }
@@ -195,13 +233,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                       QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     if (asBankText != QString(qt.decode(bytes)))
         fail("the bank's text is decoded as Qt decodes UTF-8, keeping a leading U+FEFF");
+    const QStringList asLines{ asBankText };
     tk::exchange::Encoder encoder;
     encoder.utf8() += bytes;
     encoder.endLine();
-    if (encoder.finish() != tk::exchange::encode({ asBankText }))
+    if (encoder.finish() != tk::exchange::encode(asLines))
         fail("the bank's bytes are encoded as their text is");
     if (tk::exchange::carriesFaithfully(QByteArrayView(bytes))
-        != tk::exchange::carriesFaithfully(QStringList{ asBankText }))
+        != tk::exchange::carriesFaithfully(asLines))
         fail("the check for line-breaking bytes agrees on bytes and text");
     return total < 0 ? 1 : 0;
 }
