@@ -83,7 +83,7 @@ QString damageMessage(const StartupFinding &finding)
                 + QStringLiteral("没有可用的备份。程序将退出，文件保持原样；请把 data 文件夹交给管理员处理。");
     return text
             + QStringLiteral("要恢复 %1 的备份吗？此后的修改会丢失；损坏的文件会改名保留在 data 文件夹中。\n"
-                             "选“否”程序将退出，文件保持原样。")
+                             "Yes：恢复这个备份；No：程序退出，文件保持原样。")
                       .arg(timeText(finding.offer->time));
 }
 
