@@ -1,6 +1,7 @@
 #include "exchange.h"
 
 #include "errors.h"
+#include "textcodec.h"
 #include "textrules.h"
 
 #include <QDir>
@@ -8,129 +9,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-#include <unicode/utypes.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <optional>
-#include <vector>
-
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
 
 namespace tk::exchange {
 
 namespace {
-
-struct ConverterCloser
-{
-    void operator()(UConverter *c) const { ucnv_close(c); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
-Converter openConverter(const char *name)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    Converter c(ucnv_open(name, &err));
-    if (U_FAILURE(err) || !c)
-        throw Error(QStringLiteral("无法使用编码 %1：%2")
-                            .arg(QString::fromLatin1(name), QString::fromLatin1(u_errorName(err))));
-    return c;
-}
-
-const UChar *uchars(const char16_t *p)
-{
-    return reinterpret_cast<const UChar *>(p);
-}
-
-// Appends the conversion of [src, end) to out[used..], growing out as needed.
-void fromUnicode(UConverter *c, QByteArray &out, qsizetype &used, const UChar *src,
-                 const UChar *end, bool flush)
-{
-    if (src == end)
-        return;
-    for (;;) {
-        if (out.size() - used < 16)
-            out.resize(std::max<qsizetype>(out.size() * 2, 256));
-        char *target = out.data() + used;
-        char *const limit = out.data() + out.size();
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(c, &target, limit, &src, end, nullptr, flush, &err);
-        used = target - out.data();
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(err))
-            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
-        return;
-    }
-}
-
-// A converter for reading the named encoding, strict (stopping at a byte
-// sequence the encoding does not allow) or not: opened the first time in
-// each thread and kept, since opening one costs more than converting a
-// short text. ucnv_toUChars resets it before each use.
-UConverter *readingConverter(const char *encoding, bool strict)
-{
-    struct Kept
-    {
-        const char *encoding;
-        bool strict;
-        Converter converter;
-    };
-    thread_local std::vector<Kept> kept;
-    for (const Kept &k : kept)
-        if (k.strict == strict && std::strcmp(k.encoding, encoding) == 0)
-            return k.converter.get();
-    Converter c = openConverter(encoding);
-    if (strict) {
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-        if (U_FAILURE(err))
-            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
-    }
-    kept.push_back(Kept{ encoding, strict, std::move(c) });
-    return kept.back().converter.get();
-}
-
-// The bytes as text in the named encoding. With strict set, a byte sequence
-// the encoding does not allow gives no text; otherwise it becomes the
-// decoder's substitution character.
-std::optional<QString> toUnicode(const char *encoding, QByteArrayView bytes, bool strict)
-{
-    if (bytes.size() > std::numeric_limits<int32_t>::max() / 2)
-        throw Error(QStringLiteral("文件太大，无法读取"));
-    if (bytes.isEmpty())
-        return QString();
-    UConverter *const c = readingConverter(encoding, strict);
-    UErrorCode err = U_ZERO_ERROR;
-    // Every encoding read here yields at most one UTF-16 unit per byte.
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    for (;;) {
-        err = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(text.data()),
-                                        int32_t(text.size()), bytes.data(),
-                                        int32_t(bytes.size()), &err);
-        if (err == U_BUFFER_OVERFLOW_ERROR) {
-            text.resize(qsizetype(n) + 1);
-            continue;
-        }
-        if (U_FAILURE(err)) {
-            if (strict)
-                return std::nullopt;
-            throw Error(QStringLiteral("无法转换文本编码：%1").arg(QString::fromLatin1(u_errorName(err))));
-        }
-        text.resize(n);
-        return text;
-    }
-}
 
 QByteArrayView upToNul(QByteArrayView bytes)
 {
@@ -170,15 +56,10 @@ QString listed(const QStringList &items, int limit, const QString &separator, co
 
 const char *legacyEncoding()
 {
-#ifdef Q_OS_WIN
-    // The system's ANSI code page, as ICU names the Windows code pages.
-    static const QByteArray name = "windows-" + QByteArray::number(uint(GetACP()));
-    return name.constData();
-#else
     // No ANSI code page here: GB18030 is the lossless superset of code page
-    // 936, which Chinese Windows systems use for such files.
-    return "GB18030";
-#endif
+    // 936, which Chinese Windows systems use for such files. On Windows, the
+    // system's ANSI code page.
+    return textcodec::legacyName();
 }
 
 // ---------------------------------------------------------------- writing
@@ -195,18 +76,10 @@ class LearntBytes
 {
 public:
     static quint64 get(char16_t ch) { return table[ch].load(std::memory_order_relaxed); }
-    static quint64 learn(UConverter *c, char16_t ch)
+    static quint64 learn(char16_t ch)
     {
-        char out[16];
-        char *target = out;
-        const UChar *src = uchars(&ch);
-        UErrorCode err = U_ZERO_ERROR;
-        ucnv_fromUnicode(c, &target, out + sizeof out, &src, src + 1, nullptr, true, &err);
-        const qsizetype n = target - out;
-        if (U_FAILURE(err) || n < 1 || n > 4)
-            throw Error(QStringLiteral("无法编码字符 U+%1：%2")
-                                .arg(uint(ch), 4, 16, QLatin1Char('0'))
-                                .arg(QString::fromLatin1(u_errorName(err))));
+        char out[4];
+        const int n = textcodec::legacyCharacter(ch, out);
         quint32 bytes = 0;
         std::memcpy(&bytes, out, size_t(n));
         const quint64 entry = quint64(bytes) | quint64(n) << 32;
@@ -221,20 +94,6 @@ private:
 };
 
 std::atomic<quint64> LearntBytes::table[0x10000];
-
-// The encoder's converter, opened the first time a character needs it (a
-// character not learnt yet, or a surrogate) in each thread and kept, as the
-// reading converters are: a short text would otherwise spend most of its
-// time opening one. Every conversion ends with a flush, so no state is
-// carried from one use to the next, also between encoders.
-UConverter *writingConverter()
-{
-    thread_local Converter kept;
-    if (!kept)
-        kept = openConverter(legacyEncoding());
-    ucnv_resetFromUnicode(kept.get());
-    return kept.get();
-}
 
 Encoder::Encoder() = default;
 
@@ -285,7 +144,7 @@ void Encoder::encodeText(QStringView text)
         } else if (!QChar::isSurrogate(ch)) {
             quint64 entry = LearntBytes::get(ch);
             if (entry == 0)
-                entry = LearntBytes::learn(writingConverter(), ch);
+                entry = LearntBytes::learn(ch);
             const quint32 bytes = LearntBytes::bytes(entry);
             std::memcpy(target, &bytes, sizeof bytes); // the room is there
             target += LearntBytes::size(entry);
@@ -295,7 +154,7 @@ void Encoder::encodeText(QStringView text)
             while (p < end && QChar::isSurrogate(*p))
                 ++p;
             m_used = target - m_bytes.data();
-            fromUnicode(writingConverter(), m_bytes, m_used, uchars(run), uchars(p), true);
+            textcodec::appendLegacy(m_bytes, m_used, QStringView(run, p - run));
             if (m_bytes.size() - m_used < 4 * (end - p) + 16)
                 m_bytes.resize(std::max<qsizetype>(m_bytes.size() * 2, m_used + 4 * (end - p) + 256));
             target = m_bytes.data() + m_used;
@@ -388,19 +247,19 @@ QString decode(const QByteArray &bytes)
 {
     const QByteArrayView all(bytes);
     if (startsWith(all, { 0xEF, 0xBB, 0xBF }))
-        return *toUnicode("UTF-8", upToNul(all.sliced(3)), false);
+        return *textcodec::decode(textcodec::Encoding::Utf8, upToNul(all.sliced(3)), false);
     if (startsWith(all, { 0xFF, 0xFE }))
-        return upToNul(*toUnicode("UTF-16LE", all.sliced(2), false));
+        return upToNul(*textcodec::decode(textcodec::Encoding::Utf16LE, all.sliced(2), false));
     if (startsWith(all, { 0xFE, 0xFF }))
-        return upToNul(*toUnicode("UTF-16BE", all.sliced(2), false));
+        return upToNul(*textcodec::decode(textcodec::Encoding::Utf16BE, all.sliced(2), false));
 
     // In UTF-8 and in the legacy encodings a zero byte is always the NUL
     // character, so cutting the bytes there is the same as cutting the text;
     // what follows the NUL does not decide the encoding.
     const QByteArrayView text = upToNul(all);
-    if (std::optional<QString> utf8 = toUnicode("UTF-8", text, true))
+    if (std::optional<QString> utf8 = textcodec::decode(textcodec::Encoding::Utf8, text, true))
         return *utf8;
-    return *toUnicode(legacyEncoding(), text, false);
+    return *textcodec::decode(textcodec::Encoding::Legacy, text, false);
 }
 
 namespace {

@@ -25,7 +25,8 @@ namespace tk::exchange {
 // A, B, C, D.
 constexpr int questionFields = 7;
 
-// The one place that names the legacy encoding, as ICU spells it.
+// The one place that names the legacy encoding: "GB18030" here, the ANSI code
+// page on Windows ("windows-936").
 const char *legacyEncoding();
 
 // ------------------------------------------------------------------ writing

@@ -5,6 +5,10 @@
 
 #include <chrono>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
+
 namespace tk {
 
 namespace {
@@ -19,9 +23,14 @@ quint32 freshSeed()
 
 quint32 PracticeSession::systemTick()
 {
+#ifdef Q_OS_WIN
+    // Milliseconds since the system started, wrapping after 49.7 days.
+    return quint32(GetTickCount());
+#else
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     return static_cast<quint32>(ms);
+#endif
 }
 
 PracticeSession::PracticeSession(QuestionBank &bank)
