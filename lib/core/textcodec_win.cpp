@@ -55,6 +55,16 @@ std::optional<QString> decodeUtf16(QByteArrayView bytes, bool littleEndian, bool
     return text;
 }
 
+// A character the code page cannot hold becomes its default character ('?'),
+// never a look-alike ("best fit": ß as "ss", ŋ as "n"), which would read
+// back as a different text without a sign. (A system whose ANSI code page is
+// UTF-8 holds every character, and takes no such flag.)
+DWORD writingFlags()
+{
+    static const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    return flags;
+}
+
 } // namespace
 
 const char *legacyName()
@@ -90,7 +100,7 @@ std::optional<QString> decode(Encoding encoding, QByteArrayView bytes, bool stri
 int legacyCharacter(char16_t ch, char out[4])
 {
     const wchar_t wide = wchar_t(ch);
-    const int n = WideCharToMultiByte(CP_ACP, 0, &wide, 1, out, 4, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, writingFlags(), &wide, 1, out, 4, nullptr, nullptr);
     if (n < 1)
         throw Error(QStringLiteral("无法编码字符 U+%1：Windows 错误 %2")
                             .arg(uint(ch), 4, 16, QLatin1Char('0'))
@@ -105,14 +115,14 @@ void appendLegacy(QByteArray &out, qsizetype &used, QStringView text)
     if (text.size() > std::numeric_limits<int>::max() / 4)
         throw Error(QStringLiteral("文本太长，无法转换"));
     const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
-    const int need = WideCharToMultiByte(CP_ACP, 0, wide, int(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int need = WideCharToMultiByte(CP_ACP, writingFlags(), wide, int(text.size()), nullptr,
+                                         0, nullptr, nullptr);
     if (need < 1)
         throw conversionError();
     if (out.size() - used < need)
         out.resize(std::max<qsizetype>(out.size() * 2, used + need));
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide, int(text.size()), out.data() + used, need,
-                                      nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, writingFlags(), wide, int(text.size()),
+                                      out.data() + used, need, nullptr, nullptr);
     if (n < 1)
         throw conversionError();
     used += n;

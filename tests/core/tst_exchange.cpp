@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "exchange.h"
+#include "legacytext.h"
 #include "questionbank.h"
 #include "subjectfile.h"
 #include "testbank.h"
@@ -14,8 +15,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unicode/ucnv.h>
 
 namespace ex = tk::exchange;
 
@@ -42,23 +41,6 @@ const QString header = QStringLiteral("标识|题目|标准答案|A|B|C|D");
 const QByteArray headerGb = hex("b1eacab6" "7c" "cce2c4bf" "7c" "b1ead7bcb4f0b0b8" "7c417c427c437c44");
 
 const QString extB = QString::fromUcs4(U"\U00020000"); // outside the BMP and outside GBK
-
-// The bytes read strictly as GB18030 (ICU's converter, stopping at the first
-// byte sequence GB18030 does not allow); nothing when they are not GB18030.
-std::optional<QString> strictGb18030(const QByteArray &bytes)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    UConverter *c = ucnv_open("GB18030", &err);
-    ucnv_setToUCallBack(c, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t n = ucnv_toUChars(c, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                                    bytes.constData(), int32_t(bytes.size()), &err);
-    ucnv_close(c);
-    if (U_FAILURE(err))
-        return std::nullopt;
-    text.resize(n);
-    return text;
-}
 
 QByteArray gb18030(const QString &text)
 {
@@ -125,20 +107,32 @@ void TestExchange::encodeBytes_data()
     QTest::newRow("blanks and lower case kept")
             << QStringList{ " 1 |x | a" } << QByteArray(" 1 |x | a\r\n");
     QTest::newRow("two-byte GBK") << QStringList{ "中文\u3000" } << hex("d6d0cec4a1a1" "0d0a");
-    QTest::newRow("four-byte sequences outside GBK")
-            << QStringList{ extB + QChar(0x80) } << hex("95328236" "81308130" "0d0a");
     QTest::newRow("ASCII runs around the shortest copied as they are")
             << QStringList{ "中" + QString(15, 'a') + "中" + QString(16, 'b') + "中" + QString(17, 'c') }
             << hex("d6d0") + QByteArray(15, 'a') + hex("d6d0") + QByteArray(16, 'b') + hex("d6d0")
                     + QByteArray(17, 'c') + "\r\n";
-    QTest::newRow("euro and private use") << QStringList{ QString(QChar(0x20ac)) + QChar(0xe5e5) }
-                                          << hex("a2e3" "a3a0" "0d0a");
-    // A lone surrogate is no character at all; ICU's GB18030 substitution is
-    // the single byte 0x1A.
+    if (tk::test::legacyIsGb18030()) {
+        QTest::newRow("four-byte sequences outside GBK")
+                << QStringList{ extB + QChar(0x80) } << hex("95328236" "81308130" "0d0a");
+        QTest::newRow("euro and private use")
+                << QStringList{ QString(QChar(0x20ac)) + QChar(0xe5e5) } << hex("a2e3" "a3a0" "0d0a");
+    } else {
+        // Code page 936 (Windows): the euro sign is the single byte 0x80.
+        QTest::newRow("euro, code page 936") << QStringList{ QString(QChar(0x20ac)) + "中" }
+                                             << hex("80" "d6d0" "0d0a");
+        // A character outside GBK becomes the code page's '?', never a
+        // look-alike (ß is no "ss", ŋ no "n").
+        QTest::newRow("outside GBK: a question mark, no look-alike")
+                << QStringList{ QString("a") + QChar(0xdf) + QChar(0x14b) + "b" }
+                << QByteArray("a??b\r\n");
+    }
+    // A lone surrogate is no character at all: it becomes the encoding's
+    // substitution, the single byte 0x1A of GB18030 or '?' of code page 936.
+    const char *const sub = tk::test::legacyIsGb18030() ? "\x1a" : "?";
     QTest::newRow("unencodable becomes substitution")
-            << QStringList{ QString("a") + QChar(0xd800) + "b" } << QByteArray("a\x1a" "b\r\n");
+            << QStringList{ QString("a") + QChar(0xd800) + "b" } << QByteArray("a") + sub + "b\r\n";
     QTest::newRow("unencodable at a line's end")
-            << QStringList{ QString("a") + QChar(0xdbff), "b" } << QByteArray("a\x1a\r\nb\r\n");
+            << QStringList{ QString("a") + QChar(0xdbff), "b" } << QByteArray("a") + sub + "\r\nb\r\n";
 }
 
 void TestExchange::encodeBytes()
@@ -233,9 +227,12 @@ void TestExchange::decodeBytes_data()
     QTest::newRow("UTF-8 without a mark") << sample.toUtf8() << sample;
     QTest::newRow("ASCII") << QByteArray("1|q|A|a|b|c|d") << QStringLiteral("1|q|A|a|b|c|d");
     QTest::newRow("GBK without a mark") << headerGb + hex("0d0a" "d6d0cec4") << header + "\r\n中文";
-    QTest::newRow("GB18030 four-byte sequences")
-            << hex("d6d0" "95328236" "81308130" "a3a0")
-            << QStringLiteral("中") + extB + QChar(0x80) + QChar(0xe5e5);
+    if (tk::test::legacyIsGb18030())
+        QTest::newRow("GB18030 four-byte sequences")
+                << hex("d6d0" "95328236" "81308130" "a3a0")
+                << QStringLiteral("中") + extB + QChar(0x80) + QChar(0xe5e5);
+    else
+        QTest::newRow("euro, code page 936") << hex("80" "d6d0") << QStringLiteral("€中");
     QTest::newRow("one GBK character makes the whole file legacy")
             << QByteArray("abc ") + hex("d6d0") << QStringLiteral("abc 中");
     QTest::newRow("NUL stops the read") << QByteArray("1|a\r\n2|b\0" "3|c", 11) << "1|a\r\n2|b";
@@ -276,7 +273,7 @@ void TestExchange::utf8ThatIsAlsoGb18030()
 {
     QFETCH(QString, text);
     const QByteArray bytes = text.toUtf8();
-    const std::optional<QString> asGb18030 = strictGb18030(bytes);
+    const std::optional<QString> asGb18030 = tk::test::strictlyAsLegacy(bytes);
     QVERIFY2(asGb18030.has_value(), "the sample must be well-formed GB18030 as well");
     QVERIFY(*asGb18030 != text);
     QCOMPARE(ex::decode(bytes), text);
@@ -289,7 +286,10 @@ void TestExchange::roundTrip_data()
         header,
         QStringLiteral("1|中文题目|A|甲|乙|丙|丁"),
         QStringLiteral("2| blanks kept |b|x||  |"),
-        QString("3|") + extB + QChar(0xe5e5) + QChar(0x3000) + QChar(0x20ac) + "|C|é|ü|ß|ñ",
+        // GB18030 carries every character; code page 936 those of GBK.
+        tk::test::legacyIsGb18030()
+                ? QString("3|") + extB + QChar(0xe5e5) + QChar(0x3000) + QChar(0x20ac) + "|C|é|ü|ß|ñ"
+                : QString("3|") + QChar(0x3000) + QChar(0x20ac) + "|C|é|ü|ê|ǘ",
         QString(),
     };
     QTest::newRow("ASCII only, which also reads as UTF-8") << QStringList{ "a|b", "c" };

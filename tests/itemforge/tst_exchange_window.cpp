@@ -3,6 +3,7 @@
 
 #include "editordriver.h"
 #include "exchange.h"
+#include "legacytext.h"
 #include "testbank.h"
 #include "textrules.h"
 
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <unicode/ucnv.h>
 
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
@@ -43,25 +43,6 @@ const QList<Row> carried = {
     { "2", " 空格保留 ", "b", " x", "", "z ", "" },
     { "10", "it's", "C", "a'b", "b", "c", "d" },
 };
-
-// The bytes read as GB18030; nothing when they are not valid GB18030.
-std::optional<QString> strictlyAsGb18030(const QByteArray &bytes)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open("GB18030", &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    QString text(bytes.size() + 1, Qt::Uninitialized);
-    const int32_t length =
-            ucnv_toUChars(converter, reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                          bytes.constData(), int32_t(bytes.size()), &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.truncate(length);
-    return text;
-}
 
 } // namespace
 
@@ -287,7 +268,7 @@ void TestExchangeWindow::utf8WithoutMarkThatIsAlsoGb18030()
     const QByteArray bytes = (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
     // The trap is real: every byte of the file reads as GB18030 too, as
     // other text, with the same bars and line ends.
-    const std::optional<QString> misread = strictlyAsGb18030(bytes);
+    const std::optional<QString> misread = tk::test::strictlyAsLegacy(bytes);
     QVERIFY2(misread.has_value(), "the file is meant to be valid GB18030 as well");
     QVERIFY(*misread != QString::fromUtf8(bytes));
     QCOMPARE(misread->count(QLatin1Char('|')), lines.join(QString()).count(QLatin1Char('|')));
