@@ -6,7 +6,6 @@
 
 #include "errors.h"
 #include "mistakebook.h"
-#include "ordinaryuser.h"
 #include "practicesession.h"
 #include "questionbank.h"
 #include "testbank.h"
@@ -21,7 +20,11 @@
 #include <functional>
 
 #include <sqlite3.h>
+#ifdef Q_OS_UNIX
+#include "ordinaryuser.h"
+
 #include <sys/stat.h>
+#endif
 
 using tktest::BankPeer;
 using tktest::Row;
@@ -82,11 +85,13 @@ QMap<QString, QByteArray> dataFiles(const TestBank &bank)
     return out;
 }
 
+#ifdef Q_OS_UNIX
 void setMode(const QString &path, mode_t mode)
 {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
         qFatal("chmod %s failed", qPrintable(path));
 }
+#endif
 
 } // namespace
 
@@ -212,7 +217,9 @@ void TestMistakeBook::newFile()
 
     // Made with the bank's permissions: on a shared computer every user who
     // may write the bank may write the book.
+#ifdef Q_OS_UNIX
     setMode(bank.dbPath(), 0666);
+#endif
     book.record(subject, student, { outcome(1, true) });
     QVERIFY(QFileInfo::exists(book.path()));
     QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
@@ -438,6 +445,9 @@ void TestMistakeBook::unusableFile()
 
 void TestMistakeBook::readOnlyFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("made with POSIX permissions and users");
+#else
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
     book.record(subject, student, { outcome(1, true), outcome(2, true) });
@@ -463,6 +473,7 @@ void TestMistakeBook::readOnlyFile()
     setMode(data, 0755);
     setMode(book.path(), 0644);
     QCOMPARE(dataFiles(bank), before);
+#endif
 }
 
 void TestMistakeBook::lockedByAnotherProcess()

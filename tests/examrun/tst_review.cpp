@@ -7,7 +7,6 @@
 #include "leaderboarddialog.h"
 #include "mistakebook.h"
 #include "modal.h"
-#include "ordinaryuser.h"
 #include "practicedriver.h"
 #include "reviewdialog.h"
 #include "testbank.h"
@@ -19,7 +18,11 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#ifdef Q_OS_UNIX
+#include "ordinaryuser.h"
+
 #include <sys/stat.h>
+#endif
 
 using tktest::BankPeer;
 using tktest::BoxRecorder;
@@ -148,11 +151,13 @@ QStringList bookIds(const TestBank &bank, const QString &name = student)
     return ids;
 }
 
+#ifdef Q_OS_UNIX
 void setMode(const QString &path, mode_t mode)
 {
     if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
         qFatal("chmod %s failed", qPrintable(path));
 }
+#endif
 
 } // namespace
 
@@ -432,12 +437,17 @@ void TestReview::unusableBook()
     const QByteArray before = tktest::readFile(book.path());
 
     std::unique_ptr<BankPeer> peer;
+#ifdef Q_OS_UNIX
     std::unique_ptr<tktest::OrdinaryUser> user;
+#endif
     if (kind == "locked") {
         peer = std::make_unique<BankPeer>(book.path());
         const QString reply = peer->command(QStringLiteral("read SELECT * FROM mistakes"));
         QVERIFY2(reply.startsWith("ok 1 "), qPrintable(reply));
     } else if (kind == "readonly") {
+#ifndef Q_OS_UNIX
+        QSKIP("made with POSIX permissions and users");
+#else
         setMode(bank.programDir(), 0755);
         setMode(QFileInfo(bank.dbPath()).path(), 0777);
         setMode(bank.dbPath(), 0666);
@@ -445,6 +455,7 @@ void TestReview::unusableBook()
         user = std::make_unique<tktest::OrdinaryUser>();
         if (user->failed())
             QSKIP("running as root, which cannot take another user's identity here");
+#endif
     }
 
     BoxRecorder boxes;
