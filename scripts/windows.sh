@@ -46,11 +46,14 @@ if [ ! -f "$qt/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
     (cd "$cache/src" && [ -f qt6-base_6.4.2+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base=6.4.2+dfsg-10)
     (cd "$cache/src" && [ -d qtbase-everywhere-src-6.4.2 ] || tar xf qt6-base_6.4.2+dfsg.orig.tar.xz)
     rm -rf "$cache/build-qt"
+    # Qt keeps the toolchain's path for the programs built on it: a copy in
+    # the cache, so that the cache does not depend on where this clone is.
+    cp "$toolchain" "$cache/toolchain-mingw-w64.cmake"
     # Only what the programs and their tests use: Core, Gui, Widgets, Test,
     # the Windows and offscreen platforms; Qt's own copies of zlib, libpng,
     # libjpeg, pcre2, HarfBuzz, FreeType and double-conversion.
     cmake -G Ninja -S "$cache/src/qtbase-everywhere-src-6.4.2" -B "$cache/build-qt" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$cache/toolchain-mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_INSTALL_PREFIX="$qt" \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=ON \
@@ -84,9 +87,10 @@ mingw_dlls=("$(dirname "$($triple-g++-posix -print-libgcc-file-name)")" "/usr/$t
 # the build runs its tools and the tests.
 export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(for d in "${mingw_dlls[@]}"; do printf '%s;' "$(winepath -w "$d" 2>/dev/null)"; done)"
 
+# Qt's own toolchain file for programs built on it: the compiler's toolchain
+# above, Qt's folder, and the host's Qt tools.
 cmake -G Ninja -S . -B build-win -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$qt" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DTK_SQLITE_AMALGAMATION="$sqlite" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 cmake --build build-win --parallel "$jobs"
@@ -130,6 +134,43 @@ rm -f build-win/tiku-windows.zip
 echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h build-win/tiku-windows.zip | cut -f1)"
 
 if [ "$test_after" = 1 ]; then
-    # The test suites under Wine, on the offscreen platform.
-    QT_QPA_PLATFORM=offscreen ctest --test-dir build-win --output-on-failure -j"$jobs"
+    # The test suites under Wine, on the offscreen platform, on a Chinese
+    # Windows: the ANSI code page is 936 (Wine takes it from LC_ALL).
+    LC_ALL=zh_CN.UTF-8 QT_QPA_PLATFORM=offscreen \
+        ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 600
+
+    # An exchange file carried between Windows (code page 936) and Linux
+    # (GB18030), both ways, through each build's own import and export: the
+    # bytes stay the same, since every character of the sample and of the
+    # demo subject is in GBK, where both encodings agree.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --parallel "$jobs" --target mkbank exchangetool
+    w=$(mktemp -d)
+    trap 'rm -rf "$w"' EXIT
+    lin_bank() { build/bin/mkbank "$@" >/dev/null; }
+    lin() { build/tests/exchangetool "$@" >/dev/null; }
+    # The Windows programs get Windows paths (Z: is the root of this system).
+    win_bank() { LC_ALL=zh_CN.UTF-8 wine build-win/bin/mkbank.exe "${@:1:$#-1}" "$(winepath -w "${@: -1}")" >/dev/null; }
+    win() { LC_ALL=zh_CN.UTF-8 wine build-win/tests/exchangetool.exe "$1" "$(winepath -w "$2")" "$3" "$(winepath -w "$4")" >/dev/null; }
+
+    # A sample of GBK texts: Linux, then Windows, then Linux again.
+    lin_bank "$w/l1/data/tk.db"; lin_bank "$w/l2/data/tk.db"; win_bank "$w/w1/data/tk.db"
+    lin import "$w/l1" 样例 tests/integration/data/gbk-sample.txt
+    lin export "$w/l1" 样例 "$w/sample-linux.txt"
+    win import "$w/w1" 样例 "$w/sample-linux.txt"
+    win export "$w/w1" 样例 "$w/sample-windows.txt"
+    lin import "$w/l2" 样例 "$w/sample-windows.txt"
+    lin export "$w/l2" 样例 "$w/sample-linux-again.txt"
+    cmp "$w/sample-linux.txt" "$w/sample-windows.txt"
+    cmp "$w/sample-windows.txt" "$w/sample-linux-again.txt"
+    # The demo subject: Windows, then Linux, then Windows again.
+    win_bank --demo "$w/w2/data/tk.db"; lin_bank "$w/l3/data/tk.db"; win_bank "$w/w3/data/tk.db"
+    win export "$w/w2" 计算机基础 "$w/demo-windows.txt"
+    lin import "$w/l3" 计算机基础 "$w/demo-windows.txt"
+    lin export "$w/l3" 计算机基础 "$w/demo-linux.txt"
+    win import "$w/w3" 计算机基础 "$w/demo-linux.txt"
+    win export "$w/w3" 计算机基础 "$w/demo-windows-again.txt"
+    cmp "$w/demo-windows.txt" "$w/demo-linux.txt"
+    cmp "$w/demo-linux.txt" "$w/demo-windows-again.txt"
+    echo "Exchange files: the same bytes from Windows (code page 936) and Linux, both ways"
 fi
