@@ -45,6 +45,34 @@ if [ ! -f "$qt/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
     echo "Building Qt 6.4.2 for Windows once into $qt (about 45 minutes on 2 cores)"
     (cd "$cache/src" && [ -f qt6-base_6.4.2+dfsg.orig.tar.xz ] || apt-get source --download-only qt6-base=6.4.2+dfsg-10)
     (cd "$cache/src" && [ -d qtbase-everywhere-src-6.4.2 ] || tar xf qt6-base_6.4.2+dfsg.orig.tar.xz)
+    # Debian's source leaves out the tablet header of Qt's Windows platform;
+    # Wine's own (Debian's libwine-dev, LGPL) declares the same interface,
+    # with a few names of Wine's that a short wrapper defines.
+    wintab=$cache/src/qtbase-everywhere-src-6.4.2/src/3rdparty/wintab
+    if [ ! -f "$wintab/wintab.h" ]; then
+        rm -rf "$cache/src/libwine-dev" && mkdir -p "$cache/src/libwine-dev" "$wintab"
+        (cd "$cache/src/libwine-dev" && apt-get download -qq libwine-dev && dpkg -x libwine-dev_*.deb x)
+        cp "$cache/src/libwine-dev/x/usr/include/wine/wine/windows/wintab.h" "$wintab/wine-wintab.h"
+        cp "$cache/src/libwine-dev/x/usr/include/wine/wine/windows/pktdef.h" "$wintab/"
+        cat > "$wintab/wintab.h" <<'WINTAB'
+/* Wine's wintab.h with the Wine macros it uses and the calling-convention
+   name of the original header. */
+#ifndef WINELIB_NAME_AW
+# ifdef UNICODE
+#  define WINELIB_NAME_AW(func) func##W
+# else
+#  define WINELIB_NAME_AW(func) func##A
+# endif
+#endif
+#ifndef DECL_WINELIB_TYPE_AW
+# define DECL_WINELIB_TYPE_AW(type) typedef WINELIB_NAME_AW(type) type;
+#endif
+#include "wine-wintab.h"
+#ifndef API
+# define API WINAPI
+#endif
+WINTAB
+    fi
     rm -rf "$cache/build-qt"
     # Qt keeps the toolchain's path for the programs built on it: a copy in
     # the cache, so that the cache does not depend on where this clone is.

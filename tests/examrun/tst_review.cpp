@@ -495,7 +495,9 @@ void TestReview::unusableBook()
         d.releaseBank();
         QCOMPARE(bank.rows(QStringLiteral("SELECT * FROM list")).size(), 2);
     }
+#ifdef Q_OS_UNIX
     user.reset();
+#endif
     if (peer)
         peer->quit();
     // The book is as it was.
