@@ -17,7 +17,7 @@ case "${1:-build}" in
     bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
     # The Windows cross-build: MinGW-w64, the sources of Qt and SQLite, Wine.
     windows) packages+=(mingw-w64 libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick
-                        dpkg-dev tcl ninja-build xz-utils zip sqlite3) ;;
+                        dpkg-dev tcl ninja-build xz-utils zip sqlite3 locales) ;;
 esac
 
 missing=()
@@ -29,4 +29,10 @@ if ((${#missing[@]})); then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes the Windows locale and the code page of file names from the
+# locale of its environment: the Windows tests run in zh_CN.UTF-8.
+if [ "${1:-}" = windows ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
 fi

@@ -465,11 +465,17 @@ void TestBankCare::backupFailures()
 #ifdef Q_OS_UNIX
         if (geteuid() == 0)
             QSKIP("root writes into any folder");
+#else
+        QSKIP("a folder's write permission is POSIX only");
 #endif
         QDir().mkpath(program.backups());
         QFile::setPermissions(program.backups(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     } else if (folder == QLatin1String("a file")) {
         writeBytes(program.backups(), 0, "not a folder");
+    } else if (folder == QLatin1String("size limit")) {
+#ifndef Q_OS_UNIX
+        QSKIP("a file size limit (setrlimit) is POSIX only");
+#endif
     }
 
     tk::QuestionBank bank(program.path());
