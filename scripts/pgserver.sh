@@ -35,6 +35,8 @@ elif [[ ! -d $dir ]]; then
     [[ $action == stop ]] && exit 0 # nothing was ever started there
 fi
 dir=$(cd "$dir" 2>/dev/null && pwd || echo "$dir")
+# The server's user may not be allowed into the folder this runs from.
+cd /
 
 # The newest installed server's programs (Debian keeps each major version in
 # a folder of its own), or those on PATH elsewhere.
