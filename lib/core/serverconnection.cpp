@@ -245,10 +245,11 @@ ServerRows ServerConnection::exec(const QString &sql, const QStringList &values)
         formats[i] = bytes[i].contains('\0') ? 1 : 0;
     }
     PGconn *conn = handle();
-    // Between statements the server sends nothing, unless it ended the
-    // session: then its reason and the end of the stream are waiting. They
-    // are read first (the reason would be lost once a statement is written
-    // to the closed socket), and the statement is not sent.
+    // Between statements nothing is expected from the server, unless it
+    // ended the session: then its reason and the end of the stream are
+    // waiting. They are read first (the reason would be lost once a
+    // statement is written to the closed socket), and the statement is not
+    // sent. Anything else waiting (a notice) is read on the way.
     pollfd waiting{ PQsocket(conn), POLLIN, 0 };
     if (poll(&waiting, 1, 0) > 0 && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
         fail(nullptr);

@@ -109,6 +109,8 @@ private slots:
     void cleanupTestCase();
 
     void setupIsIdempotent();
+    void setupNeedsSuperuser_data();
+    void setupNeedsSuperuser();
     void tablesMatchTheEmbeddedBank();
     void rolesCannotLogIn();
     void studentReadsAndStoresResults();
@@ -196,6 +198,26 @@ void TestServerRoles::setupIsIdempotent()
                        &errors),
              1);
     QVERIFY2(errors.contains(QStringLiteral("database \"tk_no_such_db\" does not exist")), qPrintable(errors));
+}
+
+void TestServerRoles::setupNeedsSuperuser_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::newRow("teacher") << teacher1;
+    QTest::newRow("student") << student;
+}
+
+void TestServerRoles::setupNeedsSuperuser()
+{
+    // A member of either role cannot run the setup to change the rights: it
+    // fails with the server's message and leaves every right as it was.
+    QFETCH(QString, login);
+    QString errors;
+    QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(login), QStringLiteral("--setup") }, &errors), 1);
+    QVERIFY2(errors.startsWith(QStringLiteral("mkbank: permission denied")), qPrintable(errors));
+    ServerConnection pupil(bankTarget(student));
+    QCOMPARE(countOf(pupil, subject), 3);
+    QVERIFY_THROWS_EXCEPTION(ServerError, pupil.exec(QStringLiteral("DELETE FROM ") + tk::server::table(subject)));
 }
 
 void TestServerRoles::tablesMatchTheEmbeddedBank()
