@@ -68,11 +68,15 @@ stop() {
         as_owner "$bindir/pg_ctl" -D "$folder/data" -m immediate -w stop >/dev/null 2>&1 || true
     fi
     if [[ -f $folder/data/postmaster.pid ]]; then
-        # pg_ctl could not stop it: stop that one process by its PID.
+        # pg_ctl could not stop it: stop that one process by its PID, if the
+        # PID is still this folder's server and not a process that got the
+        # number of a server gone long ago.
         local pid
         pid=$(head -1 "$folder/data/postmaster.pid")
-        [[ $pid =~ ^[0-9]+$ ]] && kill -QUIT "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        if [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$folder/data"; then
+            kill -QUIT "$pid" 2>/dev/null || true
+            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        fi
     fi
     [[ -L $dir/server ]] && rm -rf "$folder"
     rm -rf "$dir/server" "$dir/pg_service.conf" "$dir/pgpass"
