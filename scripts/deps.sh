@@ -7,10 +7,12 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
     libicu-dev libsqlite3-dev
+    libpq-dev
     fonts-wqy-microhei qt6-translations-l10n librsvg2-bin
 )
 case "${1:-build}" in
-    test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev desktop-file-utils appstream xvfb xdotool openbox) ;;
+    test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev desktop-file-utils appstream xvfb xdotool openbox
+                     postgresql) ;;  # the throw-away server of the class server's tests
     package) packages+=(dpkg-dev lintian desktop-file-utils appstream debootstrap) ;;
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;

@@ -7,6 +7,15 @@ scripts/deps.sh test
 
 jobs=$(nproc)
 
+# The tests of the class server start a throw-away PostgreSQL server in each
+# build folder and stop it when they end; should ctest itself be interrupted,
+# the server is stopped here.
+stop_test_servers() {
+    for b in build build-asan; do scripts/pgserver.sh stop "$b/pgserver" || true; done
+}
+trap stop_test_servers EXIT
+trap 'exit 130' INT TERM
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -11,10 +11,25 @@
 // as the programs do when they find it damaged: the newest backup in
 // data/backup/ that passes the check, or BACKUP. The bank that was there is
 // kept aside, never deleted. Refused while a program has the bank open.
+//
+//   mkbank --server SERVICE --setup [--demo]
+//
+// --server works on the class server instead of a file: SERVICE is a libpq
+// service name or connection string (the password, if one is needed, comes
+// from libpq's password file). --setup makes, or brings up to date, the
+// bank's schema, tables and the two roles tk_teacher and tk_student; it can be
+// run again at any time and needs a superuser. With --demo the demo subject
+// is added when it is not there yet.
 
 #include "bankbackups.h"
 #include "connection.h"
 #include "runnote.h"
+#ifdef TK_WITH_SERVER
+#include "serverconnection.h"
+#include "serverschema.h"
+#include "statements.h"
+#include "textrules.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +61,11 @@ QStringList statementsOf(const QString &resource)
 int usage()
 {
     QTextStream(stderr) << "usage: mkbank [--demo] [--keep] PATH\n"
-                           "       mkbank --restore [--from BACKUP] PATH\n";
+                           "       mkbank --restore [--from BACKUP] PATH\n"
+#ifdef TK_WITH_SERVER
+                           "       mkbank --server SERVICE --setup [--demo]\n"
+#endif
+                           ;
     return 2;
 }
 
@@ -100,6 +119,101 @@ int restore(const QString &path, const QString &from)
     }
 }
 
+#ifdef TK_WITH_SERVER
+// The demo subject's rows, read from demo.sql through an in-memory bank, so
+// that the server gets exactly what an embedded bank gets.
+struct DemoSubject
+{
+    QString name;
+    QList<QStringList> rows;
+};
+
+QList<DemoSubject> demoSubjects()
+{
+    tk::Connection mem;
+    mem.setDatabase(QStringLiteral(":memory:"));
+    mem.open();
+    tk::Query q(mem);
+    for (const QString &s : statementsOf(QStringLiteral(":/seed/schema.sql"))
+                 + statementsOf(QStringLiteral(":/seed/demo.sql")))
+        q.execSQL(s);
+    QStringList names;
+    q.open(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"
+                          " AND name NOT IN ('base', 'list') ORDER BY rowid"));
+    while (q.next())
+        names << q.text(0);
+    QList<DemoSubject> out;
+    for (const QString &name : names) {
+        DemoSubject subject{ name, {} };
+        q.open(QStringLiteral("SELECT 标识, 题目, 标准答案, A, B, C, D FROM ") + tk::quoted(name)
+               + QStringLiteral(" ORDER BY rowid"));
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < 7; ++c)
+                row << q.text(c);
+            subject.rows << row;
+        }
+        out << subject;
+    }
+    return out;
+}
+
+int serverMain(const QStringList &args)
+{
+    QString target;
+    bool setup = false;
+    bool demo = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--server") && i + 1 < args.size() && target.isEmpty())
+            target = args.at(++i);
+        else if (arg == QLatin1String("--setup"))
+            setup = true;
+        else if (arg == QLatin1String("--demo"))
+            demo = true;
+        else
+            return usage();
+    }
+    if (target.isEmpty() || !setup)
+        return usage();
+    try {
+        tk::ServerConnection con(target);
+        tk::server::setup(con);
+        if (demo) {
+            for (const DemoSubject &subject : demoSubjects()) {
+                const bool there = con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables"
+                                                           " WHERE schemaname = $1 AND tablename = $2"),
+                                            { tk::server::schema, subject.name })
+                                           .rowCount()
+                        > 0;
+                if (there)
+                    continue;
+                const QString insert = QStringLiteral("INSERT INTO ") + tk::server::table(subject.name)
+                        + QStringLiteral(" (") + tk::quotedName(tk::sql::col::id) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::text) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::answer) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::a) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::b) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::c) + QLatin1Char(',')
+                        + tk::quotedName(tk::sql::col::d)
+                        + QStringLiteral(") VALUES ($1, $2, $3, $4, $5, $6, $7)");
+                const QStringList create = tk::server::createSubjectStatements(subject.name);
+                con.transaction([&] {
+                    for (const QString &s : create)
+                        con.exec(s);
+                    for (const QStringList &row : subject.rows)
+                        con.exec(insert, row);
+                });
+            }
+        }
+    } catch (const tk::Error &e) {
+        QTextStream(stderr) << "mkbank: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -111,6 +225,10 @@ int main(int argc, char **argv)
     QString from;
     QString path;
     const QStringList args = app.arguments().mid(1);
+#ifdef TK_WITH_SERVER
+    if (args.contains(QLatin1String("--server")))
+        return serverMain(args);
+#endif
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--demo"))

@@ -1,0 +1,45 @@
+#pragma once
+
+// The throw-away PostgreSQL server of the tests (scripts/pgserver.sh, started
+// by CTest before the tests that need it): the service "tktest" reaches it
+// on its Unix socket as the superuser tk_admin, with peer authentication;
+// "tktest_tcp" on 127.0.0.1 with the password in the password file. Each test
+// program works in a database of its own, made afresh at its start.
+
+#include "serverconnection.h"
+
+#include <QString>
+#include <QTest>
+
+namespace tktest {
+
+// The connection string for a database of the test server, as a login user.
+inline QString serverTarget(const QString &database, const QString &user = QStringLiteral("tk_admin"))
+{
+    return QStringLiteral("service=tktest dbname=%1 user=%2").arg(database, user);
+}
+
+// Is the test server's service file there (CTest's fixture started it)?
+inline bool serverConfigured()
+{
+    return !qEnvironmentVariableIsEmpty("PGSERVICEFILE");
+}
+
+// Drops the database if it is there (closing every session on it) and makes
+// it again, empty.
+inline void recreateDatabase(const QString &database)
+{
+    tk::ServerConnection admin(serverTarget(QStringLiteral("postgres")));
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + tk::quotedName(database)
+               + QStringLiteral(" WITH (FORCE)"));
+    admin.exec(QStringLiteral("CREATE DATABASE ") + tk::quotedName(database));
+}
+
+inline void dropDatabase(const QString &database)
+{
+    tk::ServerConnection admin(serverTarget(QStringLiteral("postgres")));
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + tk::quotedName(database)
+               + QStringLiteral(" WITH (FORCE)"));
+}
+
+} // namespace tktest
