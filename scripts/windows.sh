@@ -164,7 +164,8 @@ echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h
 if [ "$test_after" = 1 ]; then
     # The test suites under Wine, on the offscreen platform, on a Chinese
     # Windows: the ANSI code page is 936 (Wine takes it from LC_ALL).
-    LC_ALL=zh_CN.UTF-8 QT_QPA_PLATFORM=offscreen \
+    # (Wine hands QT_* variables to Windows programs only with a WINE prefix.)
+    LC_ALL=zh_CN.UTF-8 WINEQT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 600
 
     # An exchange file carried between Windows (code page 936) and Linux

@@ -246,6 +246,9 @@ void TestSizeSetting::symbolicLink()
 {
     // As an installed copy has it: the program folder's config.ini leads to
     // a file in a folder of its own.
+#ifdef Q_OS_WIN
+    QSKIP("the links are the Linux package's layout; Windows keeps config.ini beside the programs");
+#endif
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     QTemporaryDir dir;
@@ -283,8 +286,23 @@ void TestSizeSetting::replacedAsAWhole()
     QVERIFY(reader.open(QIODevice::ReadOnly));
     QCOMPARE(reader.read(8), old.first(8));
 
+#ifdef Q_OS_WIN
+    // Windows replaces no file another program holds open: the write is
+    // refused with the system's reason, and the file stays whole.
+    try {
+        tk::SizeSetting(dir.path()).write(QStringLiteral("15"));
+        QFAIL("the file was replaced while a reader held it");
+    } catch (const tk::Error &e) {
+        QVERIFY2(!e.message().isEmpty(), "the user is told why");
+    }
+    QCOMPARE(reader.readAll(), old.sliced(8));
+    reader.close();
+    QCOMPARE(readFile(iniIn(dir)), old);
+    tk::SizeSetting(dir.path()).write(QStringLiteral("15"));
+#else
     tk::SizeSetting(dir.path()).write(QStringLiteral("15"));
     QCOMPARE(reader.readAll(), old.sliced(8));
+#endif
     QByteArray now = old;
     now.replace("num=12", "num=15");
     QCOMPARE(readFile(iniIn(dir)), now);
