@@ -95,6 +95,11 @@ WINTAB
     cmake --install "$cache/build-qt"
 fi
 
+# Qt's Chinese texts (file dialogs, standard buttons) from Debian's package,
+# where the cross-built Qt looks for them: the tests use them from there.
+mkdir -p "$qt/translations"
+cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$qt/translations/"
+
 # ------------------------------------------------------------------- SQLite
 sqlite=$cache/sqlite-3.40.1
 if [ ! -f "$sqlite/sqlite3.c" ]; then
@@ -162,11 +167,29 @@ rm -f build-win/tiku-windows.zip
 echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h build-win/tiku-windows.zip | cut -f1)"
 
 if [ "$test_after" = 1 ]; then
-    # The test suites under Wine, on the offscreen platform, on a Chinese
-    # Windows: the ANSI code page is 936 (Wine takes it from LC_ALL).
-    # (Wine hands QT_* variables to Windows programs only with a WINE prefix.)
+    # The test suites under Wine on a Chinese Windows: the ANSI code page is
+    # 936 (Wine takes it from LC_ALL). They run on Qt's Windows platform, the
+    # one the programs ship with, drawing into a virtual display; Qt's
+    # offscreen platform on Windows has no font database of its own, so text
+    # measured there is not text as users see it. The exchange window's suite
+    # runs offscreen: on the Windows platform the file dialogs are the
+    # system's own, which a test cannot fill in. (Wine hands QT_* variables
+    # to Windows programs only with a WINE prefix.)
+    display=:$((90 + RANDOM % 9))
+    Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    DISPLAY=$display openbox >/dev/null 2>&1 &
+    wm=$!
+    trap 'kill $wm $xvfb 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
+    sleep 1
+    status=0
+    DISPLAY=$display LC_ALL=zh_CN.UTF-8 \
+        ctest --test-dir build-win --output-on-failure -j"$jobs" -E '^tst_exchange_window$' || status=1
     LC_ALL=zh_CN.UTF-8 WINEQT_QPA_PLATFORM=offscreen \
-        ctest --test-dir build-win --output-on-failure -j"$jobs" --timeout 600
+        ctest --test-dir build-win --output-on-failure -R '^tst_exchange_window$' || status=1
+    kill $wm $xvfb 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    [ "$status" = 0 ]
 
     # An exchange file carried between Windows (code page 936) and Linux
     # (GB18030), both ways, through each build's own import and export: the
@@ -175,7 +198,7 @@ if [ "$test_after" = 1 ]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build --parallel "$jobs" --target mkbank exchangetool
     w=$(mktemp -d)
-    trap 'rm -rf "$w"' EXIT
+    trap 'rm -rf "$w"; wineserver -k 2>/dev/null || true' EXIT
     lin_bank() { build/bin/mkbank "$@" >/dev/null; }
     lin() { build/tests/exchangetool "$@" >/dev/null; }
     # The Windows programs get Windows paths (Z: is the root of this system).

@@ -1,5 +1,6 @@
 #include "bankbackups.h"
 
+#include "connection.h"
 #include "errors.h"
 #include "filesync.h"
 #include "runnote.h"
@@ -40,7 +41,7 @@ QString engineText(sqlite3 *db, int code)
 std::optional<QString> copyDatabase(sqlite3 *source, const QString &path)
 {
     sqlite3 *dest = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &dest,
+    int rc = sqlite3_open_v2(tk::engineFileName(path).constData(), &dest,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineText(dest, rc);
@@ -80,7 +81,7 @@ std::optional<QString> copyDatabase(sqlite3 *source, const QString &path)
 std::optional<QString> copyDatabaseFile(const QString &from, const QString &to)
 {
     sqlite3 *source = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &source,
+    const int rc = sqlite3_open_v2(tk::engineFileName(from).constData(), &source,
                                    SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = engineText(source, rc);

@@ -1,5 +1,7 @@
 #include "bankcheck.h"
 
+#include "connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,7 +123,7 @@ public:
     OwnConnection(const QString &path, int flags)
     {
         // Used by one thread only: no locking inside the engine.
-        m_rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX,
+        m_rc = sqlite3_open_v2(tk::engineFileName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX,
                                nullptr);
     }
     ~OwnConnection() { sqlite3_close_v2(m_db); }

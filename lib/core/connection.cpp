@@ -12,6 +12,11 @@
 
 namespace tk {
 
+QByteArray engineFileName(const QString &path)
+{
+    return path.toUtf8();
+}
+
 namespace {
 
 // The settings every opening applies, in this order.
@@ -96,7 +101,7 @@ void Connection::open()
     // (long work included, see longrun.h), and the bank tool, the benchmarks,
     // the fuzz targets and the tests start no thread at all. A connection
     // shared between threads would need this flag removed.
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &db,
+    const int rc = sqlite3_open_v2(engineFileName(m_path).constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     if (rc != SQLITE_OK) {

@@ -18,6 +18,11 @@ namespace tk {
 
 class Query;
 
+// A file's name as the engine takes it: in UTF-8 on every system (on Windows
+// the engine turns it into the system's wide characters; QFile::encodeName
+// would give the ANSI code page there, which cannot name every file).
+QByteArray engineFileName(const QString &path);
+
 // One connection to a question bank file, on the SQLite C API. Internal to
 // the core: the programs reach the bank through QuestionBank; the bank tool,
 // the second-process helper of the tests and the tests of the connection

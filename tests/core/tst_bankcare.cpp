@@ -8,6 +8,7 @@
 #include "bankcheck.h"
 #include "bankcontent.h"
 #include "bankstartup.h"
+#include "connection.h"
 #include "errors.h"
 #include "questionbank.h"
 #include "runnote.h"
@@ -108,7 +109,7 @@ struct Handle
     sqlite3 *db = nullptr;
     explicit Handle(const QString &path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        if (sqlite3_open_v2(tk::engineFileName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
             != SQLITE_OK)
             qFatal("cannot open %s", qPrintable(path));
     }

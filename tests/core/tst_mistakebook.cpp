@@ -4,6 +4,7 @@
 // cannot be used (no folder, junk, someone else's database, a newer book,
 // read-only, locked by another process).
 
+#include "connection.h"
 #include "errors.h"
 #include "mistakebook.h"
 #include "practicesession.h"
@@ -224,7 +225,7 @@ void TestMistakeBook::newFile()
     QVERIFY(QFileInfo::exists(book.path()));
     QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open_v2(QFile::encodeName(book.path()).constData(), &db, SQLITE_OPEN_READONLY,
+    QCOMPARE(sqlite3_open_v2(tk::engineFileName(book.path()).constData(), &db, SQLITE_OPEN_READONLY,
                              nullptr),
              SQLITE_OK);
     sqlite3_stmt *stmt = nullptr;
@@ -417,7 +418,7 @@ void TestMistakeBook::unusableFile()
         tktest::writeFile(book.path(), QByteArray(3000, 'x') + QByteArray("SQLite format 3") + QByteArray(200, '\0'));
     } else if (kind == "foreign" || kind == "newer") {
         sqlite3 *db = nullptr;
-        sqlite3_open(QFile::encodeName(book.path()).constData(), &db);
+        sqlite3_open(tk::engineFileName(book.path()).constData(), &db);
         sqlite3_exec(db, kind == "foreign" ? "CREATE TABLE notes (x)" : "PRAGMA user_version = 2",
                      nullptr, nullptr, nullptr);
         sqlite3_close(db);

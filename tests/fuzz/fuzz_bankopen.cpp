@@ -17,6 +17,7 @@
 // damaged ones; every build replays them as fuzz_bankopen_replay.
 
 #include "bankcheck.h"
+#include "connection.h"
 #include "errors.h"
 #include "questionbank.h"
 
@@ -63,7 +64,7 @@ struct Place
         bank = QDir(programDir).filePath(QStringLiteral("data/tk.db"));
         soundBank = QDir(programDir).filePath(QStringLiteral("sound.db"));
         sqlite3 *db = nullptr;
-        if (sqlite3_open(QFile::encodeName(soundBank).constData(), &db) != SQLITE_OK
+        if (sqlite3_open(tk::engineFileName(soundBank).constData(), &db) != SQLITE_OK
             || sqlite3_exec(db,
                             "PRAGMA page_size = 512;"
                             "CREATE TABLE base (标识 INTEGER, 题目 TEXT, 标准答案 TEXT, A TEXT, B TEXT, C TEXT, D TEXT);"

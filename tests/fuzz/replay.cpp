@@ -15,8 +15,11 @@ int main(int argc, char **argv)
         const QDir dir(QString::fromLocal8Bit(argv[i]));
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name)) {
             QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
+            if (!f.open(QIODevice::ReadOnly)) {
+                QTextStream(stderr) << "cannot read " << f.fileName() << ": " << f.errorString()
+                                    << '\n';
                 return 2;
+            }
             const QByteArray bytes = f.readAll();
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                    static_cast<size_t>(bytes.size()));

@@ -1,5 +1,7 @@
 #include "bankcontent.h"
 
+#include "connection.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -86,7 +88,7 @@ void BankContent::writeTo(const QString &path) const
     if (QFileInfo::exists(path))
         qFatal("bank content: %s exists already", qPrintable(path));
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+    if (sqlite3_open_v2(tk::engineFileName(path).constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK)
         qFatal("bank content: cannot make %s", qPrintable(path));
@@ -107,7 +109,7 @@ bool BankContent::readFrom(const QString &path, QString *error)
     subjects.clear();
     results.clear();
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+    if (sqlite3_open_v2(tk::engineFileName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
         != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -196,7 +198,7 @@ QStringList missingFrom(const BankContent &before, const BankContent &after,
 QString integrityOf(const QString &path)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+    if (sqlite3_open_v2(tk::engineFileName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
         != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_close_v2(db);

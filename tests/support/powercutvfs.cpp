@@ -1,5 +1,7 @@
 #include "powercutvfs.h"
 
+#include "connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -260,7 +262,7 @@ std::optional<QByteArray> PowerCutVfs::readDisk(const QString &path)
 void PowerCutVfs::watch(const QString &databasePath)
 {
     QByteArray full(m_base->mxPathname + 1, '\0');
-    if (m_base->xFullPathname(m_base, QFile::encodeName(databasePath).constData(), int(full.size()),
+    if (m_base->xFullPathname(m_base, tk::engineFileName(databasePath).constData(), int(full.size()),
                               full.data())
         != SQLITE_OK)
         qFatal("PowerCutVfs: no full path for %s", qPrintable(databasePath));
