@@ -197,7 +197,7 @@ if [ "$test_after" = 1 ]; then
     # demo subject is in GBK, where both encodings agree.
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build --parallel "$jobs" --target mkbank exchangetool
-    w=$(mktemp -d)
+    w=$(mktemp -d "${TMPDIR:-/tmp}/题库 交换.XXXXXX")   # a Chinese name with a blank
     trap 'rm -rf "$w"; wineserver -k 2>/dev/null || true' EXIT
     lin_bank() { build/bin/mkbank "$@" >/dev/null; }
     lin() { build/tests/exchangetool "$@" >/dev/null; }
