@@ -23,8 +23,6 @@
 #include <sqlite3.h>
 #ifdef Q_OS_UNIX
 #include "ordinaryuser.h"
-
-#include <sys/stat.h>
 #endif
 
 using tktest::BankPeer;
@@ -85,14 +83,6 @@ QMap<QString, QByteArray> dataFiles(const TestBank &bank)
         out.insert(name, tktest::readFile(data.filePath(name)));
     return out;
 }
-
-#ifdef Q_OS_UNIX
-void setMode(const QString &path, mode_t mode)
-{
-    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        qFatal("chmod %s failed", qPrintable(path));
-}
-#endif
 
 } // namespace
 
@@ -219,7 +209,7 @@ void TestMistakeBook::newFile()
     // Made with the bank's permissions: on a shared computer every user who
     // may write the bank may write the book.
 #ifdef Q_OS_UNIX
-    setMode(bank.dbPath(), 0666);
+    tktest::setMode(bank.dbPath(), 0666);
 #endif
     book.record(subject, student, { outcome(1, true) });
     QVERIFY(QFileInfo::exists(book.path()));
@@ -453,9 +443,9 @@ void TestMistakeBook::readOnlyFile()
     tk::MistakeBook book(bank.programDir());
     book.record(subject, student, { outcome(1, true), outcome(2, true) });
     const QString data = QFileInfo(book.path()).path();
-    setMode(bank.programDir(), 0755);
-    setMode(data, 0555);
-    setMode(book.path(), 0444);
+    tktest::setMode(bank.programDir(), 0755);
+    tktest::setMode(data, 0555);
+    tktest::setMode(book.path(), 0444);
     const auto before = dataFiles(bank);
     {
         tktest::OrdinaryUser user;
@@ -471,8 +461,8 @@ void TestMistakeBook::readOnlyFile()
         }
         QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
     }
-    setMode(data, 0755);
-    setMode(book.path(), 0644);
+    tktest::setMode(data, 0755);
+    tktest::setMode(book.path(), 0644);
     QCOMPARE(dataFiles(bank), before);
 #endif
 }

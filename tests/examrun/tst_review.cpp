@@ -20,8 +20,6 @@
 
 #ifdef Q_OS_UNIX
 #include "ordinaryuser.h"
-
-#include <sys/stat.h>
 #endif
 
 using tktest::BankPeer;
@@ -150,14 +148,6 @@ QStringList bookIds(const TestBank &bank, const QString &name = student)
         ids << e.question.id + QLatin1Char(':') + QString::number(e.run);
     return ids;
 }
-
-#ifdef Q_OS_UNIX
-void setMode(const QString &path, mode_t mode)
-{
-    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        qFatal("chmod %s failed", qPrintable(path));
-}
-#endif
 
 } // namespace
 
@@ -448,10 +438,10 @@ void TestReview::unusableBook()
 #ifndef Q_OS_UNIX
         QSKIP("made with POSIX permissions and users");
 #else
-        setMode(bank.programDir(), 0755);
-        setMode(QFileInfo(bank.dbPath()).path(), 0777);
-        setMode(bank.dbPath(), 0666);
-        setMode(book.path(), 0444);
+        tktest::setMode(bank.programDir(), 0755);
+        tktest::setMode(QFileInfo(bank.dbPath()).path(), 0777);
+        tktest::setMode(bank.dbPath(), 0666);
+        tktest::setMode(book.path(), 0444);
         user = std::make_unique<tktest::OrdinaryUser>();
         if (user->failed())
             QSKIP("running as root, which cannot take another user's identity here");

@@ -7,6 +7,7 @@
 #include "exchange.h"
 #include "exercisesizedialog.h"
 #include "modal.h"
+#include "ordinaryuser.h"
 #include "practicedriver.h"
 #include "questionbank.h"
 #include "statements.h"
@@ -22,7 +23,6 @@
 #include <QTest>
 
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using tktest::BoxRecorder;
@@ -39,40 +39,6 @@ namespace {
 
 const QString subject = QStringLiteral("数学");
 const QList<Row> stock = { { "1", "一", "A", "a", "b", "c", "d" }, { "2", "二", "B", "a", "b", "c", "d" } };
-
-// Runs the rest of a test as an ordinary user. File permissions do not bind
-// the super-user, so a test running as root takes the identity of "nobody"
-// for as long as this object lives; otherwise nothing changes.
-class OrdinaryUser
-{
-public:
-    OrdinaryUser()
-    {
-        if (::geteuid() != 0)
-            return;
-        m_dropped = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-        m_failed = !m_dropped;
-    }
-    ~OrdinaryUser()
-    {
-        if (m_dropped) {
-            if (::seteuid(0) != 0 || ::setegid(0) != 0)
-                qFatal("cannot return to the original user");
-        }
-    }
-    // True when root could not give up its rights: the case cannot be made.
-    bool failed() const { return m_failed; }
-
-private:
-    bool m_dropped = false;
-    bool m_failed = false;
-};
-
-void setMode(const QString &path, mode_t mode)
-{
-    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-        qFatal("chmod %s failed", qPrintable(path));
-}
 
 long peakMemoryKb()
 {
@@ -159,15 +125,15 @@ void TestBadFiles::readOnlyBank()
     writeFile(file, tk::exchange::encode({ QStringLiteral("标识|题目|标准答案|A|B|C|D"), "3|q|A|a|b|c|d",
                                             "4|q|A|a|b|c|d" }));
     const QString before = bank.dump();
-    setMode(bank.programDir(), 0755);
-    setMode(dir.path(), 0755);
-    setMode(file, 0644);
-    setMode(QFileInfo(bank.dbPath()).path(), 0555);
-    setMode(bank.dbPath(), 0444);
+    tktest::setMode(bank.programDir(), 0755);
+    tktest::setMode(dir.path(), 0755);
+    tktest::setMode(file, 0644);
+    tktest::setMode(QFileInfo(bank.dbPath()).path(), 0555);
+    tktest::setMode(bank.dbPath(), 0444);
     const QString readOnly = QStringLiteral("attempt to write a readonly database.");
     BoxRecorder boxes;
     {
-        OrdinaryUser user;
+        tktest::OrdinaryUser user;
         if (user.failed())
             QSKIP("running as root, which cannot take another user's identity here: "
                   "a read-only file does not bind root");
@@ -207,8 +173,8 @@ void TestBadFiles::readOnlyBank()
         }
         QCOMPARE(boxes.texts(), QStringList());
     }
-    setMode(QFileInfo(bank.dbPath()).path(), 0755);
-    setMode(bank.dbPath(), 0644);
+    tktest::setMode(QFileInfo(bank.dbPath()).path(), 0755);
+    tktest::setMode(bank.dbPath(), 0644);
     QCOMPARE(bank.dump(), before);
 }
 
@@ -218,13 +184,13 @@ void TestBadFiles::readOnlyProgramFolder()
     bank.addSubject(subject, stock);
     const QString ini = QDir(bank.programDir()).filePath(QStringLiteral("config.ini"));
     const QString unable = QStringLiteral("Unable to write to %1.").arg(QDir::toNativeSeparators(ini));
-    setMode(QFileInfo(bank.dbPath()).path(), 0777);
-    setMode(bank.dbPath(), 0666);
-    setMode(bank.programDir(), 0555);
+    tktest::setMode(QFileInfo(bank.dbPath()).path(), 0777);
+    tktest::setMode(bank.dbPath(), 0666);
+    tktest::setMode(bank.programDir(), 0555);
     const QString before = bank.dump();
     BoxRecorder boxes;
     {
-        OrdinaryUser user;
+        tktest::OrdinaryUser user;
         if (user.failed())
             QSKIP("running as root, which cannot take another user's identity here: "
                   "a read-only folder does not bind root");
@@ -257,7 +223,7 @@ void TestBadFiles::readOnlyProgramFolder()
         c.start();
         QCOMPARE(c.session().deck().size(), 1);
     }
-    setMode(bank.programDir(), 0755);
+    tktest::setMode(bank.programDir(), 0755);
     QVERIFY(!QFile::exists(ini));
     QCOMPARE(QDir(bank.programDir()).entryList(QDir::Files), QStringList());
     QCOMPARE(bank.dump(), before);

@@ -1,14 +1,26 @@
 #pragma once
 
-// Runs the rest of a scope as an ordinary user. File permissions do not bind
-// the super-user, so a test running as root takes the identity of "nobody"
-// for as long as this object lives; otherwise nothing changes.
+// POSIX file permissions and users for the cases made with them.
 
+#include <QFile>
+#include <QString>
 #include <QtGlobal>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tktest {
+
+// Sets a file's or folder's permission bits; a failure ends the test run.
+inline void setMode(const QString &path, mode_t mode)
+{
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        qFatal("chmod %s failed", qPrintable(path));
+}
+
+// Runs the rest of a scope as an ordinary user. File permissions do not bind
+// the super-user, so a test running as root takes the identity of "nobody"
+// for as long as this object lives; otherwise nothing changes.
 
 class OrdinaryUser
 {
