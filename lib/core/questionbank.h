@@ -2,6 +2,7 @@
 
 #include "bankbackups.h"
 #include "bankcheck.h"
+#include "bankstore.h"
 #include "draw.h"
 #include "exchange.h"
 #include "question.h"
@@ -24,11 +25,13 @@ class Query;
 // class; it never shows anything: every failure throws tk::Error with the
 // engine's own message ("no such table: x", "database is locked", ...).
 //
-// The bank keeps one connection for its whole life. Opening applies the
-// settings in a fixed order (page cache, exclusive locking, no syncing,
-// rollback journal, foreign keys) and no busy timeout, so a lock held by the
-// other program fails a statement at once. A bank whose opening failed stays
-// closed; every operation tries to open it again first.
+// The data lies in a store (tk::BankStore) chosen when the bank is made: by
+// default the embedded file (tk::SqliteStore), which keeps one connection for
+// its whole life. Opening applies the settings in a fixed order (page cache,
+// exclusive locking, no syncing, rollback journal, foreign keys) and no busy
+// timeout, so a lock held by the other program fails a statement at once. A
+// bank whose opening failed stays closed; every operation tries to open it
+// again first.
 //
 // Each operation runs its statements one at a time and commits each on its
 // own, except where a transaction is named.
@@ -38,6 +41,9 @@ public:
     // The bank of the program in programDir: programDir/data/tk.db. Nothing
     // is opened yet.
     explicit QuestionBank(const QString &programDir);
+    // The bank of the program in programDir with its data in store (the
+    // folder is still where the programs keep their other files).
+    QuestionBank(const QString &programDir, std::unique_ptr<BankStore> store);
     ~QuestionBank();
     QuestionBank(const QuestionBank &) = delete;
     QuestionBank &operator=(const QuestionBank &) = delete;
@@ -121,11 +127,7 @@ public:
 
     // A row's identifier as the walk below gives it: the number when the
     // engine holds a whole number (no text made), its text otherwise.
-    struct RowId
-    {
-        std::optional<qint64> number;
-        QString text; // only when number is empty
-    };
+    using RowId = BankRowId;
     // Every row of the subject, in the order the engine returns them. For a
     // row whose identifier wanted() accepts, visit() gets the row's six texts
     // (question, stored letter, A, B, C, D) as one key: each text's UTF-8
@@ -191,12 +193,7 @@ private:
     std::function<void(const QString &)> m_reportBackupFailure;
 
     QString m_programDir;
-    std::unique_ptr<Connection> m_connection;
-    // The import's insert, kept compiled from line to line (it must go before
-    // the connection it runs on), and its text for the last subject.
-    std::unique_ptr<Query> m_insert;
-    QString m_insertSubject;
-    QString m_insertSql;
+    std::unique_ptr<BankStore> m_store;
 };
 
 } // namespace tk
