@@ -110,6 +110,14 @@ bool ServerRows::isNull(int row, int column) const
     return PQgetisnull(m_result.get(), row, column);
 }
 
+QByteArrayView ServerRows::utf8(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return {};
+    PGresult *r = m_result.get();
+    return QByteArrayView(PQgetvalue(r, row, column), PQgetlength(r, row, column));
+}
+
 qint64 ServerRows::affectedRows() const
 {
     return m_result ? QByteArray(PQcmdTuples(m_result.get())).toLongLong() : 0;

@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -55,6 +56,9 @@ public:
     QString text(int row, int column) const;
     QString text(int row, const QString &name) const { return text(row, column(name)); }
     bool isNull(int row, int column) const;
+    // The value's UTF-8 bytes as the server sent them, valid while these
+    // rows live; empty for NULL or a row or column out of range.
+    QByteArrayView utf8(int row, int column) const;
     // The number of rows a statement changed (INSERT, UPDATE, DELETE ...).
     qint64 affectedRows() const;
 
