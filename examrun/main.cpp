@@ -1,5 +1,6 @@
 // examrun: the practice client.
 
+#include "bankconfig.h"
 #include "bankstart.h"
 #include "dialogs.h"
 #include "qttranslations.h"
@@ -9,18 +10,35 @@
 #include <QApplication>
 #include <QDate>
 
+#include <memory>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     tk::installQtTranslations(); // Qt's own dialogs in Chinese
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--答题端"));
 
-    // data/tk.db beside the executable. A damaged bank is never used: the
-    // newest good backup is offered, and refusing ends the program.
-    tk::QuestionBank bank(QCoreApplication::applicationDirPath());
-    if (!tk::offerRestoreAtStart(bank.databasePath()))
+    // data/tk.db beside the executable, or the class server config.ini
+    // names (whose care is the server's: no backup, check or run note here).
+    // A refused config.ini is shown and ends the program.
+    std::unique_ptr<tk::QuestionBank> bankOwner;
+    bool onServer = false;
+    if (!tk::guarded(nullptr, [&] {
+            const QString dir = QCoreApplication::applicationDirPath();
+            onServer = tk::bankconfig::serverTarget(dir).has_value();
+            bankOwner = tk::programBank(dir);
+        }))
         return 1;
-    const tk::BankRun run(bank, QStringLiteral("examrun"));
+    tk::QuestionBank &bank = *bankOwner;
+    std::optional<tk::BankRun> run;
+    if (!onServer) {
+        // A damaged bank is never used: the newest good backup is offered,
+        // and refusing ends the program.
+        if (!tk::offerRestoreAtStart(bank.databasePath()))
+            return 1;
+        run.emplace(bank, QStringLiteral("examrun"));
+    }
 
     // A bank that cannot be opened is reported and start-up goes on: every
     // later operation tries again.
@@ -28,7 +46,8 @@ int main(int argc, char *argv[])
 
     // One backup a day, at the first start of the day; a failure is said
     // and the practice goes on.
-    if (bank.isOpen() && !tk::BankBackups(bank.databasePath()).hasBackupOn(QDate::currentDate())) {
+    if (!onServer && bank.isOpen()
+        && !tk::BankBackups(bank.databasePath()).hasBackupOn(QDate::currentDate())) {
         const tk::BackupOutcome backup = bank.makeBackup();
         if (backup.failed())
             tk::showMessage(nullptr, tk::backupFailureMessage(backup));

@@ -1,5 +1,6 @@
 // itemforge: the authoring tool.
 
+#include "bankconfig.h"
 #include "bankstart.h"
 #include "dialogs.h"
 #include "qttranslations.h"
@@ -9,23 +10,40 @@
 
 #include <QApplication>
 
+#include <memory>
+#include <optional>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     tk::installQtTranslations(); // Qt's own dialogs in Chinese
     tk::setApplicationTitle(QStringLiteral("通用选择题练习--出题端"));
 
-    // data/tk.db beside the executable. A damaged bank is never used: the
-    // newest good backup is offered, and refusing ends the program.
-    tk::QuestionBank bank(QCoreApplication::applicationDirPath());
-    if (!tk::offerRestoreAtStart(bank.databasePath()))
+    // data/tk.db beside the executable, or the class server config.ini
+    // names (whose care is the server's: no backup, check or run note here).
+    // A refused config.ini is shown and ends the program.
+    std::unique_ptr<tk::QuestionBank> bankOwner;
+    bool onServer = false;
+    if (!tk::guarded(nullptr, [&] {
+            const QString dir = QCoreApplication::applicationDirPath();
+            onServer = tk::bankconfig::serverTarget(dir).has_value();
+            bankOwner = tk::programBank(dir);
+        }))
         return 1;
-    const tk::BankRun run(bank, QStringLiteral("itemforge"));
+    tk::QuestionBank &bank = *bankOwner;
+    std::optional<tk::BankRun> run;
+    if (!onServer) {
+        // A damaged bank is never used: the newest good backup is offered,
+        // and refusing ends the program.
+        if (!tk::offerRestoreAtStart(bank.databasePath()))
+            return 1;
+        run.emplace(bank, QStringLiteral("itemforge"));
 
-    // The first change of this run (a new subject, a save, an import, a
-    // delete, clearing the results) is preceded by a backup; a failed backup
-    // is said once and the work goes on.
-    bank.backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
+        // The first change of this run (a new subject, a save, an import, a
+        // delete, clearing the results) is preceded by a backup; a failed
+        // backup is said once and the work goes on.
+        bank.backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
+    }
 
     // A failed opening is shown and start-up goes on: every later operation
     // tries to open the bank again.

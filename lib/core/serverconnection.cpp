@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <poll.h>
+#include <cstring>
 #include <vector>
 
 namespace tk {
@@ -34,6 +35,24 @@ bool isConnectionString(const QByteArray &target)
 }
 
 } // namespace
+
+bool targetHoldsPassword(const QString &target)
+{
+    const QByteArray text = target.toUtf8();
+    if (!isConnectionString(text))
+        return false; // a service name: the service file holds the rest
+    char *error = nullptr;
+    PQconninfoOption *options = PQconninfoParse(text.constData(), &error);
+    PQfreemem(error);
+    if (!options)
+        return false;
+    bool found = false;
+    for (const PQconninfoOption *o = options; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            found = true;
+    PQconninfoFree(options);
+    return found;
+}
 
 QString quotedName(const QString &name)
 {

@@ -141,6 +141,11 @@ private:
     QString m_endedBecause;         // the server's message when it ended the session
 };
 
+// Does the target hold a password (a "password" keyword of a connection
+// string, or one in a URI's user part)? A target libpq cannot parse holds
+// none here; opening it fails with libpq's message.
+bool targetHoldsPassword(const QString &target);
+
 // Rejects a value libpq could not send as it is: a lone surrogate cannot be
 // UTF-8. Throws tk::Error with the message the user sees.
 void checkServerValue(const QString &value);
