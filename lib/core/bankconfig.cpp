@@ -28,10 +28,10 @@ std::optional<QString> bankconfig::serverTarget(const QString &programDir)
 #ifdef TK_WITH_SERVER
     if (targetHoldsPassword(target))
         throw Error(QStringLiteral("config.ini 的 [server] 中的连接含有密码。密码不能写在 config.ini 里："
-                                   "请改用 PostgreSQL 的密码文件 (.pgpass)、服务文件，或对等、证书认证。"));
+                                   "请改用 PostgreSQL 的密码文件 (.pgpass)、服务文件，或对等、证书认证"));
     return target;
 #else
-    throw Error(QStringLiteral("config.ini 的 [server] 指定了题库服务器，但这个版本的程序不能连接服务器。"));
+    throw Error(QStringLiteral("config.ini 的 [server] 指定了题库服务器，但这个版本的程序不能连接服务器"));
 #endif
 }
 
