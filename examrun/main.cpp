@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
     if (!tk::guarded(nullptr, [&] {
             const QString dir = QCoreApplication::applicationDirPath();
             onServer = tk::bankconfig::serverTarget(dir).has_value();
-            bankOwner = tk::programBank(dir);
+            bankOwner = tk::programBank(dir, tk::ServerLogin::Student);
         }))
         return 1;
     tk::QuestionBank &bank = *bankOwner;

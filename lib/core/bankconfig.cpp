@@ -3,10 +3,7 @@
 #include "errors.h"
 #include "questionbank.h"
 #include "sizesetting.h"
-#ifdef TK_WITH_SERVER
-#include "serverconnection.h"
-#include "serverstore.h"
-#endif
+#include "servermodule.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +23,7 @@ std::optional<QString> bankconfig::serverTarget(const QString &programDir)
     if (target.isEmpty())
         return std::nullopt;
 #ifdef TK_WITH_SERVER
-    if (targetHoldsPassword(target))
+    if (servermodule::targetHoldsPassword(target))
         throw Error(QStringLiteral("config.ini 的 [server] 中的连接含有密码。密码不能写在 config.ini 里："
                                    "请改用 PostgreSQL 的密码文件 (.pgpass)、服务文件，或对等、证书认证"));
     return target;
@@ -35,11 +32,11 @@ std::optional<QString> bankconfig::serverTarget(const QString &programDir)
 #endif
 }
 
-std::unique_ptr<QuestionBank> programBank(const QString &programDir)
+std::unique_ptr<QuestionBank> programBank(const QString &programDir, ServerLogin login)
 {
 #ifdef TK_WITH_SERVER
     if (const std::optional<QString> target = bankconfig::serverTarget(programDir))
-        return std::make_unique<QuestionBank>(programDir, std::make_unique<ServerStore>(*target));
+        return std::make_unique<QuestionBank>(programDir, servermodule::makeStore(*target, login));
 #else
     bankconfig::serverTarget(programDir); // throws when a server is named
 #endif

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "servermodule.h"
+
 #include <QString>
 
 #include <memory>
@@ -37,8 +39,11 @@ std::optional<QString> serverTarget(const QString &programDir);
 } // namespace bankconfig
 
 // The bank the programs in programDir open: the one place that chooses its
-// store by config.ini (see tk::bankconfig). Nothing is opened or connected
-// yet. Throws tk::Error as bankconfig::serverTarget does.
-std::unique_ptr<QuestionBank> programBank(const QString &programDir);
+// store by config.ini (see tk::bankconfig). On the server the program uses the
+// rights login says. Nothing is opened or connected yet. Throws tk::Error as
+// bankconfig::serverTarget does, and when the server's module cannot be
+// loaded.
+std::unique_ptr<QuestionBank> programBank(const QString &programDir,
+                                          ServerLogin login = ServerLogin::Own);
 
 } // namespace tk

@@ -200,6 +200,14 @@ void ServerConnection::open()
             },
             this);
     m_conn = conn;
+    if (!m_sessionRole.isEmpty()) {
+        try {
+            exec(QStringLiteral("SET ROLE ") + quotedName(m_sessionRole));
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
 }
 
 void ServerConnection::close()

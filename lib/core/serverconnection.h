@@ -97,6 +97,11 @@ public:
     // The target the next open() connects to; an open connection stays.
     void setTarget(const QString &target) { m_target = target; }
     const QString &target() const { return m_target; }
+    // A role the session takes at every connection (SET ROLE) before any
+    // statement, so that only that role's rights count; empty (the default)
+    // keeps the login's own. A login that is no member of the role cannot
+    // connect: opening fails with the server's message.
+    void setSessionRole(const QString &role) { m_sessionRole = role; }
 
     // Closes first, then connects. Throws ServerError with libpq's or the
     // server's message; the connection is then closed.
@@ -135,6 +140,7 @@ private:
     [[noreturn]] void fail(PGresult *result);
 
     QString m_target;
+    QString m_sessionRole;
     PGconn *m_conn = nullptr;
     bool m_transaction = false;     // startTransaction() ran, no commit() or rollback() yet
     bool m_transactionLost = false; // the connection broke inside it; until rollback()

@@ -110,6 +110,9 @@ void setup(ServerConnection &con)
             else
                 con.exec(QStringLiteral("ALTER ROLE ") + quotedName(role) + QStringLiteral(" NOLOGIN"));
         }
+        // A teacher may take the student role (the practice client always
+        // does): it gives a teacher nothing a teacher lacks.
+        con.exec(QStringLiteral("GRANT ") + student + QStringLiteral(" TO ") + teacher);
         const QString database = con.exec(QStringLiteral("SELECT current_database()")).text(0, 0);
         const QString db = quotedName(database);
 

@@ -79,7 +79,11 @@ std::optional<qint64> idAt(const ServerRows &rows, int row)
 
 } // namespace
 
-ServerStore::ServerStore(const QString &target) : m_con(target) { }
+ServerStore::ServerStore(const QString &target, ServerLogin login) : m_con(target)
+{
+    if (login == ServerLogin::Student)
+        m_con.setSessionRole(server::studentRole);
+}
 
 ServerStore::~ServerStore() = default;
 

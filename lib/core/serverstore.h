@@ -2,6 +2,7 @@
 
 #include "bankstore.h"
 #include "serverconnection.h"
+#include "servermodule.h"
 
 namespace tk {
 
@@ -29,8 +30,10 @@ class ServerStore final : public BankStore
 {
 public:
     // The libpq target (a connection string or a service name); nothing is
-    // connected yet.
-    explicit ServerStore(const QString &target);
+    // connected yet. With ServerLogin::Student every session takes the
+    // student role first, so that a teacher's login running the practice
+    // client has a student's rights there.
+    explicit ServerStore(const QString &target, ServerLogin login = ServerLogin::Own);
     ~ServerStore() override;
 
     ServerConnection &connection() { return m_con; }
