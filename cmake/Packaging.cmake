@@ -89,6 +89,11 @@ install(TARGETS examrun itemforge RUNTIME DESTINATION opt/tiku)
 # The practice client's sound player, loaded beside it when the first sound is due.
 install(TARGETS examrun_sound LIBRARY DESTINATION opt/tiku
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The class server's store, loaded only when config.ini names a server.
+if(TK_WITH_SERVER)
+    install(TARGETS tk_server LIBRARY DESTINATION opt/tiku
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 # As Debian's own packages are stripped: without the compiler's .comment.
 if(CMAKE_OBJCOPY)
     install(CODE "
