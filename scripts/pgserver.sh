@@ -23,7 +23,8 @@
 # but in the password file.
 set -euo pipefail
 
-test_logins=(tk_admin tk_test_teacher tk_test_teacher2 tk_test_student tk_test_student2)
+test_logins=(tk_admin tk_test_teacher tk_test_teacher2 tk_test_student tk_test_student2
+             tk_test_teacher3 tk_test_stranger3)
 
 usage() { echo "usage: $0 start|stop|env DIR" >&2; exit 2; }
 (($# == 2)) || usage

@@ -3,6 +3,7 @@
 // same; what the server does differently (identifiers are whole numbers, a
 // lost connection, the roles) has cases of its own.
 
+#include "bankconfig.h"
 #include "questionbank.h"
 #include "serverschema.h"
 #include "serverstore.h"
@@ -11,6 +12,7 @@
 #include "testserver.h"
 #include "textrules.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,9 @@ namespace {
 const QString database = QStringLiteral("tst_bankstores");
 // A login the test server's peer authentication lets this user be.
 const QString studentLogin = QStringLiteral("tk_test_student2");
+// A teacher's login, and one that belongs to neither role.
+const QString teacherLogin = QStringLiteral("tk_test_teacher3");
+const QString strangerLogin = QStringLiteral("tk_test_stranger3");
 
 enum class Store { Embedded, Server };
 
@@ -135,6 +140,7 @@ private slots:
     void serverLostConnectionReconnects();
     void serverStudentRights();
     void serverIdentifiersAreNumbers();
+    void practiceClientHasStudentRights();
 };
 
 void TestBankStores::initTestCase()
@@ -142,8 +148,9 @@ void TestBankStores::initTestCase()
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
     tktest::recreateDatabase(database);
     tk::ServerConnection admin(tktest::serverTarget(database));
-    if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { studentLogin }).rowCount() == 0)
-        admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(studentLogin) + QStringLiteral(" LOGIN"));
+    for (const QString &login : { studentLogin, teacherLogin, strangerLogin })
+        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
+            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
 }
 
 void TestBankStores::cleanupTestCase()
@@ -619,6 +626,60 @@ void TestBankStores::serverIdentifiersAreNumbers()
         QVERIFY2(e.message().contains("bigint"), qPrintable(e.message()));
     }
     QCOMPARE(any.rows("s").size(), 1);
+}
+
+// The practice client opens the bank config.ini names through the server's
+// module, taking the student role: a teacher's login there has a student's
+// rights, also after the session was lost and made again; a login that is no
+// member of the role cannot open it at all.
+void TestBankStores::practiceClientHasStudentRights()
+{
+    AnyBank any(Store::Server);
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" TO ")
+               + tk::quotedName(teacherLogin));
+    QTemporaryDir programDir;
+    const auto useLogin = [&](const QString &login) {
+        tktest::writeFile(QDir(programDir.path()).filePath("config.ini"),
+                          "[base]\nnum=10\n[server]\nconnection=" + tktest::serverTarget(database, login).toUtf8()
+                                  + "\n");
+    };
+    const auto refusedPrivilege = [](const std::function<void()> &operation) {
+        try {
+            operation();
+        } catch (const tk::ServerError &e) {
+            return e.sqlState() == "42501";
+        }
+        return false;
+    };
+
+    useLogin(teacherLogin);
+    auto editor = tk::programBank(programDir.path(), tk::ServerLogin::Own);
+    editor->createSubject("s");
+    editor->saveQuestion("s", question("1", "题"));
+
+    auto practice = tk::programBank(programDir.path(), tk::ServerLogin::Student);
+    QCOMPARE(practice->question("s", "1")->text, QStringLiteral("题"));
+    practice->storeResult(result("学生", 1, 1, 0, "00:00:01"));
+    QVERIFY(refusedPrivilege([&] { practice->saveQuestion("s", question("1", "改")); }));
+    admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                              " WHERE datname = $1 AND usename = $2"),
+               { database, teacherLogin });
+    QVERIFY_THROWS_EXCEPTION(tk::ServerError, practice->subjects()); // the ended session
+    QVERIFY(refusedPrivilege([&] { practice->clearResults(); }));
+    QVERIFY(refusedPrivilege([&] { practice->deleteQuestion("s", "1"); }));
+    QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } }));
+    QCOMPARE(any.rows("list").size(), 1);
+
+    useLogin(strangerLogin);
+    auto stranger = tk::programBank(programDir.path(), tk::ServerLogin::Student);
+    try {
+        stranger->open();
+        QFAIL("a login of neither role took the student role");
+    } catch (const tk::ServerError &e) {
+        QVERIFY2(e.message().contains("permission denied to set role"), qPrintable(e.message()));
+    }
+    QVERIFY(!stranger->isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestBankStores)
