@@ -236,8 +236,20 @@ void PracticeWindow::showQuestion()
     layOutQuestionNumber();
     ui->Label16->setText(QStringLiteral("%1 / %2").arg(number).arg(m_session.deck().size()));
 
-    // A database error leaves the texts of the previous question.
-    const tk::PracticeSession::Layout layout = m_session.layOut();
+    // A database error leaves the texts of the previous question. But a
+    // connection to the class server that broke (the server restarted, the
+    // network went) is said and the layout tried once more at once, the next
+    // statement connecting again: the student goes on with this question's
+    // own texts instead of the last one's.
+    tk::PracticeSession::Layout layout;
+    try {
+        layout = m_session.layOut();
+    } catch (const tk::Error &e) {
+        if (!e.connectionLost())
+            throw;
+        tk::showError(this, e.message());
+        layout = m_session.layOut();
+    }
     ui->txt1->setText(layout.text);
     QLabel *const slotText[4] = { ui->Label9, ui->Label10, ui->Label11, ui->Label12 };
     for (std::size_t slot = 0; slot < layout.options.size(); ++slot)

@@ -20,6 +20,9 @@ public:
 
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
+    // Did the failure break the connection to the class server, so that the
+    // next statement connects again? Never for the embedded bank.
+    virtual bool connectionLost() const noexcept { return false; }
 
 private:
     QString m_message;

@@ -16,10 +16,11 @@ namespace tk {
 
 namespace {
 
-const char lostText[] = "与数据库服务器的连接已断开;下一个操作将重新连接。";
+// The error box ends every message with its own full stop.
+const char lostText[] = "与数据库服务器的连接已断开, 下一个操作将重新连接";
 const char lostTransactionText[] =
-    "与数据库服务器的连接已断开,未完成的事务没有保存;请撤销后重新操作。";
-const char abortedText[] = "事务中有一个操作失败,整个事务已撤销";
+    "与数据库服务器的连接已断开, 未完成的事务没有保存, 请撤销后重新操作";
+const char abortedText[] = "事务中有一个操作失败, 整个事务已撤销";
 const char notConnectedText[] = "没有连接到数据库服务器";
 
 QString fromLibpq(const char *text)

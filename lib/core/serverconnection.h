@@ -33,7 +33,7 @@ public:
     }
     const QByteArray &sqlState() const noexcept { return m_sqlState; }
     // The connection broke during the statement: the next one connects again.
-    bool connectionLost() const noexcept { return m_lost; }
+    bool connectionLost() const noexcept override { return m_lost; }
 
 private:
     QByteArray m_sqlState;

@@ -368,7 +368,7 @@ void TestServerConnection::commitAfterFailedStatementIsRefused()
     QVERIFY(failureOf([&] { con.exec(QStringLiteral("SELECT * FROM tk_missing")); }).thrown);
     const Failure f = failureOf([&] { con.commit(); });
     QVERIFY(f.thrown);
-    QCOMPARE(f.message, QStringLiteral("事务中有一个操作失败,整个事务已撤销"));
+    QCOMPARE(f.message, QStringLiteral("事务中有一个操作失败, 整个事务已撤销"));
     QVERIFY(!con.inTransaction());
     QCOMPARE(count(con, QStringLiteral("t")), 0);
 }
@@ -420,7 +420,7 @@ void TestServerConnection::droppedConnectionReconnects()
     QVERIFY(f.lost);
     QVERIFY2(f.message.startsWith(QStringLiteral("terminating connection due to administrator command")),
              qPrintable(f.message));
-    QVERIFY2(f.message.endsWith(QStringLiteral("与数据库服务器的连接已断开;下一个操作将重新连接。")),
+    QVERIFY2(f.message.endsWith(QStringLiteral("与数据库服务器的连接已断开, 下一个操作将重新连接")),
              qPrintable(f.message));
     QVERIFY(!con.connected());
 
@@ -445,7 +445,7 @@ void TestServerConnection::droppedConnectionInsideTransaction()
     // The rest of the transaction must not run on a new connection outside
     // a transaction: refused until the caller rolls back.
     const QString lostTransaction =
-            QStringLiteral("与数据库服务器的连接已断开,未完成的事务没有保存;请撤销后重新操作。");
+            QStringLiteral("与数据库服务器的连接已断开, 未完成的事务没有保存, 请撤销后重新操作");
     QCOMPARE(failureOf([&] { con.exec(insertTwo); }).message, lostTransaction);
     QCOMPARE(failureOf([&] { con.commit(); }).message, lostTransaction);
     con.rollback();
