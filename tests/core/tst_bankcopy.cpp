@@ -315,6 +315,17 @@ MkbankRun mkbank(const QStringList &args)
 
 } // namespace
 
+// Runs a copy that must succeed; a refusal fails the test with its message
+// instead of ending the whole run.
+#define COPIED(counts, call)                                                                       \
+    do {                                                                                           \
+        try {                                                                                      \
+            counts = call;                                                                         \
+        } catch (const tk::Error &e) {                                                             \
+            QFAIL(qPrintable(QStringLiteral("refused: ") + e.message()));                          \
+        }                                                                                          \
+    } while (false)
+
 class TestBankCopy : public QObject
 {
     Q_OBJECT
@@ -353,7 +364,8 @@ void TestBankCopy::roundTripKeepsEveryByte()
     QCOMPARE(content.count("results"), 1); // the fixture is what the test thinks it is
     freshServerBank();
 
-    const tk::BankCopyCounts up = tk::copyBankToServer(original.dbPath(), target());
+    tk::BankCopyCounts up;
+    COPIED(up, tk::copyBankToServer(original.dbPath(), target()));
     QCOMPARE(up.subjects, qint64(hostileSubjects.size()));
     QCOMPARE(up.questions, fileQuestionCount());
     QCOMPARE(up.results, qint64(12));
@@ -364,7 +376,8 @@ void TestBankCopy::roundTripKeepsEveryByte()
     QCOMPARE(serverBank.subjects(), hostileSubjects);
 
     TestBank back(true, false);
-    const tk::BankCopyCounts down = tk::copyBankFromServer(target(), back.dbPath());
+    tk::BankCopyCounts down;
+    COPIED(down, tk::copyBankFromServer(target(), back.dbPath()));
     QCOMPARE(down.subjects, up.subjects);
     QCOMPARE(down.questions, up.questions);
     QCOMPARE(down.results, up.results);
@@ -407,7 +420,9 @@ void TestBankCopy::addsAfterWhatTheServerHolds()
     const QByteArrayList there = serverContent();
     TestBank file;
     writeHostileBank(file);
-    tk::copyBankToServer(file.dbPath(), target());
+    tk::BankCopyCounts counts;
+    COPIED(counts, tk::copyBankToServer(file.dbPath(), target()));
+    QCOMPARE(counts.results, qint64(12));
 
     // The server's subjects first, then the file's in its order; the same
     // with the results.
