@@ -20,11 +20,22 @@
 // bank's schema, tables and the two roles tk_teacher and tk_student; it can be
 // run again at any time and needs a superuser. With --demo the demo subject
 // is added when it is not there yet.
+//
+//   mkbank --server SERVICE --copy-from PATH
+//   mkbank --server SERVICE --copy-to PATH
+//
+// --copy-from copies the bank file PATH onto the server (whose bank must be
+// set up): every subject, question and result, exactly. It is refused, with
+// nothing written, when anything of the file would not come back from the
+// server as it is, or when the server has a subject of the same name.
+// --copy-to copies the server's bank into the new bank file PATH (an existing
+// file is never replaced). Both need a teacher's login (or a superuser).
 
 #include "bankbackups.h"
 #include "connection.h"
 #include "runnote.h"
 #ifdef TK_WITH_SERVER
+#include "bankcopy.h"
 #include "serverconnection.h"
 #include "serverschema.h"
 #include "statements.h"
@@ -64,6 +75,8 @@ int usage()
                            "       mkbank --restore [--from BACKUP] PATH\n"
 #ifdef TK_WITH_SERVER
                            "       mkbank --server SERVICE --setup [--demo]\n"
+                           "       mkbank --server SERVICE --copy-from PATH\n"
+                           "       mkbank --server SERVICE --copy-to PATH\n"
 #endif
                            ;
     return 2;
@@ -163,6 +176,8 @@ int serverMain(const QStringList &args)
     QString target;
     bool setup = false;
     bool demo = false;
+    QString copyFrom;
+    QString copyTo;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--server") && i + 1 < args.size() && target.isEmpty())
@@ -171,11 +186,32 @@ int serverMain(const QStringList &args)
             setup = true;
         else if (arg == QLatin1String("--demo"))
             demo = true;
+        else if (arg == QLatin1String("--copy-from") && i + 1 < args.size() && copyFrom.isEmpty())
+            copyFrom = args.at(++i);
+        else if (arg == QLatin1String("--copy-to") && i + 1 < args.size() && copyTo.isEmpty())
+            copyTo = args.at(++i);
         else
             return usage();
     }
-    if (target.isEmpty() || !setup)
+    const int tasks = int(setup) + int(!copyFrom.isEmpty()) + int(!copyTo.isEmpty());
+    if (target.isEmpty() || tasks != 1 || (demo && !setup))
         return usage();
+    if (!setup) {
+        try {
+            const bool toServer = !copyFrom.isEmpty();
+            const QString file = QDir::toNativeSeparators(toServer ? copyFrom : copyTo);
+            const tk::BankCopyCounts counts = toServer ? tk::copyBankToServer(copyFrom, target)
+                                                       : tk::copyBankFromServer(target, copyTo);
+            QTextStream(stdout) << "copied " << counts.subjects << " subjects, " << counts.questions
+                                << " questions and " << counts.results << " results "
+                                << (toServer ? "from " : "from the server to ") << file
+                                << (toServer ? " to the server" : "") << '\n';
+        } catch (const tk::Error &e) {
+            QTextStream(stderr) << "mkbank: " << e.message() << '\n';
+            return 1;
+        }
+        return 0;
+    }
     try {
         tk::ServerConnection con(target);
         tk::server::setup(con);
