@@ -376,7 +376,6 @@ void benchImport(const Sizes &s, const QString &dir, const QString &root)
                             "insert"));
                     PQclear(floorLink.checked(PQexec(floorLink.handle(), "COMMIT"), "COMMIT"));
                 }
-                check(admin.value(countSql) == QString::number(s.import), QStringLiteral("floor's import"));
             },
             [&] {
                 empty();
@@ -385,6 +384,8 @@ void benchImport(const Sizes &s, const QString &dir, const QString &root)
             empty);
     if (outcome.imported != s.import || !outcome.skipped.isEmpty() || outcome.stoppedBy)
         fail(QStringLiteral("import: ") + tk::exchange::importReport(outcome));
+    // The floor ran last: the table holds its lines.
+    check(admin.value(countSql) == QString::number(s.import), QStringLiteral("the floor's import"));
     report(QStringLiteral("import an exchange file (a transaction per line)"),
            count(s.import) + QStringLiteral(" lines, GB18030"), ours, floor, 1.3);
 }
