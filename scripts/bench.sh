@@ -16,8 +16,47 @@
 #                                        --questions N, --results N
 #   scripts/bench.sh --only results      the results window only: filling it and
 #                                        exporting it with 1,000,000 results
+#   scripts/bench.sh server [options]    the class server (tkserverbench): the bank's
+#                                        operations on PostgreSQL against plain libpq
+#                                        and psql; options --quick, --runs N,
+#                                        --questions N, --import N, --export N
+#   scripts/bench.sh serverload [options] a class on the server (tkserverload): student
+#                                        processes practising while the teacher
+#                                        imports; options --students N, --seconds N,
+#                                        --import N, --questions N, --size N
+#   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
+#   in a temporary folder and stop it when they end, however they end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The class server's benchmarks: a server of their own, then one program.
+if [[ "${1:-}" == server || "${1:-}" == serverload ]]; then
+    mode=$1
+    shift
+    scripts/deps.sh test  # PostgreSQL's server and psql
+    scripts/deps.sh bench # what the benchmark's build needs
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    if [[ $mode == server ]]; then
+        program=tkserverbench
+        cmake --build build-bench -j"$(nproc)" --target tkserverbench
+    else
+        program=tkserverload
+        cmake --build build-bench -j"$(nproc)" --target tkserverload tkserverstudent
+    fi
+    pgdir=$(mktemp -d /tmp/tk-benchserver.XXXXXX)
+    trap 'scripts/pgserver.sh stop "$pgdir"; rmdir "$pgdir" 2>/dev/null || true' EXIT
+    # Ended by a signal, the script still stops its server on the way out.
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    scripts/pgserver.sh start "$pgdir"
+    set -a
+    eval "$(scripts/pgserver.sh env "$pgdir")"
+    set +a
+    status=0
+    build-bench/bin/$program "$@" || status=$?
+    exit $status
+fi
 
 only_startup=false
 if [[ "${1:-}" == startup ]]; then

@@ -218,6 +218,8 @@ void ServerConnection::close()
     PQfinish(m_conn);
     m_conn = nullptr;
     m_transaction = false;
+    // Prepared statements live as long as the session.
+    m_prepared.clear();
 }
 
 PGconn *ServerConnection::handle()
@@ -259,6 +261,16 @@ void ServerConnection::fail(PGresult *result)
 
 ServerRows ServerConnection::exec(const QString &sql, const QStringList &values)
 {
+    return run(sql, values, false);
+}
+
+ServerRows ServerConnection::execPrepared(const QString &sql, const QStringList &values)
+{
+    return run(sql, values, true);
+}
+
+ServerRows ServerConnection::run(const QString &sql, const QStringList &values, bool prepared)
+{
     checkStatementText(sql);
     for (const QString &v : values)
         checkServerValue(v);
@@ -289,8 +301,25 @@ ServerRows ServerConnection::exec(const QString &sql, const QStringList &values)
     pollfd waiting{ PQsocket(conn), POLLIN, 0 };
     if (poll(&waiting, 1, 0) > 0 && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
         fail(nullptr);
-    PGresult *result = PQexecParams(conn, text.constData(), n, nullptr, pointers.constData(),
-                                    lengths.constData(), formats.constData(), 0);
+    PGresult *result = nullptr;
+    if (prepared) {
+        QByteArray name = m_prepared.value(sql);
+        if (name.isEmpty()) {
+            // Named by the session's count: unique on it, and no text of
+            // the statement's in the name.
+            name = "tk_" + QByteArray::number(m_prepared.size() + 1);
+            PGresult *made = PQprepare(conn, name.constData(), text.constData(), n, nullptr);
+            if (!made || PQresultStatus(made) != PGRES_COMMAND_OK)
+                fail(made);
+            PQclear(made);
+            m_prepared.insert(sql, name);
+        }
+        result = PQexecPrepared(conn, name.constData(), n, pointers.constData(), lengths.constData(),
+                                formats.constData(), 0);
+    } else {
+        result = PQexecParams(conn, text.constData(), n, nullptr, pointers.constData(),
+                              lengths.constData(), formats.constData(), 0);
+    }
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY)
         fail(result);

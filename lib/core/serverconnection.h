@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -117,6 +118,14 @@ public:
     // statement text holding one, or a lone surrogate anywhere, is refused
     // before anything is sent.
     ServerRows exec(const QString &sql, const QStringList &values = {});
+    // Runs one statement as exec() does, but prepared: the first time this
+    // connection runs the text, the server parses and plans it and keeps it
+    // under a name for the rest of the session; every later run only binds
+    // the values and executes. For the statements a program repeats many
+    // times (a question's layout, an import's insert, a result). After a
+    // reconnection the text is prepared again on the new session; a text the
+    // server refused to prepare is not kept. The failures are exec()'s.
+    ServerRows execPrepared(const QString &sql, const QStringList &values = {});
 
     // BEGIN, COMMIT and ROLLBACK. commit() throws when there is no open
     // connection, and when the server rolled the transaction back instead (a
@@ -138,6 +147,7 @@ public:
 
 private:
     [[noreturn]] void fail(PGresult *result);
+    ServerRows run(const QString &sql, const QStringList &values, bool prepared);
 
     QString m_target;
     QString m_sessionRole;
@@ -145,6 +155,8 @@ private:
     bool m_transaction = false;     // startTransaction() ran, no commit() or rollback() yet
     bool m_transactionLost = false; // the connection broke inside it; until rollback()
     QString m_endedBecause;         // the server's message when it ended the session
+    // The statements prepared on this session: text, and the name it has there.
+    QHash<QString, QByteArray> m_prepared;
 };
 
 // Does the target hold a password (a "password" keyword of a connection

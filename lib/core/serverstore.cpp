@@ -204,8 +204,9 @@ QString ServerStore::questionCount(const QString &subject)
 std::optional<Question> ServerStore::question(const QString &subject, const QString &id)
 {
     const std::optional<qint64> n = storedId(id);
-    const ServerRows rows =
-            m_con.exec(selectQuestions(subject) + whereId(n) + QStringLiteral(" LIMIT 1"), idValue(n));
+    // Prepared: a practising student lays out one question after another.
+    const ServerRows rows = m_con.execPrepared(
+            selectQuestions(subject) + whereId(n) + QStringLiteral(" LIMIT 1"), idValue(n));
     if (rows.rowCount() == 0)
         return std::nullopt;
     Question question;
@@ -249,7 +250,7 @@ QStringList ServerStore::studentNames()
 
 void ServerStore::storeResult(const ExerciseResult &result)
 {
-    m_con.exec(QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
+    m_con.execPrepared(QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
                        + resultColumns() + QStringLiteral(") VALUES ($1, $2, $3, $4, $5)"),
                { result.name, QString::number(result.size), QString::number(result.right),
                  QString::number(result.wrong), result.time });
@@ -283,7 +284,8 @@ std::optional<QString> ServerStore::importQuestion(const QString &subject, const
         bound.append(values[i].toString());
     m_con.startTransaction(); // a failure here is thrown: no line can go in
     try {
-        m_con.exec(insertQuestion(subject), bound);
+        // Prepared: an import inserts line after line.
+        m_con.execPrepared(insertQuestion(subject), bound);
         m_con.commit();
         return std::nullopt;
     } catch (const Error &e) {

@@ -73,6 +73,9 @@ private slots:
     void committedWorkSeenByOthers();
     void droppedConnectionReconnects();
     void droppedConnectionInsideTransaction();
+    void preparedStatements();
+    void preparedAgainAfterReconnecting_data();
+    void preparedAgainAfterReconnecting();
     void tcpWithPasswordFile();
 
 private:
@@ -141,6 +144,15 @@ void TestServerConnection::valuesRoundTrip()
     QCOMPARE(rows.text(0, QStringLiteral("n")).toLongLong(), value.toUtf8().size());
     // and finds it by the same value bound again.
     QCOMPARE(con.exec(QStringLiteral("SELECT k FROM t WHERE v = $1"), { value }).rowCount(), 1);
+
+    // A prepared statement binds the values the same way.
+    const QString select = QStringLiteral("SELECT k, octet_length(v) FROM t WHERE v = $1");
+    for (int run = 0; run < 2; ++run) { // prepared, then only executed
+        const tk::ServerRows again = con.execPrepared(select, { value });
+        QCOMPARE(again.rowCount(), 1);
+        QCOMPARE(again.text(0, 0), QStringLiteral("7"));
+        QCOMPARE(again.text(0, 1).toLongLong(), value.toUtf8().size());
+    }
 }
 
 void TestServerConnection::nulInValueRefusedByServer()
@@ -463,6 +475,81 @@ void TestServerConnection::droppedConnectionInsideTransaction()
     QVERIFY(f.lost);
     con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (5, 'kept')"));
     QCOMPARE(con.exec(QStringLiteral("SELECT string_agg(k::text, ',') FROM t")).text(0, 0), QStringLiteral("5"));
+}
+
+void TestServerConnection::preparedStatements()
+{
+    ServerConnection con(m_target);
+    const QString insert = QStringLiteral("INSERT INTO t (k, v) VALUES ($1, $2)");
+    const QString select = QStringLiteral("SELECT v FROM t WHERE k = $1");
+    const QString onMissing = QStringLiteral("SELECT v FROM missing WHERE k = $1");
+
+    // Two texts, each kept under a name of its own.
+    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("一") });
+    con.execPrepared(insert, { QStringLiteral("2"), QStringLiteral("二") });
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("2") }).text(0, 0), QStringLiteral("二"));
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("一"));
+
+    // A text the server refused to prepare fails as exec() fails, and is
+    // not kept: once the table is there, the same text runs.
+    const Failure refused = failureOf([&] { con.execPrepared(onMissing, { QStringLiteral("1") }); });
+    const Failure direct = failureOf([&] { con.exec(onMissing, { QStringLiteral("1") }); });
+    QVERIFY(refused.thrown);
+    QCOMPARE(refused.message, direct.message);
+    QCOMPARE(refused.state, QByteArray("42P01"));
+    con.exec(QStringLiteral("CREATE TABLE missing (k integer, v text)"));
+    con.exec(QStringLiteral("INSERT INTO missing VALUES (1, 'found')"));
+    QCOMPARE(con.execPrepared(onMissing, { QStringLiteral("1") }).text(0, 0), QStringLiteral("found"));
+    con.exec(QStringLiteral("DROP TABLE missing"));
+
+    // Prepared inside a transaction that is rolled back: still there after.
+    const QString byText = QStringLiteral("SELECT k FROM t WHERE v = $1");
+    con.startTransaction();
+    QCOMPARE(con.execPrepared(byText, { QStringLiteral("二") }).text(0, 0), QStringLiteral("2"));
+    con.rollback();
+    QCOMPARE(con.execPrepared(byText, { QStringLiteral("一") }).text(0, 0), QStringLiteral("1"));
+
+    // The table dropped and made again under the same name (a subject
+    // deleted and made anew): the kept statement reads the new table.
+    con.exec(QStringLiteral("DROP TABLE t"));
+    QCOMPARE(failureOf([&] { con.execPrepared(select, { QStringLiteral("1") }); }).state,
+             QByteArray("42P01"));
+    con.exec(QStringLiteral("CREATE TABLE t (k integer, v text)"));
+    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("新") });
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("新"));
+}
+
+void TestServerConnection::preparedAgainAfterReconnecting_data()
+{
+    QTest::addColumn<bool>("terminated");
+    QTest::newRow("closed and opened") << false;
+    QTest::newRow("ended by the server") << true;
+}
+
+void TestServerConnection::preparedAgainAfterReconnecting()
+{
+    QFETCH(bool, terminated);
+    ServerConnection con(m_target);
+    const QString insert = QStringLiteral("INSERT INTO t (k, v) VALUES ($1, $2)");
+    const QString select = QStringLiteral("SELECT count(*) FROM t WHERE k = $1");
+    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("before") });
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("1"));
+    const qint64 first = backendPid(con);
+    if (terminated) {
+        terminate(first, m_target);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(failureOf([&] { con.execPrepared(select, { QStringLiteral("1") }); }).lost);
+    } else {
+        con.close();
+        con.open();
+    }
+    // The new session knows no statement of the old one: each is prepared
+    // on it again, in another order than before.
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("1"));
+    QVERIFY(backendPid(con) != first);
+    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("after") });
+    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("2"));
 }
 
 void TestServerConnection::tcpWithPasswordFile()
