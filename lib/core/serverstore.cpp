@@ -416,12 +416,9 @@ qint64 ServerStore::resultCount()
 
 qint64 ServerStore::clearResults()
 {
-    qint64 count = 0;
-    m_con.transaction([&] {
-        count = countOf(m_con, server::table(listTable));
-        m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable));
-    });
-    return count;
+    // What the delete itself removed: a count before it would miss results
+    // stored in between, which the delete removes all the same.
+    return m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable)).affectedRows();
 }
 
 void ServerStore::deleteQuestion(const QString &subject, const QString &id)

@@ -60,6 +60,7 @@ private slots:
     void studentsStoreWhileTeacherWorks_data();
     void studentsStoreWhileTeacherWorks();
     void idleProgramHoldsNoLock();
+    void clearingCountsWhatItRemoves();
 };
 
 void TestServerConcurrency::initTestCase()
@@ -227,6 +228,40 @@ void TestServerConcurrency::idleProgramHoldsNoLock()
     QCOMPARE(student.question(subject, "1")->text, QStringLiteral("改"));
     QVERIFY(!student.question(subject, "2"));
     QCOMPARE(student.resultCount(), 0);
+}
+
+void TestServerConcurrency::clearingCountsWhatItRemoves()
+{
+    // The teacher clears the results again and again while students store
+    // theirs: each result is either among those a clearing counted or still
+    // there, never removed without being counted.
+    QTemporaryDir dir;
+    tk::QuestionBank teacher(dir.path(), std::make_unique<tk::ServerStore>(teacherTarget()));
+    teacher.createSubject(subject);
+    teacher.saveQuestion(subject, numbered(1));
+    const int students = 3;
+    const int exercises = 150;
+    std::vector<std::unique_ptr<QProcess>> peers;
+    for (int s = 0; s < students; ++s) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(TK_STUDENTPEER), { tktest::serverTarget(database, studentLogin), subject,
+                                                   QStringLiteral("学生%1").arg(s), QString::number(exercises) });
+        QVERIFY(p->waitForStarted(10000));
+        peers.push_back(std::move(p));
+    }
+    qint64 cleared = 0;
+    int clearings = 0;
+    while (std::any_of(peers.cbegin(), peers.cend(), [](const auto &p) { return p->state() != QProcess::NotRunning; })) {
+        cleared += teacher.clearResults();
+        ++clearings;
+        QCoreApplication::processEvents(); // the processes' ends are noticed here
+    }
+    for (const auto &p : peers) {
+        QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    QVERIFY(clearings > 1);
+    QCOMPARE(cleared + teacher.resultCount(), qint64(students * exercises));
 }
 
 QTEST_GUILESS_MAIN(TestServerConcurrency)
