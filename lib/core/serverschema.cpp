@@ -133,6 +133,12 @@ void setup(ServerConnection &con)
                  + questionColumns() + QLatin1Char(')'));
         con.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + table(listTable) + QStringLiteral(" (")
                  + resultColumns() + QLatin1Char(')'));
+        // A row's place on disk is no record of when it came: an UPDATE,
+        // VACUUM FULL or CLUSTER moves it. Results already there are numbered
+        // in the order they are found, which is their stored order as long as
+        // none was moved.
+        con.exec(QStringLiteral("ALTER TABLE ") + table(listTable) + QStringLiteral(" ADD COLUMN IF NOT EXISTS ")
+                 + quotedName(resultOrderColumn) + QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY"));
         const QString fixed = table(baseTable) + QStringLiteral(", ") + table(listTable);
         con.exec(QStringLiteral("REVOKE ALL ON ") + fixed + QStringLiteral(" FROM PUBLIC, ") + teacher
                  + QStringLiteral(", ") + student);

@@ -21,6 +21,12 @@ inline const QString schema = QStringLiteral("tk");
 inline const QString teacherRole = QStringLiteral("tk_teacher");
 inline const QString studentRole = QStringLiteral("tk_student");
 
+// The column of "list" that numbers the results in the order they were
+// stored (an identity column: the server fills it, nobody writes it). The
+// leaderboard's last tie-break and the results window read it; it is none of
+// the columns the programs show, import or export.
+inline const QString resultOrderColumn = QStringLiteral("存入次序");
+
 // The longest table name the server keeps whole, in UTF-8 bytes; a longer
 // one it would cut short.
 constexpr int maxNameBytes = 63;

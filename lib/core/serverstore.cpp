@@ -160,8 +160,9 @@ QStringList ServerStore::columnNames(const QString &subject)
                            " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')"
-                           " AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
-            { server::schema, subject });
+                           " AND a.attnum > 0 AND NOT a.attisdropped"
+                           " AND NOT (c.relname = $3 AND a.attname = $4) ORDER BY a.attnum"),
+            { server::schema, subject, listTable, server::resultOrderColumn });
     QStringList names;
     for (int i = 0; i < rows.rowCount(); ++i)
         names.append(rows.text(i, 0));
@@ -260,13 +261,16 @@ void ServerStore::readLeaderboard(const std::function<void(const ResultRow &)> &
 {
     const QString list = server::table(listTable);
     const qint64 count = countOf(m_con, list);
-    // The embedded bank's two orders; the row's place breaks the last ties.
+    // The embedded bank's two orders; the order the results were stored in
+    // breaks the last ties.
     const QString order = count > 9
             ? QStringLiteral(" ORDER BY ") + quotedName(col::size) + QStringLiteral(" DESC, ")
                     + quotedName(col::wrong) + QStringLiteral(", ") + quotedName(col::time)
-                    + QStringLiteral(", ctid LIMIT 10")
+                    + QStringLiteral(", ") + quotedName(server::resultOrderColumn)
+                    + QStringLiteral(" LIMIT 10")
             : QStringLiteral(" ORDER BY ") + quotedName(col::wrong) + QStringLiteral(", ")
-                    + quotedName(col::time) + QStringLiteral(", ctid");
+                    + quotedName(col::time) + QStringLiteral(", ")
+                    + quotedName(server::resultOrderColumn);
     const ServerRows rows =
             m_con.exec(QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(" FROM ") + list + order);
     for (int i = 0; i < rows.rowCount() && i < 10; ++i)
@@ -367,8 +371,9 @@ CheckReport ServerStore::check(CheckDepth)
 void ServerStore::readResults(StoredResults &out)
 {
     out = StoredResults();
-    const ServerRows rows = m_con.exec(QStringLiteral("SELECT ") + resultColumns()
-                                       + QStringLiteral(" FROM ") + server::table(listTable));
+    const ServerRows rows = m_con.exec(QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(" FROM ")
+                                       + server::table(listTable) + QStringLiteral(" ORDER BY ")
+                                       + quotedName(server::resultOrderColumn));
     // A name or time seen before is not decoded again.
     QHash<QByteArray, qint32> seen;
     auto textAt = [&](int r, int c) {
@@ -413,12 +418,9 @@ qint64 ServerStore::resultCount()
 
 qint64 ServerStore::clearResults()
 {
-    qint64 count = 0;
-    m_con.transaction([&] {
-        count = countOf(m_con, server::table(listTable));
-        m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable));
-    });
-    return count;
+    // What the delete itself removed: a count before it would miss results
+    // stored in between, which the delete removes all the same.
+    return m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable)).affectedRows();
 }
 
 void ServerStore::deleteQuestion(const QString &subject, const QString &id)

@@ -20,9 +20,11 @@ namespace tk {
 // - an identifier is a whole number (the column is bigint): a text that is no
 //   whole number names no question, and saving or importing it fails with the
 //   server's message;
-// - the leaderboard's last tie-break is where the server keeps the row, which
-//   for results (never changed, only added or cleared) is the order they were
-//   stored in;
+// - the leaderboard's last tie-break, and the order of readResults(), is the
+//   order the results were stored in, as numbered by the server in "list"'s
+//   column tk::server::resultOrderColumn (never where the row lies on disk,
+//   which an UPDATE or VACUUM FULL changes); columnNames("list") leaves that
+//   column out;
 // - care of the data is the server's: makeBackup() makes nothing and check()
 //   checks nothing, each saying so (the server's administrator backs it up
 //   with the server's own tools, and the server checks its own pages).

@@ -74,8 +74,12 @@ public:
             return m_file->rows(QStringLiteral("SELECT * FROM ") + tk::quoted(table)
                                 + QStringLiteral(" ORDER BY rowid"));
         tk::ServerConnection admin(tktest::serverTarget(database));
-        const tk::ServerRows r = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(table)
-                                            + QStringLiteral(" ORDER BY ctid"));
+        // The results: the columns the programs read, in the order stored.
+        const QString query = table == QLatin1String("list")
+                ? QStringLiteral("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM ") + tk::server::table(table)
+                        + QStringLiteral(" ORDER BY ") + tk::quotedName(tk::server::resultOrderColumn)
+                : QStringLiteral("SELECT * FROM ") + tk::server::table(table) + QStringLiteral(" ORDER BY ctid");
+        const tk::ServerRows r = admin.exec(query);
         QList<QStringList> out;
         for (int i = 0; i < r.rowCount(); ++i) {
             QStringList row;
@@ -141,6 +145,9 @@ private slots:
     void serverStudentRights();
     void serverIdentifiersAreNumbers();
     void practiceClientHasStudentRights();
+    void serverResultsKeepStoredOrder_data();
+    void serverResultsKeepStoredOrder();
+    void serverSetupNumbersExistingResults();
 };
 
 void TestBankStores::initTestCase()
@@ -680,6 +687,98 @@ void TestBankStores::practiceClientHasStudentRights()
         QVERIFY2(e.message().contains("permission denied to set role"), qPrintable(e.message()));
     }
     QVERIFY(!stranger->isOpen());
+}
+
+void TestBankStores::serverResultsKeepStoredOrder_data()
+{
+    // Statements that move the first result's row on disk, run by a teacher
+    // (or the administrator) between the students' stores.
+    QTest::addColumn<QStringList>("moves");
+    const QString update = QStringLiteral("UPDATE tk.list SET 对题 = 对题 WHERE 姓名 = 'a'");
+    QTest::newRow("teacher updates another column") << QStringList{ "SET ROLE tk_teacher", update };
+    QTest::newRow("update then vacuum full") << QStringList{ update, "VACUUM FULL tk.list" };
+    QTest::newRow("clustered on the name")
+            << QStringList{ "CREATE INDEX list_by_name ON tk.list (姓名 DESC)", "CLUSTER tk.list USING list_by_name" };
+}
+
+void TestBankStores::serverResultsKeepStoredOrder()
+{
+    QFETCH(QStringList, moves);
+    AnyBank any(Store::Server);
+    auto qb = any.bank();
+    // Equal in every ordered column: only the stored order tells them apart.
+    for (const QString &name : { "a", "b", "c" })
+        qb->storeResult(result(name, 5, 4, 1, "00:01:00"));
+    {
+        tk::ServerConnection admin(tktest::serverTarget(database));
+        for (const QString &statement : moves)
+            admin.exec(statement);
+        // The row did move: the disk order is no longer the stored order.
+        const tk::ServerRows disk = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY ctid"));
+        QStringList onDisk;
+        for (int i = 0; i < disk.rowCount(); ++i)
+            onDisk << disk.text(i, 0);
+        QVERIFY2(onDisk != QStringList({ "a", "b", "c" }), qPrintable(onDisk.join(',')));
+    }
+    qb->storeResult(result("d", 5, 4, 1, "00:01:00"));
+    const QStringList stored{ "a", "b", "c", "d" };
+
+    QStringList shown;
+    qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    QCOMPARE(shown, stored);
+    // Ten or more: the other order, the same tie-break.
+    for (int i = 0; i < 6; ++i)
+        qb->storeResult(result(QStringLiteral("e%1").arg(i), 5, 4, 1, "00:01:00"));
+    shown.clear();
+    qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    QCOMPARE(shown.mid(0, 4), stored);
+
+    tk::StoredResults read;
+    qb->readResults(read);
+    QStringList names;
+    for (qsizetype i = 0; i < 4; ++i)
+        names << read.name(i);
+    QCOMPARE(names, stored);
+    QCOMPARE(qb->columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
+}
+
+void TestBankStores::serverSetupNumbersExistingResults()
+{
+    AnyBank any(Store::Server);
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    // A bank made before results were numbered: "list" without the column.
+    admin.exec(QStringLiteral("ALTER TABLE tk.list DROP COLUMN ") + tk::quotedName(tk::server::resultOrderColumn));
+    for (const QString &name : { "old1", "old2", "old3" })
+        admin.exec(QStringLiteral("INSERT INTO tk.list VALUES ($1, 5, 4, 1, '00:01:00')"), { name });
+    tk::server::setup(admin);
+    tk::server::setup(admin); // and again: nothing changes
+    const tk::ServerRows numbered = admin.exec(QStringLiteral("SELECT 姓名, ") + tk::quotedName(tk::server::resultOrderColumn)
+                                               + QStringLiteral(" FROM tk.list ORDER BY 2"));
+    QCOMPARE(numbered.rowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(numbered.text(i, 0), QStringLiteral("old%1").arg(i + 1));
+        QCOMPARE(numbered.text(i, 1), QString::number(i + 1));
+    }
+
+    // A student stores the next one: the number is the server's, with no
+    // right on anything but the table.
+    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
+               + tk::quotedName(studentLogin));
+    auto student = any.bank(studentLogin);
+    student->storeResult(result("new", 5, 4, 1, "00:01:00"));
+    QStringList shown;
+    student->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    QCOMPARE(shown, QStringList({ "old1", "old2", "old3", "new" }));
+    // Nobody sets the number by hand, not even a teacher.
+    try {
+        admin.exec(QStringLiteral("SET ROLE tk_teacher"));
+        admin.exec(QStringLiteral("INSERT INTO tk.list (姓名, ") + tk::quotedName(tk::server::resultOrderColumn)
+                   + QStringLiteral(") VALUES ('x', 1)"));
+        QFAIL("a number was given by hand");
+    } catch (const tk::ServerError &e) {
+        // generated_always: the column takes no value but the server's.
+        QCOMPARE(e.sqlState(), QByteArray("428C9"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBankStores)

@@ -245,7 +245,8 @@ void TestServerRoles::tablesMatchTheEmbeddedBank()
     QCOMPARE(columnsOf(admin, demoSubject), base);
     const QStringList list = embedded.fieldNames(QStringLiteral("list"));
     QCOMPARE(list.size(), 5);
-    QCOMPARE(columnsOf(admin, QStringLiteral("list")), list);
+    // Behind them the server's own number of each result, in the order stored.
+    QCOMPARE(columnsOf(admin, QStringLiteral("list")), list + QStringList{ tk::server::resultOrderColumn });
 }
 
 void TestServerRoles::rolesCannotLogIn()

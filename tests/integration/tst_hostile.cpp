@@ -14,8 +14,15 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef TK_HOSTILE_ON_SERVER
+#include "serverschema.h"
+#include "serverstore.h"
+#include "testserver.h"
+#endif
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 using tktest::BoxRecorder;
@@ -148,45 +155,162 @@ QString failure(Fn fn)
     return QString();
 }
 
+// The bank a case runs on: the embedded file, or (in the server's build of
+// this suite) the class server.
+enum class Store { Embedded, Server };
+
+#ifdef TK_HOSTILE_ON_SERVER
+const QString serverDatabase = QStringLiteral("tst_hostile");
+const QString serverReference = QStringLiteral("tst_hostile_ref");
+
+// A bank on the server, made afresh with the rows fill() gives a file; the
+// statements here are the administrator's own, bound and quoted by hand,
+// sharing no code with the bank's.
+class ServerBank
+{
+public:
+    explicit ServerBank(const QString &database) : m_admin(tktest::serverTarget(database))
+    {
+        m_admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
+        tk::server::setup(m_admin);
+        createSubject(QStringLiteral("s"));
+        insertQuestion(QStringLiteral("s"), { "5", "keep", "A", "a", "b", "c", "d" });
+        insertQuestion(QStringLiteral("s"), { "6", "other", "B", "a", "b", "c", "d" });
+        createSubject(QStringLiteral("旁边"));
+        insertQuestion(QStringLiteral("旁边"), { "1", "不动", "C", "a", "b", "c", "d" });
+        insertResult(QStringLiteral("old"), QStringLiteral("00:00:09"));
+    }
+
+    void createSubject(const QString &name)
+    {
+        m_admin.exec(QStringLiteral("CREATE TABLE tk.") + identifier(name) + QStringLiteral(" (LIKE tk.base)"));
+    }
+    void insertQuestion(const QString &name, const Row &row)
+    {
+        m_admin.exec(QStringLiteral("INSERT INTO tk.") + identifier(name)
+                             + QStringLiteral(" VALUES ($1,$2,$3,$4,$5,$6,$7)"),
+                     row);
+    }
+    void deleteQuestion(const QString &name, const QString &id)
+    {
+        m_admin.exec(QStringLiteral("DELETE FROM tk.") + identifier(name) + QStringLiteral(" WHERE 标识=$1"), { id });
+    }
+    void insertResult(const QString &name, const QString &time)
+    {
+        m_admin.exec(QStringLiteral("INSERT INTO tk.list (姓名,完成数量,对题,错题,完成时间) VALUES ($1,3,2,1,$2)"),
+                     { name, time });
+    }
+
+    // Every table of the schema in creation order, each with its rows
+    // (results in the order stored, questions where they lie).
+    QString dump()
+    {
+        QString out;
+        const tk::ServerRows tables = m_admin.exec(QStringLiteral(
+                "SELECT relname FROM pg_class WHERE relnamespace = 'tk'::regnamespace AND relkind = 'r' ORDER BY oid"));
+        for (int t = 0; t < tables.rowCount(); ++t) {
+            const QString name = tables.text(t, 0);
+            const tk::ServerRows rows = m_admin.exec(
+                    name == QLatin1String("list")
+                            ? QStringLiteral("SELECT 姓名,完成数量,对题,错题,完成时间 FROM tk.list ORDER BY ")
+                                    + tk::quotedName(tk::server::resultOrderColumn)
+                            : QStringLiteral("SELECT * FROM tk.") + identifier(name) + QStringLiteral(" ORDER BY ctid"));
+            out += name + QLatin1Char('\n');
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                QStringList values;
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    values << (rows.isNull(r, c) ? QStringLiteral("NULL") : rows.text(r, c));
+                out += QStringLiteral("  ") + values.join(QLatin1Char('|')) + QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+
+private:
+    tk::ServerConnection m_admin;
+};
+#endif
+
+void addStoreRows(const char *name, const QString &text, const QString &embeddedRefusal,
+                  const QString &serverRefusal, const QList<Store> &stores)
+{
+    for (const Store store : stores) {
+        const bool server = store == Store::Server;
+        QTest::newRow(qPrintable(server ? QStringLiteral("server ") + QLatin1String(name) : QLatin1String(name)))
+                << store << text << (server ? serverRefusal : embeddedRefusal);
+    }
+}
+
 Row sameEverywhere(const QString &id, const QString &value)
 {
     return { id, value, value, value, value, value, value };
 }
 
-void hostileTexts()
+// The hostile texts, once per store asked for: stored and read back exactly
+// (no refusal), or refused with the message each store gives.
+void hostileTexts(const QList<Store> &stores)
 {
+    QTest::addColumn<Store>("store");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("refusal"); // empty: stored and read back exactly
 
-    QTest::newRow("single quote") << "it's" << "";
-    QTest::newRow("doubled quotes") << "a''b" << "";
-    QTest::newRow("only quotes") << "'''" << "";
-    QTest::newRow("double quote") << "a\"b\"" << "";
-    QTest::newRow("brackets") << "[a]]b" << "";
-    QTest::newRow("semicolon") << "a;b" << "";
-    QTest::newRow("line comment") << "a--b" << "";
-    QTest::newRow("block comment") << "a/*b" << "";
-    QTest::newRow("statement in a quote") << "x'); drop table list; --" << "";
-    QTest::newRow("line breaks") << "a\r\nb\nc" << "";
-    QTest::newRow("chinese") << "高一 物理" << "";
-    QTest::newRow("ideographic blanks") << QStringLiteral("\u3000数学\u3000") << "";
-    QTest::newRow("10000 characters") << QString(10000, QChar(u'题')) << "";
-    QTest::newRow("surrogate pair") << QStringLiteral("𠀀字") << "";
-    QTest::newRow("leading U+FEFF") << QString(QChar(0xFEFF)) + QStringLiteral("数学") << "";
-    QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("'; delete from list; --")
-                         << nulRefusal;
-    QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")
-                                         << surrogateRefusal;
-    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) << surrogateRefusal;
+    const auto same = [&](const char *name, const QString &text, const QString &refusal = QString()) {
+        addStoreRows(name, text, refusal, refusal, stores);
+    };
+    same("single quote", "it's");
+    same("doubled quotes", "a''b");
+    same("only quotes", "'''");
+    same("double quote", "a\"b\"");
+    same("brackets", "[a]]b");
+    same("semicolon", "a;b");
+    same("line comment", "a--b");
+    same("block comment", "a/*b");
+    same("statement in a quote", "x'); drop table list; --");
+    same("line breaks", "a\r\nb\nc");
+    same("chinese", "高一 物理");
+    same("ideographic blanks", QStringLiteral("\u3000数学\u3000"));
+    // A name the server would cut short is refused there.
+    addStoreRows("10000 characters", QString(10000, QChar(u'题')), QString(),
+                 QStringLiteral("科目名称太长:服务器上的科目名称最多 63 个字节 (UTF-8)"), stores);
+    same("surrogate pair", QStringLiteral("𠀀字"));
+    same("leading U+FEFF", QString(QChar(0xFEFF)) + QStringLiteral("数学"));
+    same("nul", QStringLiteral("a") + QChar(0) + QStringLiteral("'; delete from list; --"), nulRefusal);
+    same("lone high surrogate", QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), surrogateRefusal);
+    same("lone low surrogate", QString(QChar(0xDC00)), surrogateRefusal);
+}
+
+// Both stores in the server's build of this suite, else the file alone.
+QList<Store> allStores()
+{
+#ifdef TK_HOSTILE_ON_SERVER
+    return { Store::Embedded, Store::Server };
+#else
+    return { Store::Embedded };
+#endif
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Store)
 
 class TestHostile : public QObject
 {
     Q_OBJECT
 
 private slots:
+#ifdef TK_HOSTILE_ON_SERVER
+    void initTestCase()
+    {
+        QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
+        tktest::recreateDatabase(serverDatabase);
+        tktest::recreateDatabase(serverReference);
+    }
+    void cleanupTestCase()
+    {
+        tktest::dropDatabase(serverDatabase);
+        tktest::dropDatabase(serverReference);
+    }
+#endif
     void subjectNames_data();
     void subjectNames();
     void values_data();
@@ -195,15 +319,18 @@ private slots:
 
 void TestHostile::subjectNames_data()
 {
-    hostileTexts();
-    QTest::newRow("reserved prefix") << "sqlite_题"
-                                     << "object name reserved for internal use: sqlite_题";
-    QTest::newRow("the template in other letter case") << "BASE"
-                                                       << "table 'BASE' already exists";
+    hostileTexts(allStores());
+    // The embedded engine's own reserved names; the server keeps names in
+    // their letter case and has no such prefix.
+    addStoreRows("reserved prefix", "sqlite_题", "object name reserved for internal use: sqlite_题", QString(),
+                 { Store::Embedded });
+    addStoreRows("the template in other letter case", "BASE", "table 'BASE' already exists", QString(),
+                 { Store::Embedded });
 }
 
 void TestHostile::subjectNames()
 {
+    QFETCH(Store, store);
     QFETCH(QString, text);
     QFETCH(QString, refusal);
     const QString &name = text;
@@ -211,8 +338,39 @@ void TestHostile::subjectNames()
     fill(bank);
     TestBank reference;
     fill(reference);
-    const QString before = bank.dump();
-    QCOMPARE(reference.dump(), before);
+#ifdef TK_HOSTILE_ON_SERVER
+    std::optional<ServerBank> serverBank;
+    std::optional<ServerBank> serverReference;
+    if (store == Store::Server) {
+        serverBank.emplace(serverDatabase);
+        serverReference.emplace(::serverReference);
+    }
+#endif
+    // The bank under test as the programs open it, and both banks' contents.
+    const auto programBank = [&] {
+#ifdef TK_HOSTILE_ON_SERVER
+        if (store == Store::Server)
+            return std::make_unique<tk::QuestionBank>(
+                    bank.programDir(), std::make_unique<tk::ServerStore>(tktest::serverTarget(serverDatabase)));
+#endif
+        return std::make_unique<tk::QuestionBank>(bank.programDir());
+    };
+    const auto dump = [&] {
+#ifdef TK_HOSTILE_ON_SERVER
+        if (store == Store::Server)
+            return serverBank->dump();
+#endif
+        return bank.dump();
+    };
+    const auto referenceDump = [&] {
+#ifdef TK_HOSTILE_ON_SERVER
+        if (store == Store::Server)
+            return serverReference->dump();
+#endif
+        return reference.dump();
+    };
+    const QString before = dump();
+    QCOMPARE(referenceDump(), before);
     BoxRecorder boxes;
     const Row first{ "1", "题一", "A", "a", "b", "c", "d" };
     const Row changed{ "1", "题一改", "B", "a2", "b2", "c2", "d2" };
@@ -222,17 +380,22 @@ void TestHostile::subjectNames()
 
     {
         // The authoring tool's bank.
-        tk::QuestionBank qb(bank.programDir());
+        const std::unique_ptr<tk::QuestionBank> bankOfProgram = programBank();
+        tk::QuestionBank &qb = *bankOfProgram;
         qb.open();
         if (!refusal.isEmpty()) {
             // Looking for the subject either finds nothing or is refused the
             // same way; creating it is refused with the message.
             const QString lookup = failure([&] { QVERIFY(!qb.subjectExists(name)); });
-            QVERIFY(lookup.isEmpty() || lookup == refusal);
+            // On the server a looked-for name is a bound value, and one
+            // holding NUL is refused by the server itself, with its message.
+            const bool serverRefusedNul = store == Store::Server && refusal == nulRefusal
+                    && lookup == QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00");
+            QVERIFY2(lookup.isEmpty() || lookup == refusal || serverRefusedNul, qPrintable(lookup));
             QCOMPARE(failure([&] { qb.createSubject(name); }), refusal);
             QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边" }));
             qb.close();
-            QCOMPARE(bank.dump(), before);
+            QCOMPARE(dump(), before);
             return;
         }
 
@@ -273,7 +436,8 @@ void TestHostile::subjectNames()
     }
     {
         // The client's bank on the same subject.
-        tk::QuestionBank qb(bank.programDir());
+        const std::unique_ptr<tk::QuestionBank> bankOfProgram = programBank();
+        tk::QuestionBank &qb = *bankOfProgram;
         qb.open();
         QCOMPARE(qb.questionIds(name).toStringList(), (QStringList{ "1", "2" }));
         QCOMPARE(qb.questionCount(name), QStringLiteral("2"));
@@ -284,20 +448,32 @@ void TestHostile::subjectNames()
     }
     QVERIFY(boxes.boxes.isEmpty());
 
+    const auto intended = [&](auto &ref) {
+        ref.createSubject(name);
+        ref.insertQuestion(name, first);
+        ref.deleteQuestion(name, "1");
+        ref.insertQuestion(name, changed);
+        ref.insertQuestion(name, imported);
+        ref.insertResult(name, QStringLiteral("00:00:01"));
+    };
+#ifdef TK_HOSTILE_ON_SERVER
+    if (store == Store::Server) {
+        intended(*serverReference);
+        QCOMPARE(dump(), referenceDump());
+        return;
+    }
+#endif
     Reference ref(reference);
-    ref.createSubject(name);
-    ref.insertQuestion(name, first);
-    ref.deleteQuestion(name, "1");
-    ref.insertQuestion(name, changed);
-    ref.insertQuestion(name, imported);
-    ref.insertResult(name, QStringLiteral("00:00:01"));
+    intended(ref);
     QCOMPARE(bank.dump(), reference.dump());
 }
 
 void TestHostile::values_data()
 {
-    hostileTexts();
-    QTest::newRow("empty") << "" << "";
+    // Identifiers are whole numbers on the server: these cases use texts as
+    // identifiers, so they run on the file alone.
+    hostileTexts({ Store::Embedded });
+    QTest::newRow("empty") << Store::Embedded << "" << "";
 }
 
 void TestHostile::values()

@@ -76,6 +76,18 @@ constexpr EditorDriver::Field allFields[] = {
 EditorDriver::EditorDriver(const TestBank &testBank, BoxRecorder &boxes)
     : m_testBank(testBank), m_boxes(boxes), m_bank(testBank.programDir())
 {
+    startProgram();
+}
+
+EditorDriver::EditorDriver(const TestBank &testBank, BoxRecorder &boxes,
+                           std::unique_ptr<tk::BankStore> store)
+    : m_testBank(testBank), m_boxes(boxes), m_bank(testBank.programDir(), std::move(store))
+{
+    startProgram();
+}
+
+void EditorDriver::startProgram()
+{
     tk::guarded(nullptr, [this] { m_bank.open(); });
     m_window = std::make_unique<QuestionEditorWindow>(m_bank);
 }

@@ -39,6 +39,10 @@ public:
     // error box, and the run goes on), then the editor window, not yet shown.
     // Every box the windows show goes to boxes, which answers it.
     EditorDriver(const TestBank &testBank, BoxRecorder &boxes);
+    // The same on another store (the class server's): the bank in the test
+    // bank's program folder reaches its data through store. storedQuestions()
+    // still reads the test bank's file.
+    EditorDriver(const TestBank &testBank, BoxRecorder &boxes, std::unique_ptr<tk::BankStore> store);
     ~EditorDriver();
     EditorDriver(const EditorDriver &) = delete;
     EditorDriver &operator=(const EditorDriver &) = delete;
@@ -197,6 +201,8 @@ private:
     // Runs trigger; act runs on the subject chooser it shows modally, if any.
     bool withModalChooser(const std::function<void()> &trigger,
                           const std::function<void(SubjectChooserDialog &)> &act);
+    // Opens the bank as the program does and makes the window.
+    void startProgram();
     template<typename T>
     T *find(QWidget *root, const char *name, const char *where);
     QWidget *editor() { return m_window.get(); }

@@ -130,6 +130,17 @@ T *PracticeDriver::find(QWidget *root, const char *name, const char *where)
 
 PracticeDriver::PracticeDriver(const TestBank &testBank) : m_bank(testBank.programDir())
 {
+    startProgram();
+}
+
+PracticeDriver::PracticeDriver(const TestBank &testBank, std::unique_ptr<tk::BankStore> store)
+    : m_bank(testBank.programDir(), std::move(store))
+{
+    startProgram();
+}
+
+void PracticeDriver::startProgram()
+{
     tk::guarded(nullptr, [this] { m_bank.open(); });
     m_window = std::make_unique<PracticeWindow>(m_bank);
     session().setClock([this] { return now; });

@@ -40,6 +40,9 @@ public:
     // opened the way the program opens it, then the practice window, not yet
     // shown, on the test's clock (now) and with a fixed seed for its draws.
     explicit PracticeDriver(const TestBank &testBank);
+    // The same on another store (the class server's): the bank in the test
+    // bank's program folder reaches its data through store.
+    PracticeDriver(const TestBank &testBank, std::unique_ptr<tk::BankStore> store);
     ~PracticeDriver();
     PracticeDriver(const PracticeDriver &) = delete;
     PracticeDriver &operator=(const PracticeDriver &) = delete;
@@ -274,6 +277,8 @@ public:
     void bookExercise();
 
 private:
+    // Opens the bank as the program does and makes the window.
+    void startProgram();
     class ShowWatcher;
     template<typename T>
     T *find(QWidget *root, const char *name, const char *where);

@@ -1,0 +1,408 @@
+// The programs' windows on the class server, driven through their controls
+// as on the embedded bank: a student logs in, practises, stores a result and
+// sees the leaderboard; a teacher makes a subject, enters and corrects
+// questions and carries them through an exchange file; a student who points
+// the authoring tool at the server is refused by the server, and the box
+// shows the server's own message.
+
+#include "editordriver.h"
+#include "practicedriver.h"
+#include "serverschema.h"
+#include "serverstore.h"
+#include "sizesetting.h"
+#include "testbank.h"
+#include "testserver.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using tktest::BoxRecorder;
+using tktest::EditorDriver;
+using tktest::PracticeDriver;
+using tktest::Row;
+using tktest::TestBank;
+using Field = EditorDriver::Field;
+
+namespace {
+
+const QString database = QStringLiteral("tst_serverwindows");
+// Logins the test server's peer authentication lets this user be.
+const QString teacherLogin = QStringLiteral("tk_test_teacher");
+const QString studentLogin = QStringLiteral("tk_test_student");
+
+QList<Row> numbered(int count)
+{
+    QList<Row> rows;
+    for (int i = 1; i <= count; ++i)
+        rows << Row{ QString::number(i), QStringLiteral("题 %1").arg(i), "A", QStringLiteral("对%1").arg(i),
+                     "b", "c", "d" };
+    return rows;
+}
+
+// The bank on the server, made afresh, looked at as the administrator.
+class ServerBank
+{
+public:
+    ServerBank()
+    {
+        m_admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
+        tk::server::setup(m_admin);
+    }
+
+    void addSubject(const QString &subject, const QList<Row> &rows)
+    {
+        tk::server::createSubject(m_admin, subject);
+        for (const Row &row : rows)
+            m_admin.exec(QStringLiteral("INSERT INTO ") + tk::server::table(subject)
+                                 + QStringLiteral(" VALUES ($1, $2, $3, $4, $5, $6, $7)"),
+                         row);
+    }
+
+    void addResult(const QString &name, int size, int right, int wrong, const QString &time)
+    {
+        m_admin.exec(QStringLiteral("INSERT INTO tk.list (姓名, 完成数量, 对题, 错题, 完成时间)"
+                                    " VALUES ($1, $2, $3, $4, $5)"),
+                     { name, QString::number(size), QString::number(right), QString::number(wrong), time });
+    }
+
+    QList<QStringList> rows(const QString &query)
+    {
+        const tk::ServerRows r = m_admin.exec(query);
+        QList<QStringList> out;
+        for (int i = 0; i < r.rowCount(); ++i) {
+            QStringList row;
+            for (int c = 0; c < r.columnCount(); ++c)
+                row << r.text(i, c);
+            out << row;
+        }
+        return out;
+    }
+
+    QList<QStringList> questions(const QString &subject)
+    {
+        return rows(QStringLiteral("SELECT * FROM ") + tk::server::table(subject) + QStringLiteral(" ORDER BY ctid"));
+    }
+
+    QList<QStringList> results()
+    {
+        return rows(QStringLiteral("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM tk.list ORDER BY ")
+                    + tk::quotedName(tk::server::resultOrderColumn));
+    }
+
+    QStringList subjects()
+    {
+        QStringList out;
+        for (const QStringList &r : rows(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = "
+                                                        "'tk'::regnamespace AND relkind = 'r' AND relname NOT IN "
+                                                        "('base', 'list') ORDER BY oid")))
+            out << r[0];
+        return out;
+    }
+
+    // Every question and result, for "nothing changed".
+    QString dump()
+    {
+        QString out;
+        for (const QString &s : subjects()) {
+            out += s + QLatin1Char('\n');
+            for (const QStringList &r : questions(s))
+                out += r.join(u'|') + QLatin1Char('\n');
+        }
+        for (const QStringList &r : results())
+            out += r.join(u'|') + QLatin1Char('\n');
+        return out;
+    }
+
+private:
+    tk::ServerConnection m_admin{ tktest::serverTarget(database) };
+};
+
+std::unique_ptr<tk::BankStore> store(const QString &login, tk::ServerLogin rights)
+{
+    return std::make_unique<tk::ServerStore>(tktest::serverTarget(database, login), rights);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(tk::ServerLogin)
+
+class TestServerWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void studentPractisesAndSeesTheBoard_data();
+    void studentPractisesAndSeesTheBoard();
+    void teacherMakesAndCorrectsQuestions();
+    void teacherCarriesAnExchangeFile();
+    void studentInTheEditorIsRefused_data();
+    void studentInTheEditorIsRefused();
+    void drawnExerciseWhileTeacherEdits();
+};
+
+void TestServerWindows::initTestCase()
+{
+    QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
+    tktest::recreateDatabase(database);
+    ServerBank made; // the roles exist from here on
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    for (const auto &[login, role] : { std::pair{ teacherLogin, tk::server::teacherRole },
+                                       std::pair{ studentLogin, tk::server::studentRole } }) {
+        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
+            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
+        admin.exec(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ") + tk::quotedName(login));
+    }
+    // A student login is nothing more.
+    admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" FROM ")
+               + tk::quotedName(studentLogin));
+}
+
+void TestServerWindows::cleanupTestCase()
+{
+    tktest::dropDatabase(database);
+}
+
+void TestServerWindows::studentPractisesAndSeesTheBoard_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QList<bool>>("choices");
+    // The practice client always takes the student role, also for a teacher.
+    QTest::newRow("student, all right") << studentLogin << QList<bool>{ true, true, true };
+    QTest::newRow("student, one wrong") << studentLogin << QList<bool>{ true, false, true };
+    QTest::newRow("teacher's login") << teacherLogin << QList<bool>{ false, true, true };
+}
+
+void TestServerWindows::studentPractisesAndSeesTheBoard()
+{
+    QFETCH(QString, login);
+    QFETCH(QList<bool>, choices);
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(5));
+    server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
+    server.addResult(QStringLiteral("慢"), 3, 1, 2, QStringLiteral("00:09:00"));
+
+    TestBank folder(true, false); // the program folder: no tk.db in it
+    tk::SizeSetting(folder.programDir()).write(QString::number(choices.size()));
+    PracticeDriver d(folder, store(login, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
+    QVERIFY(d.show());
+    QCOMPARE(d.session().exerciseSize(), choices.size());
+    d.start();
+    QStringList seen;
+    for (int i = 0; i < choices.size(); ++i) {
+        seen << d.questionText();
+        d.elapse(2000);
+        if (choices[i])
+            d.chooseRight();
+        else
+            d.chooseWrong();
+        if (i < choices.size() - 1)
+            d.next();
+    }
+    // Each drawn question shown once, with its text from the server.
+    seen.removeDuplicates();
+    QCOMPARE(seen.size(), choices.size());
+    for (const QString &text : seen)
+        QVERIFY2(text.startsWith(QStringLiteral("题 ")), qPrintable(text));
+
+    const int right = int(choices.count(true));
+    const int wrong = int(choices.count(false));
+    const QString size = QString::number(choices.size());
+    QCOMPARE(server.results().size(), 3);
+    const QStringList stored = server.results().last();
+    QCOMPARE(stored.mid(0, 4), (QStringList{ "学生甲", size, QString::number(right), QString::number(wrong) }));
+    QVERIFY2(!stored[4].isEmpty(), "no time stored");
+
+    // The board: fewer than ten results, so the fewest wrong first, then the
+    // time, then the order stored; the student's row is the current one.
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+    QStringList names;
+    for (const QStringList &r : server.rows(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 错题, 完成时间, ")
+                                            + tk::quotedName(tk::server::resultOrderColumn)))
+        names << r[0];
+    const int rank = int(names.indexOf(QStringLiteral("学生甲"))) + 1;
+    const PracticeDriver::BoardShown &board = d.leaderboardsShown().first();
+    QCOMPARE(board.currentRow, rank);
+    QCOMPARE(board.currentCells, (QStringList{ QString::number(rank), "学生甲", size, stored[4],
+                                               QString::number(right), QString::number(wrong) }));
+}
+
+void TestServerWindows::teacherMakesAndCorrectsQuestions()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("语文"), numbered(2));
+    TestBank folder(true, false);
+    BoxRecorder boxes;
+    boxes.answers = { true }; // "…的题库不存在,是否创建!"
+    EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
+    QVERIFY(e.open(QStringLiteral("物理")));
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("物理的题库不存在,是否创建!") });
+    QCOMPARE(server.subjects(), (QStringList{ "语文", "物理" }));
+
+    boxes.clear();
+    e.newQuestion();
+    QCOMPARE(e.field(Field::Identifier), QStringLiteral("1"));
+    e.setFields({ "牛顿第一定律", "B", "甲", "乙", "丙", "丁" });
+    e.saveQuestion();
+    e.newQuestion();
+    QCOMPARE(e.field(Field::Identifier), QStringLiteral("2"));
+    e.setFields({ "光速", "A", "3e8", "1", "2", "3" });
+    e.saveQuestion();
+    // The first one corrected: the same identifier, the new text.
+    e.showQuestion("1");
+    e.modifyQuestion();
+    e.setField(Field::Text, QStringLiteral("牛顿第二定律"));
+    e.setField(Field::Answer, QStringLiteral("C"));
+    e.saveQuestion();
+    QCOMPARE(boxes.texts(), QStringList());
+    QCOMPARE(server.questions(QStringLiteral("物理")),
+             (QList<QStringList>{ { "2", "光速", "A", "3e8", "1", "2", "3" },
+                                  { "1", "牛顿第二定律", "C", "甲", "乙", "丙", "丁" } }));
+    // A student sees the subject at once.
+    tk::QuestionBank student(folder.programDir(), store(studentLogin, tk::ServerLogin::Student));
+    QCOMPARE(student.subjects(), (QStringList{ "语文", "物理" }));
+    QCOMPARE(student.question(QStringLiteral("物理"), QStringLiteral("1"))->text, QStringLiteral("牛顿第二定律"));
+}
+
+void TestServerWindows::teacherCarriesAnExchangeFile()
+{
+    ServerBank server;
+    const QList<Row> first{ { "1", "题一", "A", "a", "b", "c", "d" }, { "7", "O'Brien; --", "D", "", " ", "x", "y" } };
+    server.addSubject(QStringLiteral("化学"), first);
+    server.addSubject(QStringLiteral("生物"), {});
+    TestBank folder(true, false);
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("交换.txt"));
+    BoxRecorder boxes;
+    {
+        EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
+        QVERIFY(e.open(QStringLiteral("化学")));
+        e.answerFileDialogs(path);
+        e.exportFile(path);
+    }
+    QCOMPARE(boxes.texts(), QStringList{ "导出成功" });
+    boxes.clear();
+    {
+        EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
+        QVERIFY(e.open(QStringLiteral("生物")));
+        e.importFile(path);
+        QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
+        QCOMPARE(e.listedQuestions(), (QStringList{ "1", "7" }));
+    }
+    QCOMPARE(server.questions(QStringLiteral("生物")), first);
+    QCOMPARE(server.questions(QStringLiteral("化学")), first);
+}
+
+void TestServerWindows::studentInTheEditorIsRefused_data()
+{
+    QTest::addColumn<tk::ServerLogin>("rights");
+    QTest::addColumn<bool>("correction"); // else a new question
+    // A student who edits config.ini beside the authoring tool: the tool
+    // asks for its own rights, and a student's own are a student's.
+    QTest::newRow("own rights, correction") << tk::ServerLogin::Own << true;
+    QTest::newRow("own rights, new question") << tk::ServerLogin::Own << false;
+    QTest::newRow("student role, correction") << tk::ServerLogin::Student << true;
+}
+
+void TestServerWindows::studentInTheEditorIsRefused()
+{
+    QFETCH(tk::ServerLogin, rights);
+    QFETCH(bool, correction);
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(2));
+    server.addResult(QStringLiteral("甲"), 2, 2, 0, QStringLiteral("00:00:05"));
+    const QString before = server.dump();
+    TestBank folder(true, false);
+    BoxRecorder boxes;
+    EditorDriver e(folder, boxes, store(studentLogin, rights));
+    QVERIFY(e.open(QStringLiteral("数学")));
+    QCOMPARE(boxes.texts(), QStringList());
+
+    if (correction) {
+        e.showQuestion("2");
+        e.modifyQuestion();
+        e.setField(Field::Text, QStringLiteral("改"));
+    } else {
+        e.newQuestion();
+        QCOMPARE(e.field(Field::Identifier), QStringLiteral("3"));
+        e.setFields({ "新", "A", "a", "b", "c", "d" });
+    }
+    e.saveQuestion();
+    // The server's refusal (insufficient_privilege), word for word.
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Error);
+    QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("permission denied for table 数学."));
+    QVERIFY(e.isEnabled(EditorDriver::Button::Save)); // the entry stays for another try
+    QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2" }));
+    QCOMPARE(server.dump(), before);
+
+    // A new subject from the chooser.
+    boxes.clear();
+    boxes.answers = { true };
+    e.showChooser();
+    e.typeSubject(QStringLiteral("新科目"));
+    e.acceptSubject();
+    const QStringList texts = boxes.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("新科目的题库不存在,是否创建!"));
+    QCOMPARE(texts[1], QStringLiteral("permission denied to set role \"tk_teacher\""));
+    QCOMPARE(server.dump(), before);
+}
+
+void TestServerWindows::drawnExerciseWhileTeacherEdits()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(4));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("4"));
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生乙")));
+    QVERIFY(d.show());
+    d.start();
+    const QString firstText = d.questionText();
+    const QString firstId = firstText.section(u' ', 1);
+    QVERIFY2(QStringList({ "1", "2", "3", "4" }).contains(firstId), qPrintable(firstText));
+
+    // The teacher, meanwhile, in the authoring tool: the question on screen
+    // and one more removed, every other one corrected.
+    const QString removed = firstId == QLatin1String("4") ? QStringLiteral("3") : QStringLiteral("4");
+    {
+        tk::QuestionBank teacher(folder.programDir(), store(teacherLogin, tk::ServerLogin::Own));
+        teacher.deleteQuestion(QStringLiteral("数学"), firstId);
+        teacher.deleteQuestion(QStringLiteral("数学"), removed);
+        for (const QString &id : { "1", "2", "3", "4" })
+            if (id != firstId && id != removed)
+                teacher.saveQuestion(QStringLiteral("数学"),
+                                     tk::Question{ id, QStringLiteral("改 %1").arg(id), "B", { "w", "r", "w2", "w3" } });
+    }
+
+    // The question on screen is still answered by what was laid out.
+    QCOMPARE(d.questionText(), firstText);
+    d.chooseRight();
+    QStringList later;
+    for (int i = 1; i < 4; ++i) {
+        d.next();
+        later << d.questionText();
+        if (d.questionText().isEmpty())
+            d.choose(0); // removed: nothing to be right about
+        else
+            d.chooseRight();
+    }
+    // Each later question at its layout: the corrected text, or nothing for
+    // the one removed.
+    later.sort();
+    QStringList expected{ QString() };
+    for (const QString &id : { "1", "2", "3", "4" })
+        if (id != firstId && id != removed)
+            expected << QStringLiteral("改 %1").arg(id);
+    expected.sort();
+    QCOMPARE(later, expected);
+    QCOMPARE(server.results(), (QList<QStringList>{ { "学生乙", "4", "3", "1", server.results().value(0).value(4) } }));
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+}
+
+QTEST_MAIN(TestServerWindows)
+#include "tst_serverwindows.moc"
