@@ -398,10 +398,10 @@ QString engineFolded(const QString &name)
     return out;
 }
 
-// Copies the rows of a table of the server (in the order it keeps them) into
-// the file's table; returns how many.
+// Copies the rows of a table of the server into the file's table, in the
+// order orderBy gives; returns how many.
 qint64 copyServerRows(ServerConnection &con, const QString &serverTable, Connection &file,
-                      const QString &fileTable, const TableShape &shape)
+                      const QString &fileTable, const TableShape &shape, const QString &orderBy)
 {
     QString placeholders;
     for (int c = 0; c < shape.size(); ++c)
@@ -411,7 +411,7 @@ qint64 copyServerRows(ServerConnection &con, const QString &serverTable, Connect
                                        + placeholders + QLatin1Char(')'));
     const QString cursor = QStringLiteral("tk_bank_copy");
     con.exec(QStringLiteral("DECLARE ") + quotedName(cursor) + QStringLiteral(" NO SCROLL CURSOR FOR SELECT ")
-             + shape.columnList() + QStringLiteral(" FROM ") + serverTable + QStringLiteral(" ORDER BY ctid"));
+             + shape.columnList() + QStringLiteral(" FROM ") + serverTable + QStringLiteral(" ORDER BY ") + orderBy);
     const QString fetch = QStringLiteral("FETCH FORWARD 5000 FROM ") + quotedName(cursor);
     qint64 copied = 0;
     for (;;) {
@@ -591,9 +591,13 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
                                      .arg(shown(subject), columns.value(subject).join(QStringLiteral(", ")),
                                           typedColumns(questionShape()).join(QStringLiteral(", "))));
         }
-        if (columns.value(listTable) != typedColumns(resultShape()))
+        // The server numbers its results in the order they were stored: that
+        // number is the order the copy keeps, not a column of the file.
+        QStringList listColumns = columns.value(listTable);
+        listColumns.removeAll(server::resultOrderColumn + QStringLiteral(" bigint"));
+        if (listColumns != typedColumns(resultShape()))
             problems.add(QStringLiteral("the results table list has the columns %1, not %2")
-                                 .arg(columns.value(listTable).join(QStringLiteral(", ")),
+                                 .arg(listColumns.join(QStringLiteral(", ")),
                                       typedColumns(resultShape()).join(QStringLiteral(", "))));
         problems.refuseIfAny(refused);
 
@@ -630,10 +634,12 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
             for (const QString &subject : subjects) {
                 Query(file).execSQL(sql::createSubject(subject));
                 counts.questions +=
-                        copyServerRows(con, server::table(subject), file, subject, questionShape());
+                        copyServerRows(con, server::table(subject), file, subject, questionShape(),
+                                       QStringLiteral("ctid"));
                 ++counts.subjects;
             }
-            counts.results = copyServerRows(con, server::table(listTable), file, listTable, resultShape());
+            counts.results = copyServerRows(con, server::table(listTable), file, listTable, resultShape(),
+                                            quotedName(server::resultOrderColumn));
             file.commit();
             file.close();
             QFile::remove(partPath + QStringLiteral("-journal"));

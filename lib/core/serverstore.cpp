@@ -230,6 +230,13 @@ void ServerStore::saveQuestion(const QString &subject, const Question &question)
 {
     const std::optional<qint64> n = storedId(question.id);
     m_con.transaction([&] {
+        // Two teachers saving the same question at once: the second waits
+        // here until the first has committed, so that its delete sees the
+        // first one's row and the question stays one row. (Without it both
+        // deletes find only the old row and both inserts stay.) Only saves
+        // of the same subject and identifier wait for each other.
+        m_con.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, $2))"),
+                   { subject, n ? QString::number(*n) : QStringLiteral("0") });
         m_con.exec(QStringLiteral("DELETE FROM ") + server::table(subject) + whereId(n), idValue(n));
         m_con.exec(insertQuestion(subject),
                    { question.id, question.text, question.answer, question.options[0],
@@ -259,21 +266,22 @@ void ServerStore::storeResult(const ExerciseResult &result)
 
 void ServerStore::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
 {
+    // The embedded bank's two orders: by the exercise size first once more
+    // than nine results are stored, by mistakes and time before that; the
+    // order the results were stored in breaks the last ties. One statement,
+    // so that the count that chooses the order and the rows it orders are of
+    // the same moment while students store results. NULLs and texts sort as
+    // in the embedded bank: a NULL before every value, texts by their bytes.
     const QString list = server::table(listTable);
-    const qint64 count = countOf(m_con, list);
-    // The embedded bank's two orders; the order the results were stored in
-    // breaks the last ties.
-    const QString order = count > 9
-            ? QStringLiteral(" ORDER BY ") + quotedName(col::size) + QStringLiteral(" DESC, ")
-                    + quotedName(col::wrong) + QStringLiteral(", ") + quotedName(col::time)
-                    + QStringLiteral(", ") + quotedName(server::resultOrderColumn)
-                    + QStringLiteral(" LIMIT 10")
-            : QStringLiteral(" ORDER BY ") + quotedName(col::wrong) + QStringLiteral(", ")
-                    + quotedName(col::time) + QStringLiteral(", ")
-                    + quotedName(server::resultOrderColumn);
-    const ServerRows rows =
-            m_con.exec(QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(" FROM ") + list + order);
-    for (int i = 0; i < rows.rowCount() && i < 10; ++i)
+    const QString sql = QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(" FROM ") + list
+            + QStringLiteral(" ORDER BY CASE WHEN (SELECT count(*) FROM ") + list
+            + QStringLiteral(") > 9 THEN ") + quotedName(col::size)
+            + QStringLiteral(" END DESC NULLS LAST, ") + quotedName(col::wrong)
+            + QStringLiteral(" NULLS FIRST, ") + quotedName(col::time)
+            + QStringLiteral(" COLLATE \"C\" NULLS FIRST, ") + quotedName(server::resultOrderColumn)
+            + QStringLiteral(" LIMIT 10");
+    const ServerRows rows = m_con.exec(sql);
+    for (int i = 0; i < rows.rowCount(); ++i)
         visit(ResultRow{ rows.text(i, 0), rows.text(i, 1), rows.text(i, 4), rows.text(i, 2),
                          rows.text(i, 3) });
 }

@@ -147,13 +147,17 @@ QByteArrayList serverContent(const QString &db = database)
 {
     tk::ServerConnection admin(target(db));
     const QStringList whole{ tk::sql::col::id, tk::sql::col::size, tk::sql::col::right, tk::sql::col::wrong };
-    const auto rowsOf = [&](const QString &table) {
+    // Questions in the order the server keeps them; results in the order
+    // they were stored, whose number is the server's own, not a result column.
+    const auto rowsOf = [&](const QString &table, const QString &orderBy) {
         QByteArrayList out;
         const tk::ServerRows r = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(table)
-                                            + QStringLiteral(" ORDER BY ctid"));
+                                            + QStringLiteral(" ORDER BY ") + orderBy);
         for (int i = 0; i < r.rowCount(); ++i) {
             QByteArrayList row;
             for (int c = 0; c < r.columnCount(); ++c) {
+                if (r.columnName(c) == tk::server::resultOrderColumn)
+                    continue;
                 if (r.isNull(i, c))
                     row << "n";
                 else
@@ -166,10 +170,10 @@ QByteArrayList serverContent(const QString &db = database)
     QByteArrayList out;
     for (const QString &subject : tk::ServerStore(target(db)).subjects()) {
         out << "subject t:" + subject.toUtf8();
-        out << rowsOf(subject);
+        out << rowsOf(subject, QStringLiteral("ctid"));
     }
     out << "results";
-    out << rowsOf(QStringLiteral("list"));
+    out << rowsOf(QStringLiteral("list"), tk::quotedName(tk::server::resultOrderColumn));
     return out;
 }
 

@@ -156,8 +156,7 @@ void TestBankStores::initTestCase()
     tktest::recreateDatabase(database);
     tk::ServerConnection admin(tktest::serverTarget(database));
     for (const QString &login : { studentLogin, teacherLogin, strangerLogin })
-        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
-            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
+        tktest::ensureLogin(admin, login);
 }
 
 void TestBankStores::cleanupTestCase()

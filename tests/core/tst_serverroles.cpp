@@ -142,11 +142,8 @@ void TestServerRoles::initTestCase()
     const QList<QPair<QString, QString>> logins{ { teacher1, tk::server::teacherRole },
                                                  { teacher2, tk::server::teacherRole },
                                                  { student, tk::server::studentRole } };
-    for (const auto &[login, role] : logins) {
-        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
-            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
-        admin.exec(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ") + tk::quotedName(login));
-    }
+    for (const auto &[login, role] : logins)
+        tktest::ensureLogin(admin, login, role);
 
     // A teacher's subject with three questions and two stored results.
     ServerConnection teacher(bankTarget(teacher1));

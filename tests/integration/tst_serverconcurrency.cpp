@@ -22,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const QString database = QStringLiteral("tst_serverconcurrency");
@@ -61,6 +64,7 @@ private slots:
     void studentsStoreWhileTeacherWorks();
     void idleProgramHoldsNoLock();
     void clearingCountsWhatItRemoves();
+    void teachersSavingOneQuestionLeaveOneRow();
 };
 
 void TestServerConcurrency::initTestCase()
@@ -69,10 +73,7 @@ void TestServerConcurrency::initTestCase()
     tktest::recreateDatabase(database);
     tk::ServerConnection admin(tktest::serverTarget(database));
     tk::server::setup(admin);
-    if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { studentLogin }).rowCount() == 0)
-        admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(studentLogin) + QStringLiteral(" LOGIN"));
-    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
-               + tk::quotedName(studentLogin));
+    tktest::ensureLogin(admin, studentLogin, tk::server::studentRole);
 }
 
 void TestServerConcurrency::cleanupTestCase()
@@ -262,6 +263,81 @@ void TestServerConcurrency::clearingCountsWhatItRemoves()
     }
     QVERIFY(clearings > 1);
     QCOMPARE(cleared + teacher.resultCount(), qint64(students * exercises));
+}
+
+// Two teachers correcting the same question at the same moment: a save is
+// a delete and an insert, and without waiting for each other both deletes
+// would find only the old row and both inserts would stay. However the
+// saves interleave, a student looking meanwhile finds the question exactly
+// once, and at the end it is one row holding one teacher's last text.
+void TestServerConcurrency::teachersSavingOneQuestionLeaveOneRow()
+{
+    {
+        tk::ServerStore setUp(teacherTarget());
+        setUp.createSubject(subject);
+        setUp.saveQuestion(subject, numbered(7, QStringLiteral("原来")));
+        setUp.saveQuestion(subject, numbered(8));
+    }
+    const int saves = 150;
+    std::atomic<int> ready{ 0 };
+    QStringList failures[2];
+    const auto teacher = [&](int who) {
+        try {
+            tk::ServerStore store(teacherTarget());
+            store.open();
+            ++ready;
+            while (ready.load() < 2) { }
+            for (int i = 0; i < saves; ++i)
+                store.saveQuestion(subject, numbered(7, QStringLiteral("老师%1 第%2次").arg(who).arg(i)));
+        } catch (const tk::Error &e) {
+            failures[who] << e.message();
+        }
+    };
+    std::atomic<bool> done{ false };
+    QList<int> seen; // how often each count of rows for the question was seen
+    QStringList lookFailures;
+    const auto student = [&] {
+        try {
+            tk::ServerConnection look(tktest::serverTarget(database));
+            const QString count = QStringLiteral("SELECT count(*) FROM ") + tk::server::table(subject)
+                    + QStringLiteral(" WHERE 标识 = 7");
+            while (!done.load()) {
+                const int n = look.exec(count).text(0, 0).toInt();
+                if (seen.size() <= n)
+                    seen.resize(n + 1);
+                ++seen[n];
+            }
+        } catch (const tk::Error &e) {
+            lookFailures << e.message();
+        }
+    };
+    std::thread looking(student);
+    std::thread first(teacher, 0);
+    std::thread second(teacher, 1);
+    first.join();
+    second.join();
+    done = true;
+    looking.join();
+    QCOMPARE(failures[0] + failures[1] + lookFailures, QStringList());
+    QVERIFY(seen.size() >= 2);
+    QVERIFY2(seen.size() == 2 && seen[0] == 0,
+             qPrintable(QStringLiteral("looks finding 0, 1, 2 ... rows: %1")
+                                .arg([&] {
+                                    QStringList t;
+                                    for (int n : seen)
+                                        t << QString::number(n);
+                                    return t.join(QStringLiteral(", "));
+                                }())));
+
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    const tk::ServerRows rows = admin.exec(QStringLiteral("SELECT 标识, 题目 FROM ") + tk::server::table(subject)
+                                           + QStringLiteral(" ORDER BY 标识"));
+    QCOMPARE(rows.rowCount(), 2);
+    QCOMPARE(rows.text(0, 0), QStringLiteral("7"));
+    QVERIFY2(rows.text(0, 1) == QStringLiteral("老师0 第%1次").arg(saves - 1)
+                     || rows.text(0, 1) == QStringLiteral("老师1 第%1次").arg(saves - 1),
+             qPrintable(rows.text(0, 1)));
+    QCOMPARE(rows.text(1, 0), QStringLiteral("8"));
 }
 
 QTEST_GUILESS_MAIN(TestServerConcurrency)

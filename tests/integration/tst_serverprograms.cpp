@@ -137,9 +137,7 @@ void TestServerPrograms::initTestCase()
     tk::server::createSubject(admin, QStringLiteral("数学"));
     for (const auto &[login, role] : { std::pair{ QStringLiteral("tk_test_teacher"), tk::server::teacherRole },
                                        std::pair{ QStringLiteral("tk_test_student"), tk::server::studentRole } }) {
-        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
-            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
-        admin.exec(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ") + tk::quotedName(login));
+        tktest::ensureLogin(admin, login, role);
     }
     QDir here(QCoreApplication::applicationDirPath());
     QVERIFY2(!here.entryList({ QStringLiteral("tk_server*") }, QDir::Files).isEmpty(), "no server module beside the test");

@@ -141,6 +141,7 @@ private slots:
     void studentInTheEditorIsRefused_data();
     void studentInTheEditorIsRefused();
     void drawnExerciseWhileTeacherEdits();
+    void lostConnectionDuringLayout();
 };
 
 void TestServerWindows::initTestCase()
@@ -151,9 +152,7 @@ void TestServerWindows::initTestCase()
     tk::ServerConnection admin(tktest::serverTarget(database));
     for (const auto &[login, role] : { std::pair{ teacherLogin, tk::server::teacherRole },
                                        std::pair{ studentLogin, tk::server::studentRole } }) {
-        if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
-            admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
-        admin.exec(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ") + tk::quotedName(login));
+        tktest::ensureLogin(admin, login, role);
     }
     // A student login is nothing more.
     admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" FROM ")
@@ -402,6 +401,44 @@ void TestServerWindows::drawnExerciseWhileTeacherEdits()
     QCOMPARE(later, expected);
     QCOMPARE(server.results(), (QList<QStringList>{ { "学生乙", "4", "3", "1", server.results().value(0).value(4) } }));
     QCOMPARE(d.leaderboardsShown().size(), 1);
+}
+
+// The server ends the practice client's session (a restart, the network)
+// between two questions: the next layout says so in the error box and is
+// tried again at once on a new session, so the student sees the new
+// question's own texts, not the last one's, and its right choice counts.
+void TestServerWindows::lostConnectionDuringLayout()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(5));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
+    BoxRecorder boxes;
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生乙")));
+    QVERIFY(d.show());
+    d.start();
+    const QString first = d.questionText();
+    d.chooseRight();
+
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    const tk::ServerRows ended = admin.exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                           " WHERE datname = $1 AND usename = $2"),
+            { database, studentLogin });
+    QCOMPARE(ended.rowCount(), 1);
+    d.next();
+
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.texts().first().contains(QStringLiteral("与数据库服务器的连接已断开")),
+             qPrintable(boxes.texts().first()));
+    const QString id = d.session().deck().value(1);
+    QCOMPARE(d.questionText(), QStringLiteral("题 %1").arg(id));
+    QVERIFY(d.questionText() != first);
+    QCOMPARE(d.option(d.rightSlot()), QStringLiteral("对%1").arg(id));
+    d.chooseRight();
+    QCOMPARE(server.results().size(), 1);
+    QCOMPARE(server.results().last().mid(0, 4), (QStringList{ "学生乙", "2", "2", "0" }));
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -35,6 +35,16 @@ inline void recreateDatabase(const QString &database)
     admin.exec(QStringLiteral("CREATE DATABASE ") + tk::quotedName(database));
 }
 
+// Makes the login user if it is not there (logins belong to the whole
+// server, not to a database) and, when a role is named, makes it a member.
+inline void ensureLogin(tk::ServerConnection &admin, const QString &login, const QString &role = QString())
+{
+    if (admin.exec(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = $1"), { login }).rowCount() == 0)
+        admin.exec(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
+    if (!role.isEmpty())
+        admin.exec(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ") + tk::quotedName(login));
+}
+
 inline void dropDatabase(const QString &database)
 {
     tk::ServerConnection admin(serverTarget(QStringLiteral("postgres")));
