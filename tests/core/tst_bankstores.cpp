@@ -79,15 +79,7 @@ public:
                 ? QStringLiteral("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM ") + tk::server::table(table)
                         + QStringLiteral(" ORDER BY ") + tk::quotedName(tk::server::resultOrderColumn)
                 : QStringLiteral("SELECT * FROM ") + tk::server::table(table) + QStringLiteral(" ORDER BY ctid");
-        const tk::ServerRows r = admin.exec(query);
-        QList<QStringList> out;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            QStringList row;
-            for (int c = 0; c < r.columnCount(); ++c)
-                row << r.text(i, c);
-            out << row;
-        }
-        return out;
+        return tktest::textRows(admin.exec(query));
     }
 
 private:

@@ -67,15 +67,7 @@ public:
 
     QList<QStringList> rows(const QString &query)
     {
-        const tk::ServerRows r = m_admin.exec(query);
-        QList<QStringList> out;
-        for (int i = 0; i < r.rowCount(); ++i) {
-            QStringList row;
-            for (int c = 0; c < r.columnCount(); ++c)
-                row << r.text(i, c);
-            out << row;
-        }
-        return out;
+        return tktest::textRows(m_admin.exec(query));
     }
 
     QList<QStringList> questions(const QString &subject)

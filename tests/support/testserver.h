@@ -35,6 +35,19 @@ inline void recreateDatabase(const QString &database)
     admin.exec(QStringLiteral("CREATE DATABASE ") + tk::quotedName(database));
 }
 
+// Every row a statement returned, each value as text ("" for NULL).
+inline QList<QStringList> textRows(const tk::ServerRows &rows)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        QStringList row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            row << rows.text(i, c);
+        out << row;
+    }
+    return out;
+}
+
 // Makes the login user if it is not there (logins belong to the whole
 // server, not to a database) and, when a role is named, makes it a member.
 inline void ensureLogin(tk::ServerConnection &admin, const QString &login, const QString &role = QString())
