@@ -11,6 +11,7 @@
 //
 // Usage: bankcarebench [--quick] [--runs N] [--questions N] [--results N]
 
+#include "benchsupport.h"
 #include "bankbackups.h"
 #include "bankcheck.h"
 #include "bankstartup.h"
@@ -176,15 +177,6 @@ void openAndLoad(const QString &programDir)
         fail(QStringLiteral("no questions"));
 }
 
-int parseInt(const QStringList &args, int &i)
-{
-    bool ok = false;
-    const int v = args.value(++i).toInt(&ok);
-    if (!ok || v < 1)
-        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,11 +191,11 @@ int main(int argc, char **argv)
             results = 20000;
             runs = 2;
         } else if (a == QLatin1String("--questions")) {
-            questions = parseInt(args, i);
+            questions = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--results")) {
-            results = parseInt(args, i);
+            results = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--runs")) {
-            runs = parseInt(args, i);
+            runs = bench::positiveNumber(args, i, fail);
         } else {
             std::fprintf(stderr, "usage: bankcarebench [--quick] [--runs N] [--questions N] [--results N]\n");
             return 2;

@@ -14,6 +14,7 @@
 // update starts each run from a copy of the same book, untimed.
 // Usage: tkbookbench [--quick] [--runs N] [--entries N] [--exercise N]
 
+#include "benchsupport.h"
 #include "errors.h"
 #include "mistakebook.h"
 #include "practicesession.h"
@@ -220,13 +221,7 @@ Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::functio
 bool allMet = true;
 QStringList tableRows;
 
-QString count(qint64 n)
-{
-    QString digits = QString::number(n);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
+using bench::count;
 
 QString ms(double v)
 {
@@ -386,15 +381,6 @@ void floorUpdate(const QString &path, const QList<tk::PracticeSession::Outcome> 
     db.exec("COMMIT");
 }
 
-int parseInt(const QStringList &args, int &i)
-{
-    bool ok = false;
-    const int v = args.value(++i).toInt(&ok);
-    if (!ok || v < 1)
-        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -409,11 +395,11 @@ int main(int argc, char **argv)
         if (a == QLatin1String("--quick")) {
             entries = 10000;
         } else if (a == QLatin1String("--runs")) {
-            runs = parseInt(args, i);
+            runs = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--entries")) {
-            entries = parseInt(args, i);
+            entries = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--exercise")) {
-            exercise = parseInt(args, i);
+            exercise = bench::positiveNumber(args, i, fail);
         } else {
             std::fprintf(stderr, "usage: tkbookbench [--quick] [--runs N] [--entries N] [--exercise N]\n");
             return a == QLatin1String("--help") ? 0 : 2;

@@ -14,6 +14,7 @@
 // Usage: tkserverbench [--quick] [--runs N] [--questions N] [--import N]
 //                      [--export N] [--target CONNINFO] [--psql PATH]
 
+#include "benchsupport.h"
 #include "errors.h"
 #include "exchange.h"
 #include "pglink.h"
@@ -212,13 +213,7 @@ QString ms(double v)
     return QString::number(v, 'f', v < 1 ? 3 : v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
-QString count(qint64 n)
-{
-    QString digits = QString::number(n);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
+using bench::count;
 
 void report(const QString &operation, const QString &size, double ours, double floor, double target)
 {
@@ -429,15 +424,6 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
            count(s.exported) + QStringLiteral(" questions"), ours, floor, 2.0);
 }
 
-int parseInt(const QStringList &args, int &i)
-{
-    bool ok = false;
-    const int v = args.value(++i).toInt(&ok);
-    if (!ok || v < 1)
-        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -454,13 +440,13 @@ int main(int argc, char **argv)
             s.layouts = 200;
             s.runs = 3;
         } else if (a == QLatin1String("--runs")) {
-            s.runs = parseInt(args, i);
+            s.runs = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--questions")) {
-            s.questions = parseInt(args, i);
+            s.questions = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--import")) {
-            s.import = parseInt(args, i);
+            s.import = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--export")) {
-            s.exported = parseInt(args, i);
+            s.exported = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--target") && i + 1 < args.size()) {
             s.target = args.at(++i);
         } else if (a == QLatin1String("--psql") && i + 1 < args.size()) {

@@ -19,6 +19,7 @@
 // Usage: tkserverload [--students N] [--seconds N] [--import N] [--questions N]
 //                     [--size N] [--target CONNINFO]
 
+#include "benchsupport.h"
 #include "errors.h"
 #include "exchange.h"
 #include "pglink.h"
@@ -164,15 +165,6 @@ double percentile(std::vector<qint64> &sorted, double p)
     return double(sorted[i]) / 1e6;
 }
 
-int parseInt(const QStringList &args, int &i)
-{
-    bool ok = false;
-    const int v = args.value(++i).toInt(&ok);
-    if (!ok || v < 1)
-        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,15 +175,15 @@ int main(int argc, char **argv)
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--students"))
-            o.students = parseInt(args, i);
+            o.students = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--seconds"))
-            o.seconds = parseInt(args, i);
+            o.seconds = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--import"))
-            o.import = parseInt(args, i);
+            o.import = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--questions"))
-            o.questions = parseInt(args, i);
+            o.questions = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--size"))
-            o.size = parseInt(args, i);
+            o.size = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--target") && i + 1 < args.size())
             o.target = args.at(++i);
         else {

@@ -11,6 +11,7 @@
 // machine falls on both. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
 //                      [--draw N] [--editor N] [--import N] [--export N]
 
+#include "benchsupport.h"
 #include "dialogs.h"
 #include "draw.h"
 #include "errors.h"
@@ -322,13 +323,7 @@ QString ms(double v)
     return QString::number(v, 'f', v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
-QString count(qint64 n)
-{
-    QString digits = QString::number(n);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return digits;
-}
+using bench::count;
 
 void report(const QString &operation, const QString &size, double ours, double floor,
             double target)
@@ -871,15 +866,6 @@ void printTable(const Memory &ours, const Memory &floor, int questions)
     std::printf("\n%s\n", allMet ? "Every target met." : "Some target MISSED.");
 }
 
-int parseInt(const QStringList &args, int &i)
-{
-    bool ok = false;
-    const int v = args.value(++i).toInt(&ok);
-    if (!ok || v < 1)
-        fail(QStringLiteral("%1 needs a positive number").arg(args.value(i - 1)));
-    return v;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -905,17 +891,17 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--only")) {
             s.only = args.value(++i).split(QLatin1Char(','));
         } else if (a == QLatin1String("--runs")) {
-            s.runs = parseInt(args, i);
+            s.runs = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--questions")) {
-            s.questions = parseInt(args, i);
+            s.questions = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--results")) {
-            s.results = parseInt(args, i);
+            s.results = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--draw")) {
-            s.draw = parseInt(args, i);
+            s.draw = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--editor") || a == QLatin1String("--export")) {
-            s.editor = parseInt(args, i);
+            s.editor = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--import")) {
-            s.import = parseInt(args, i);
+            s.import = bench::positiveNumber(args, i, fail);
         } else {
             std::fprintf(stderr,
                          "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
