@@ -42,6 +42,7 @@
 #endif
 
 namespace {
+using bench::bestOf;
 
 const QString subject = QStringLiteral("计算机基础");
 
@@ -132,20 +133,6 @@ void dropFromCache(const QString &path)
 #else
     Q_UNUSED(path);
 #endif
-}
-
-double bestOf(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 struct Row

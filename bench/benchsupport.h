@@ -1,10 +1,14 @@
 #pragma once
 
-// What every benchmark program needs around its measurements: its options
-// and the way it writes counts.
+// What every benchmark program needs around its measurements: its options,
+// its clocks and the way it writes counts.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+
+#include <algorithm>
+#include <functional>
 
 namespace bench {
 
@@ -27,6 +31,46 @@ inline QString count(qint64 n)
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, QLatin1Char(','));
     return digits;
+}
+
+inline double elapsedMs(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The best of runs of work, in milliseconds; prepare runs untimed before each.
+inline double bestOf(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, elapsedMs(t));
+    }
+    return best;
+}
+
+struct Pair
+{
+    double ours = 1e300;
+    double floor = 1e300;
+};
+
+// The best of runs of each, ours and the floor taking turns; each prepare
+// runs untimed before its own side.
+inline Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
+                        const std::function<void()> &prepareOurs = {},
+                        const std::function<void()> &prepareFloor = {})
+{
+    Pair best;
+    for (int i = 0; i < runs; ++i) {
+        best.ours = std::min(best.ours, bestOf(1, ours, prepareOurs));
+        best.floor = std::min(best.floor, bestOf(1, floor, prepareFloor));
+    }
+    return best;
 }
 
 } // namespace bench

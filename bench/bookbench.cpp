@@ -187,41 +187,20 @@ QString makeBank(const QString &root, int count)
 
 // ------------------------------------------------------------------ timing
 
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-struct Pair
-{
-    double ours = 1e300;
-    double floor = 1e300;
-};
-
-Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
-                 const std::function<void()> &prepare = {})
-{
-    Pair best;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        ours();
-        best.ours = std::min(best.ours, elapsedMs(t));
-        if (prepare)
-            prepare();
-        t.restart();
-        floor();
-        best.floor = std::min(best.floor, elapsedMs(t));
-    }
-    return best;
-}
-
 bool allMet = true;
 QStringList tableRows;
 
 using bench::count;
+using bench::elapsedMs;
+using bench::Pair;
+
+// The best of runs of each, ours and the floor taking turns, the same
+// preparation before each side.
+Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
+                 const std::function<void()> &prepare = {})
+{
+    return bench::bestOfPairs(runs, ours, floor, prepare, prepare);
+}
 
 QString ms(double v)
 {

@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "exchange.h"
 #include "pglink.h"
+#include "serverbank.h"
 #include "practicesession.h"
 #include "questionbank.h"
 #include "serverconnection.h"
@@ -58,8 +59,8 @@ struct Sizes
 };
 
 const QString database = QStringLiteral("tk_bench");
-const QString teacherLogin = QStringLiteral("tk_test_teacher");
-const QString studentLogin = QStringLiteral("tk_test_student");
+using pglink::studentLogin;
+using pglink::teacherLogin;
 const QString bigSubject = QStringLiteral("计算机基础");
 const QString exportSubject = QStringLiteral("信息技术");
 const QString importSubject = QStringLiteral("导入练习");
@@ -120,30 +121,8 @@ QString at(const QString &who)
 // subjects filled.
 void build(const Sizes &s)
 {
-    {
-        Link postgres(pglink::target(s.target, QStringLiteral("dbname=postgres")));
-        postgres.run(QStringLiteral("DROP DATABASE IF EXISTS ") + tk::quotedName(database)
-                     + QStringLiteral(" WITH (FORCE)"));
-        postgres.run(QStringLiteral("CREATE DATABASE ") + tk::quotedName(database));
-    }
-    try {
-        tk::ServerConnection con(pglink::target(s.target, QStringLiteral("dbname=") + database));
-        tk::server::setup(con);
-        for (const QString &subject : { bigSubject, exportSubject, importSubject })
-            tk::server::createSubject(con, subject);
-    } catch (const tk::Error &e) {
-        fail(QStringLiteral("setting up the bank: ") + e.message());
-    }
+    pglink::freshBank("tkserverbench", s.target, database, { bigSubject, exportSubject, importSubject });
     Link admin(pglink::target(s.target, QStringLiteral("dbname=") + database));
-    for (const auto &[login, role] : { std::pair{ teacherLogin, tk::server::teacherRole },
-                                       std::pair{ studentLogin, tk::server::studentRole } }) {
-        if (admin.value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"),
-                        { login.toUtf8() })
-            == QLatin1String("0"))
-            admin.run(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
-        admin.run(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ")
-                  + tk::quotedName(login));
-    }
     fillSubject(admin, bigSubject, s.questions);
     fillSubject(admin, exportSubject, s.exported);
     admin.run(QStringLiteral("VACUUM ANALYZE"));
@@ -168,39 +147,6 @@ std::unique_ptr<tk::QuestionBank> openBank(const Sizes &s, const QString &progra
 
 // ------------------------------------------------------------------ timing
 
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-struct Pair
-{
-    double ours = 1e300;
-    double floor = 1e300;
-};
-
-// The best of runs of each, ours and the floor taking turns; prepare runs
-// untimed before each.
-Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
-                 const std::function<void()> &prepareOurs = {},
-                 const std::function<void()> &prepareFloor = {})
-{
-    Pair best;
-    const auto once = [](const std::function<void()> &work, const std::function<void()> &prepare) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        return elapsedMs(t);
-    };
-    for (int i = 0; i < runs; ++i) {
-        best.ours = std::min(best.ours, once(ours, prepareOurs));
-        best.floor = std::min(best.floor, once(floor, prepareFloor));
-    }
-    return best;
-}
-
 struct Line
 {
     QString operation, size, ours, floor, ratio, target, verdict;
@@ -213,7 +159,9 @@ QString ms(double v)
     return QString::number(v, 'f', v < 1 ? 3 : v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
+using bench::bestOfPairs;
 using bench::count;
+using bench::elapsedMs;
 
 void report(const QString &operation, const QString &size, double ours, double floor, double target)
 {

@@ -23,6 +23,7 @@
 #include "errors.h"
 #include "exchange.h"
 #include "pglink.h"
+#include "serverbank.h"
 #include "questionbank.h"
 #include "serverschema.h"
 #include "serverstore.h"
@@ -60,8 +61,8 @@ struct Options
 };
 
 const QString database = QStringLiteral("tk_load");
-const QString teacherLogin = QStringLiteral("tk_test_teacher");
-const QString studentLogin = QStringLiteral("tk_test_student");
+using pglink::studentLogin;
+using pglink::teacherLogin;
 const QString subject = QStringLiteral("计算机基础");
 
 [[noreturn]] void fail(const QString &message)
@@ -83,29 +84,8 @@ QString at(const Options &o, const QString &who)
 
 void build(const Options &o)
 {
-    {
-        Link postgres(pglink::target(o.target, QStringLiteral("dbname=postgres")));
-        postgres.run(QStringLiteral("DROP DATABASE IF EXISTS ") + tk::quotedName(database)
-                     + QStringLiteral(" WITH (FORCE)"));
-        postgres.run(QStringLiteral("CREATE DATABASE ") + tk::quotedName(database));
-    }
-    try {
-        tk::ServerConnection con(pglink::target(o.target, QStringLiteral("dbname=") + database));
-        tk::server::setup(con);
-        tk::server::createSubject(con, subject);
-    } catch (const tk::Error &e) {
-        fail(QStringLiteral("setting up the bank: ") + e.message());
-    }
+    pglink::freshBank("tkserverload", o.target, database, { subject });
     Link admin(pglink::target(o.target, QStringLiteral("dbname=") + database));
-    for (const auto &[login, role] : { std::pair{ teacherLogin, tk::server::teacherRole },
-                                       std::pair{ studentLogin, tk::server::studentRole } }) {
-        if (admin.value(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"),
-                        { login.toUtf8() })
-            == QLatin1String("0"))
-            admin.run(QStringLiteral("CREATE ROLE ") + tk::quotedName(login) + QStringLiteral(" LOGIN"));
-        admin.run(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ")
-                  + tk::quotedName(login));
-    }
     QStringList names;
     for (const QString &c : { col::id, col::text, col::answer, col::a, col::b, col::c, col::d })
         names << tk::quotedName(c);

@@ -254,27 +254,7 @@ void emptySubject(const QString &programDir, const QString &subject)
 
 // ------------------------------------------------------------------ timing
 
-double elapsedMs(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 // The best of runs timings of work; prepare runs untimed before each.
-double bestOf(int runs, const std::function<void()> &work,
-              const std::function<void()> &prepare = {})
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, elapsedMs(t));
-    }
-    return best;
-}
-
 // Writes every file change still in memory to the disk, so that the next
 // timing does not pay for the writing of what was set up before it (the
 // banks built, an earlier run's file).
@@ -283,25 +263,6 @@ void settle()
 #ifdef Q_OS_UNIX
     ::sync();
 #endif
-}
-
-struct Pair
-{
-    double ours = 1e300;
-    double floor = 1e300;
-};
-
-// The best of runs of each, ours and the floor taking turns.
-Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::function<void()> &floor,
-                 const std::function<void()> &prepareOurs = {},
-                 const std::function<void()> &prepareFloor = {})
-{
-    Pair best;
-    for (int i = 0; i < runs; ++i) {
-        best.ours = std::min(best.ours, bestOf(1, ours, prepareOurs));
-        best.floor = std::min(best.floor, bestOf(1, floor, prepareFloor));
-    }
-    return best;
 }
 
 struct Line
@@ -323,7 +284,10 @@ QString ms(double v)
     return QString::number(v, 'f', v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
+using bench::bestOf;
+using bench::bestOfPairs;
 using bench::count;
+using bench::elapsedMs;
 
 void report(const QString &operation, const QString &size, double ours, double floor,
             double target)
