@@ -7,8 +7,8 @@
 // - every result a student reports is stored exactly once (the results
 //   table, name by name, holds exactly the reported rows);
 // - the leaderboard the bank reads equals the one ranked here from every
-//   stored row (the ranking rules applied to the rows in the order the
-//   server keeps them).
+//   stored row (the ranking rules applied to the rows in the order they
+//   were stored).
 // It reports results stored per second and the time to lay out a question
 // (median and 99th percentile over every layout of every student).
 //
@@ -117,10 +117,10 @@ struct Stored
     }
 };
 
-// The leaderboard ranked from every stored row, read in the order the server
-// keeps them: with more than nine results the largest exercises first, then
+// The leaderboard ranked from every stored row, read in the order they were
+// stored: with more than nine results the largest exercises first, then
 // the fewest wrong, then the shortest time; with fewer, the fewest wrong, then
-// the shortest time; the order kept breaks the last ties. At most ten.
+// the shortest time; the order stored breaks the last ties. At most ten.
 std::vector<Stored> rankedHere(const std::vector<Stored> &kept)
 {
     std::vector<Stored> rows = kept;
@@ -263,15 +263,18 @@ int main(int argc, char **argv)
         }
     }
 
-    // What the server holds, in the order it keeps the rows.
+    // What the server holds, in the order it was stored (the server's number
+    // of each result; where a row lies on disk is another order when
+    // students store at the same moment).
     Link admin(pglink::target(o.target, QStringLiteral("dbname=") + database));
     std::vector<Stored> kept;
     QMap<QString, QList<QStringList>> stored;
     {
-        const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY ctid")
+        const QString sql = QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY %7")
                                     .arg(tk::quotedName(col::name), tk::quotedName(col::size),
                                          tk::quotedName(col::right), tk::quotedName(col::wrong),
-                                         tk::quotedName(col::time), tk::server::table(QStringLiteral("list")));
+                                         tk::quotedName(col::time), tk::server::table(QStringLiteral("list")),
+                                         tk::quotedName(tk::server::resultOrderColumn));
         PGresult *r = admin.query(sql);
         for (int i = 0; i < PQntuples(r); ++i) {
             Stored s{ QString::fromUtf8(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1)),
