@@ -1,0 +1,608 @@
+#include "files/xlsxreader.h"
+
+#include "errors.h"
+#include "files/texts.h"
+#include "files/xmlpart.h"
+
+#include <QHash>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+
+namespace tk::files {
+
+namespace {
+
+using cellformat::Kind;
+
+struct Relationship
+{
+    QString id;
+    QString type;
+    QString target; // the part's name in the package
+};
+
+// A part's name from a relationship's target, relative to the folder of
+// the part that names it; ".." and "." resolved, "%20" decoded.
+QString resolvePart(const QString &fromFolder, const QString &target)
+{
+    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+    const QString joined = decoded.startsWith(u'/') ? decoded.mid(1)
+            : fromFolder.isEmpty()                  ? decoded
+                                                    : fromFolder + u'/' + decoded;
+    QStringList parts;
+    for (const QString &p : joined.split(u'/', Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts.append(p);
+    }
+    return parts.join(u'/');
+}
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+// The relationships of a part, from its .rels part; none when it has none.
+QList<Relationship> relationshipsOf(ZipReader &zip, const QString &part)
+{
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
+            + file + QStringLiteral(".rels");
+    QList<Relationship> out;
+    XmlPart xml(zip, relsName);
+    if (!xml.isOpen())
+        return out;
+    while (xml.next()) {
+        if (!xml.xml().isStartElement() || xml.xml().name() != u"Relationship")
+            continue;
+        const QXmlStreamAttributes a = xml.xml().attributes();
+        if (a.value(QLatin1String("TargetMode")) == u"External")
+            continue;
+        out.append({ a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                     resolvePart(folder, a.value(QLatin1String("Target")).toString()) });
+    }
+    if (!xml.complete())
+        throw Error(xml.failure());
+    return out;
+}
+
+bool typeIs(const QString &type, QStringView last)
+{
+    return type.endsWith(u'/' + last.toString());
+}
+
+// A cell reference's column (from 0) and row (from 1): "B3" gives 1 and 3.
+// Either is -1 when missing or past the sheet's limits.
+struct CellRef
+{
+    int column = -1;
+    int row = -1;
+};
+
+CellRef parseRef(QStringView ref)
+{
+    CellRef out;
+    qsizetype i = 0;
+    const qsizetype n = ref.size();
+    if (i < n && ref[i] == u'$')
+        ++i;
+    qint64 column = 0;
+    qsizetype letters = 0;
+    while (i < n && letters < 4) {
+        const char16_t c = ref[i].unicode() & ~0x20;
+        if (c < u'A' || c > u'Z' || ref[i].unicode() >= 0x80)
+            break;
+        column = column * 26 + (c - u'A' + 1);
+        ++i;
+        ++letters;
+    }
+    if (letters > 0 && column <= maxSheetColumns)
+        out.column = int(column - 1);
+    else if (letters > 0)
+        out.column = INT_MAX; // beyond the sheet
+    if (i < n && ref[i] == u'$')
+        ++i;
+    qint64 row = 0;
+    qsizetype digits = 0;
+    while (i < n && ref[i].unicode() >= u'0' && ref[i].unicode() <= u'9' && digits < 10) {
+        row = row * 10 + (ref[i].unicode() - u'0');
+        ++i;
+        ++digits;
+    }
+    if (digits > 0)
+        out.row = row >= 1 && row <= maxSheetRows ? int(row) : INT_MAX;
+    return out;
+}
+
+// The text of a string item (<si>, <is>): its own <t> and those of its
+// rich text runs, phonetic guides (<rPh>) left out.
+QString richText(XmlPart &xml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && xml.next()) {
+        QXmlStreamReader &r = xml.xml();
+        if (r.isStartElement()) {
+            if (r.name() == u"t") {
+                text += decodeXlsxEscapes(xml.elementText());
+            } else if (r.name() == u"rPh" || r.name() == u"phoneticPr" || r.name() == u"rPr") {
+                xml.skipElement();
+            } else {
+                ++depth;
+            }
+        } else if (r.isEndElement()) {
+            --depth;
+        }
+    }
+    return text;
+}
+
+// The merged areas of a sheet, for the walk over its rows in order: is a
+// cell covered by an area whose first cell is another?
+class Merges
+{
+public:
+    struct Area
+    {
+        int firstRow, firstColumn, lastRow, lastColumn;
+    };
+
+    void add(const Area &a) { m_areas.push_back(a); }
+    qsizetype size() const { return qsizetype(m_areas.size()); }
+    void prepare()
+    {
+        std::sort(m_areas.begin(), m_areas.end(),
+                  [](const Area &a, const Area &b) { return a.firstRow < b.firstRow; });
+    }
+
+    // Rows come in rising order; a row may be asked for again.
+    bool covered(int row, int column)
+    {
+        if (m_areas.empty())
+            return false;
+        if (row != m_row) {
+            m_row = row;
+            bool changed = false;
+            while (m_next < m_areas.size() && m_areas[m_next].firstRow <= row) {
+                m_active.push_back(m_areas[m_next++]);
+                changed = true;
+            }
+            const auto ended = std::remove_if(m_active.begin(), m_active.end(),
+                                              [&](const Area &a) { return a.lastRow < row; });
+            changed = changed || ended != m_active.end();
+            m_active.erase(ended, m_active.end());
+            if (changed)
+                std::sort(m_active.begin(), m_active.end(),
+                          [](const Area &a, const Area &b) { return a.firstColumn < b.firstColumn; });
+        }
+        // The last area starting at or before the column.
+        auto it = std::upper_bound(m_active.begin(), m_active.end(), column,
+                                   [](int c, const Area &a) { return c < a.firstColumn; });
+        if (it == m_active.begin())
+            return false;
+        const Area &a = *(it - 1);
+        if (column > a.lastColumn || row < a.firstRow)
+            return false;
+        return !(row == a.firstRow && column == a.firstColumn);
+    }
+
+private:
+    std::vector<Area> m_areas;
+    std::vector<Area> m_active;
+    std::size_t m_next = 0;
+    int m_row = -1;
+};
+
+constexpr int maxMerges = 100000;
+
+// Does the part hold the word at all? A quick look at its bytes, before a
+// second reading of its XML.
+bool partHolds(ZipReader &zip, const QString &part, QByteArrayView word)
+{
+    std::unique_ptr<ZipPartDevice> device = zip.open(part);
+    if (!device)
+        return false;
+    QByteArray buffer;
+    char chunk[256 * 1024];
+    for (;;) {
+        const qint64 n = device->read(chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        // The end of the last piece, so that a word across two is found.
+        buffer = buffer.right(word.size() - 1);
+        buffer.append(chunk, n);
+        if (buffer.contains(word))
+            return true;
+    }
+}
+
+// The merged areas of the sheet: its <mergeCell ref="A1:B2"/> elements.
+void readMerges(ZipReader &zip, const QString &part, Merges &merges, QStringList &notes)
+{
+    if (!partHolds(zip, part, "mergeCell"))
+        return;
+    XmlPart xml(zip, part);
+    while (xml.next()) {
+        QXmlStreamReader &r = xml.xml();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == u"sheetData") {
+            xml.skipElement();
+        } else if (r.name() == u"mergeCell") {
+            if (merges.size() >= maxMerges) {
+                notes << texts::mergesBeyondLimit(maxMerges);
+                break;
+            }
+            const QStringView ref = r.attributes().value(QLatin1String("ref"));
+            const qsizetype colon = ref.indexOf(u':');
+            if (colon < 0)
+                continue;
+            const CellRef a = parseRef(ref.first(colon)), b = parseRef(ref.sliced(colon + 1));
+            if (a.column < 0 || a.row < 0 || b.column < 0 || b.row < 0)
+                continue;
+            merges.add({ std::min(a.row, b.row), std::min(a.column, b.column), std::max(a.row, b.row),
+                         std::max(a.column, b.column) });
+        }
+    }
+    merges.prepare();
+}
+
+} // namespace
+
+QString decodeXlsxEscapes(const QString &text)
+{
+    qsizetype at = text.indexOf(QLatin1String("_x"));
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    while (at >= 0) {
+        bool escape = at + 7 <= n && text[at + 6] == u'_';
+        char16_t value = 0;
+        for (qsizetype i = at + 2; escape && i < at + 6; ++i) {
+            const char16_t c = text[i].unicode();
+            const int digit = c >= u'0' && c <= u'9' ? c - u'0'
+                    : c >= u'a' && c <= u'f'         ? c - u'a' + 10
+                    : c >= u'A' && c <= u'F'         ? c - u'A' + 10
+                                                     : -1;
+            escape = digit >= 0;
+            value = char16_t(value * 16 + std::max(digit, 0));
+        }
+        if (escape) {
+            out += QStringView(text).sliced(from, at - from);
+            out += QChar(value);
+            from = at + 7;
+            at = text.indexOf(QLatin1String("_x"), from);
+        } else {
+            at = text.indexOf(QLatin1String("_x"), at + 1);
+        }
+    }
+    out += QStringView(text).sliced(from);
+    return out;
+}
+
+XlsxReader::XlsxReader(const QByteArray &bytes, const QString &fileName, const ZipLimits &limits)
+    : m_bytes(bytes), m_fileName(fileName)
+{
+    m_zip = std::make_unique<ZipReader>(m_bytes, fileName, limits);
+    readWorkbook();
+}
+
+XlsxReader::~XlsxReader() = default;
+
+void XlsxReader::readWorkbook()
+{
+    // The package's main part, as its relationships name it.
+    for (const Relationship &r : relationshipsOf(*m_zip, QString()))
+        if (typeIs(r.type, u"officeDocument") && m_workbookPart.isEmpty())
+            m_workbookPart = r.target;
+    if (m_workbookPart.isEmpty())
+        m_workbookPart = QStringLiteral("xl/workbook.xml");
+    if (!m_zip->contains(m_workbookPart))
+        throw Error(texts::notAWorkbook(m_fileName));
+
+    QHash<QString, QString> sheetParts;
+    for (const Relationship &r : relationshipsOf(*m_zip, m_workbookPart)) {
+        if (typeIs(r.type, u"worksheet"))
+            sheetParts.insert(r.id, r.target);
+        else if (typeIs(r.type, u"sharedStrings") && m_sharedPart.isEmpty())
+            m_sharedPart = r.target;
+        else if (typeIs(r.type, u"styles") && m_stylesPart.isEmpty())
+            m_stylesPart = r.target;
+    }
+
+    XmlPart xml(*m_zip, m_workbookPart);
+    while (xml.next()) {
+        QXmlStreamReader &r = xml.xml();
+        if (!r.isStartElement())
+            continue;
+        if (r.name() == u"workbookPr") {
+            const QStringView v = r.attributes().value(QLatin1String("date1904"));
+            m_date1904 = v == u"1" || v == u"true";
+        } else if (r.name() == u"sheet") {
+            Sheet sheet;
+            QString id;
+            for (const QXmlStreamAttribute &a : r.attributes()) {
+                if (a.name() == u"name")
+                    sheet.info.name = a.value().toString();
+                else if (a.name() == u"state")
+                    sheet.info.hidden = a.value() != u"visible";
+                else if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+                    id = a.value().toString();
+            }
+            // Chart sheets and others without cells are no sheets here.
+            sheet.part = sheetParts.value(id);
+            if (!sheet.part.isEmpty())
+                m_sheets.append(sheet);
+        } else if (r.name() == u"definedNames" || r.name() == u"extLst") {
+            xml.skipElement();
+        }
+    }
+    if (!xml.complete())
+        throw Error(xml.failure());
+
+    // Each sheet's extent, as it says in its first lines.
+    for (Sheet &sheet : m_sheets) {
+        XmlPart part(*m_zip, sheet.part);
+        while (part.next()) {
+            QXmlStreamReader &r = part.xml();
+            if (!r.isStartElement())
+                continue;
+            if (r.name() == u"dimension") {
+                const QStringView ref = r.attributes().value(QLatin1String("ref"));
+                const int last = parseRef(ref.sliced(ref.indexOf(u':') + 1)).row;
+                sheet.info.rowCountHint = last > 0 && last != INT_MAX ? last : 0;
+                break;
+            }
+            if (r.name() == u"sheetData")
+                break;
+        }
+    }
+}
+
+void XlsxReader::readShared()
+{
+    if (m_sharedRead)
+        return;
+    m_sharedRead = true;
+
+    if (!m_stylesPart.isEmpty()) {
+        QHash<int, QString> codes;
+        XmlPart xml(*m_zip, m_stylesPart);
+        bool inCellXfs = false;
+        while (xml.next()) {
+            QXmlStreamReader &r = xml.xml();
+            if (r.isStartElement()) {
+                if (r.name() == u"numFmt") {
+                    const QXmlStreamAttributes a = r.attributes();
+                    codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+                } else if (r.name() == u"cellXfs") {
+                    inCellXfs = true;
+                } else if (r.name() == u"xf" && inCellXfs) {
+                    const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                    Style style;
+                    style.code = codes.contains(id) ? codes.value(id) : cellformat::builtInFormat(id);
+                    style.kind = cellformat::kindOf(style.code);
+                    m_styles.push_back(style);
+                } else if (r.name() == u"fonts" || r.name() == u"fills" || r.name() == u"borders"
+                           || r.name() == u"cellStyleXfs" || r.name() == u"dxfs"
+                           || r.name() == u"extLst") {
+                    xml.skipElement();
+                }
+            } else if (r.isEndElement() && r.name() == u"cellXfs") {
+                inCellXfs = false;
+            }
+        }
+        if (xml.isOpen() && !xml.complete())
+            m_sharedFailure = xml.failure();
+    }
+
+    if (!m_sharedPart.isEmpty() && m_sharedFailure.isEmpty()) {
+        XmlPart xml(*m_zip, m_sharedPart);
+        while (xml.next()) {
+            QXmlStreamReader &r = xml.xml();
+            if (!r.isStartElement())
+                continue;
+            if (r.name() == u"sst") {
+                // Room for the count the part gives, within reason.
+                m_shared.reserve(std::min(r.attributes().value(QLatin1String("uniqueCount")).toInt(), 1 << 20));
+            } else if (r.name() == u"si") {
+                m_shared.append(richText(xml));
+            }
+        }
+        if (xml.isOpen() && !xml.complete())
+            m_sharedFailure = xml.failure();
+    }
+}
+
+QList<SheetInfo> XlsxReader::sheets()
+{
+    QList<SheetInfo> out;
+    out.reserve(m_sheets.size());
+    for (const Sheet &s : m_sheets)
+        out.append(s.info);
+    return out;
+}
+
+SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
+{
+    if (sheet < 0 || sheet >= m_sheets.size())
+        throw Error(texts::noSuchSheet(sheet));
+    readShared();
+    SheetReadEnd end;
+    if (!m_sharedFailure.isEmpty()) {
+        end.failure = m_sharedFailure;
+        return end;
+    }
+    const QString &partName = m_sheets.at(sheet).part;
+    Merges merges;
+    readMerges(*m_zip, partName, merges, end.notes);
+
+    XmlPart xml(*m_zip, partName);
+    if (!xml.isOpen())
+        throw Error(texts::missingPart(m_fileName, partName));
+    SheetRow row;
+    int lastRow = 0;
+    bool wideNoted = false, longNoted = false, inData = false;
+    const auto noteWide = [&] {
+        if (!wideNoted)
+            end.notes << texts::columnsBeyondLimit(maxSheetColumns);
+        wideNoted = true;
+    };
+    while (xml.next()) {
+        QXmlStreamReader &r = xml.xml();
+        if (r.isEndElement()) {
+            if (r.name() == u"sheetData")
+                break; // what follows holds no cells
+            continue;
+        }
+        if (!r.isStartElement())
+            continue;
+        if (!inData) {
+            if (r.name() == u"sheetData")
+                inData = true;
+            else if (r.name() == u"sheetPr" || r.name() == u"sheetViews" || r.name() == u"cols"
+                     || r.name() == u"sheetFormatPr")
+                xml.skipElement();
+            continue;
+        }
+        if (r.name() != u"row")
+            continue;
+
+        // One row: its number, then its cells up to its end.
+        const QStringView rowRef = r.attributes().value(QLatin1String("r"));
+        const CellRef rowNumber = parseRef(rowRef);
+        row.number = rowRef.isEmpty() || rowNumber.row < 0 ? lastRow + 1 : rowNumber.row;
+        if (row.number == INT_MAX || (rowRef.isEmpty() && lastRow >= maxSheetRows)) {
+            if (!longNoted)
+                end.notes << texts::rowsBeyondLimit(maxSheetRows);
+            longNoted = true;
+            xml.skipElement();
+            continue;
+        }
+        lastRow = row.number;
+        row.cells.clear();
+        int lastColumn = -1;
+        while (xml.next()) {
+            if (r.isEndElement())
+                break; // </row>
+            if (!r.isStartElement())
+                continue;
+            if (r.name() != u"c") {
+                xml.skipElement();
+                continue;
+            }
+            // The attributes, taken before the reader moves on.
+            enum class Type { Number, Shared, Inline, Formula, Boolean, Error, Date };
+            Type type = Type::Number;
+            bool hasRef = false, styled = false;
+            CellRef at;
+            int style = -1;
+            for (const QXmlStreamAttribute &a : r.attributes()) {
+                if (a.name() == u"r") {
+                    hasRef = !a.value().isEmpty();
+                    at = parseRef(a.value());
+                } else if (a.name() == u"t") {
+                    const QStringView t = a.value();
+                    type = t == u"s"   ? Type::Shared
+                         : t == u"inlineStr" ? Type::Inline
+                         : t == u"str" ? Type::Formula
+                         : t == u"b"   ? Type::Boolean
+                         : t == u"e"   ? Type::Error
+                         : t == u"d"   ? Type::Date
+                                       : Type::Number;
+                } else if (a.name() == u"s") {
+                    style = a.value().toInt(&styled);
+                }
+            }
+            QString value, inlineText;
+            while (xml.next()) {
+                if (r.isEndElement())
+                    break; // </c>
+                if (!r.isStartElement())
+                    continue;
+                if (r.name() == u"v")
+                    value = xml.elementText();
+                else if (r.name() == u"is")
+                    inlineText = richText(xml);
+                else
+                    xml.skipElement(); // <f>, <extLst>
+            }
+            int column = !hasRef || at.column < 0 ? lastColumn + 1 : at.column;
+            if (column <= lastColumn)
+                column = lastColumn + 1; // out of order: taken as the next
+            if (column >= maxSheetColumns) {
+                noteWide();
+                continue;
+            }
+            lastColumn = column;
+            if (merges.covered(row.number, column))
+                continue;
+
+            SheetCell cell;
+            cell.column = column;
+            if (type == Type::Shared) {
+                bool ok = false;
+                const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
+                if (ok && index >= 0 && index < m_shared.size())
+                    cell.text = m_shared.at(index);
+                else if (!value.isEmpty())
+                    cell.note = texts::missingSharedText(index);
+            } else if (type == Type::Inline) {
+                cell.text = inlineText;
+            } else if (type == Type::Formula) {
+                cell.text = decodeXlsxEscapes(value);
+            } else if (type == Type::Boolean) {
+                if (!value.isEmpty())
+                    cell.text = QStringView(value).trimmed() == u"1" ? QStringLiteral("TRUE")
+                                                                      : QStringLiteral("FALSE");
+            } else if (type == Type::Error) {
+                cell.text = value;
+                if (!value.isEmpty())
+                    cell.note = texts::errorValue(value);
+            } else if (!value.isEmpty()) {
+                const Style *st = styled && style >= 0 && std::size_t(style) < m_styles.size()
+                        ? &m_styles[std::size_t(style)]
+                        : nullptr;
+                if (type == Type::Date) {
+                    // An ISO date and time written as such.
+                    cell.text = value;
+                    cell.shownAsDateTime = true;
+                    if (const std::optional<double> serial = cellformat::serialFromIso(value, m_date1904))
+                        if (st && st->kind == Kind::DateTime)
+                            if (const auto shown = cellformat::dateTimeText(*serial, st->code, m_date1904))
+                                cell.text = *shown;
+                } else if (st && st->kind == Kind::DateTime) {
+                    bool ok = false;
+                    const double serial = QStringView(value).trimmed().toDouble(&ok);
+                    const std::optional<QString> shown =
+                            ok ? cellformat::dateTimeText(serial, st->code, m_date1904) : std::nullopt;
+                    cell.text = shown ? *shown : cellformat::numberText(value);
+                    cell.shownAsDateTime = shown.has_value();
+                } else if (st && st->kind == Kind::Percent) {
+                    cell.text = cellformat::percentText(value);
+                } else {
+                    cell.text = cellformat::numberText(value);
+                }
+            }
+            if (!cell.text.isEmpty() || !cell.note.isEmpty())
+                row.cells.append(std::move(cell));
+        }
+        if (!row.cells.isEmpty() && !visit(row)) {
+            end.stopped = true;
+            return end;
+        }
+    }
+    end.failure = xml.failure();
+    return end;
+}
+
+} // namespace tk::files
