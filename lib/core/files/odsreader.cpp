@@ -251,6 +251,8 @@ int walkRows(XmlPart &xml, SheetReadEnd &end, Visit visit)
             }
             column = std::min<qint64>(column + columns, qint64(maxSheetColumns) + 1);
         }
+        if (!xml.ok())
+            break; // a row cut short by a failure is not given
         if (!row.cells.isEmpty()) {
             for (qint64 k = 0; k < rows; ++k) {
                 if (rowNumber + k > maxSheetRows) {

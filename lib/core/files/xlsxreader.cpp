@@ -130,7 +130,7 @@ QString richText(XmlPart &xml)
         QXmlStreamReader &r = xml.xml();
         if (r.isStartElement()) {
             if (r.name() == u"t") {
-                text += decodeXlsxEscapes(xml.elementText());
+                text += decodeXlsxText(xml.elementText());
             } else if (r.name() == u"rPh" || r.name() == u"phoneticPr" || r.name() == u"rPr") {
                 xml.skipElement();
             } else {
@@ -255,37 +255,41 @@ void readMerges(ZipReader &zip, const QString &part, Merges &merges, QStringList
 
 } // namespace
 
-QString decodeXlsxEscapes(const QString &text)
+QString decodeXlsxText(QStringView text)
 {
-    qsizetype at = text.indexOf(QLatin1String("_x"));
-    if (at < 0)
-        return text;
     QString out;
-    out.reserve(text.size());
-    qsizetype from = 0;
+    out.reserve(text.size() + 8);
     const qsizetype n = text.size();
-    while (at >= 0) {
-        bool escape = at + 7 <= n && text[at + 6] == u'_';
-        char16_t value = 0;
-        for (qsizetype i = at + 2; escape && i < at + 6; ++i) {
-            const char16_t c = text[i].unicode();
-            const int digit = c >= u'0' && c <= u'9' ? c - u'0'
-                    : c >= u'a' && c <= u'f'         ? c - u'a' + 10
-                    : c >= u'A' && c <= u'F'         ? c - u'A' + 10
-                                                     : -1;
-            escape = digit >= 0;
-            value = char16_t(value * 16 + std::max(digit, 0));
+    for (qsizetype at = 0; at < n; ++at) {
+        const QChar c = text[at];
+        if (c == u'\n') {
+            // A line break as the cell holds it (Alt+Enter): CR LF, unless
+            // an escaped CR stands before it.
+            if (!out.endsWith(u'\r'))
+                out += u'\r';
+            out += c;
+            continue;
         }
-        if (escape) {
-            out += QStringView(text).sliced(from, at - from);
-            out += QChar(value);
-            from = at + 7;
-            at = text.indexOf(QLatin1String("_x"), from);
-        } else {
-            at = text.indexOf(QLatin1String("_x"), at + 1);
+        if (c == u'_' && at + 6 < n && text[at + 1] == u'x' && text[at + 6] == u'_') {
+            char16_t value = 0;
+            bool escape = true;
+            for (qsizetype i = at + 2; escape && i < at + 6; ++i) {
+                const char16_t h = text[i].unicode();
+                const int digit = h >= u'0' && h <= u'9' ? h - u'0'
+                        : h >= u'a' && h <= u'f'         ? h - u'a' + 10
+                        : h >= u'A' && h <= u'F'         ? h - u'A' + 10
+                                                         : -1;
+                escape = digit >= 0;
+                value = char16_t(value * 16 + std::max(digit, 0));
+            }
+            if (escape) {
+                out += QChar(value);
+                at += 6;
+                continue;
+            }
         }
+        out += c;
     }
-    out += QStringView(text).sliced(from);
     return out;
 }
 
@@ -559,7 +563,7 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
             } else if (type == Type::Inline) {
                 cell.text = inlineText;
             } else if (type == Type::Formula) {
-                cell.text = decodeXlsxEscapes(value);
+                cell.text = decodeXlsxText(value);
             } else if (type == Type::Boolean) {
                 if (!value.isEmpty())
                     cell.text = QStringView(value).trimmed() == u"1" ? QStringLiteral("TRUE")
@@ -596,6 +600,8 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
             if (!cell.text.isEmpty() || !cell.note.isEmpty())
                 row.cells.append(std::move(cell));
         }
+        if (!xml.ok())
+            break; // a row cut short by a failure is not given
         if (!row.cells.isEmpty() && !visit(row)) {
             end.stopped = true;
             return end;

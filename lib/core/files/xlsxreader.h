@@ -15,7 +15,7 @@
 // A workbook as Excel (2007 and later) and WPS write it: a zip package of
 // XML parts. The sheets and their order come from the workbook part and its
 // relationships; the texts from the shared strings (rich text runs joined,
-// phonetic guides left out, _xHHHH_ escapes decoded) or from the cell
+// phonetic guides left out, see decodeXlsxText) or from the cell
 // itself; each cell's style from the styles part, so that a number shown as
 // a date or time is given as shown. Merged cells keep the first cell's
 // value, the others are empty. Each sheet is read as a stream.
@@ -66,8 +66,11 @@ private:
     std::vector<Style> m_styles;
 };
 
-// A text of a workbook with its _xHHHH_ escapes decoded (_x000D_ is CR,
-// _x005F_ an underscore that keeps a following _xHHHH_ literal).
-QString decodeXlsxEscapes(const QString &text);
+// A text of a workbook as it goes in: its _xHHHH_ escapes decoded (_x000D_
+// is CR, _x005F_ an underscore that keeps a following _xHHHH_ literal), and
+// each line break the XML holds (a cell's Alt+Enter) made CR LF; an escaped
+// _x000A_ stays a lone LF, and an escaped CR before a line break makes one
+// CR LF with it.
+QString decodeXlsxText(QStringView text);
 
 } // namespace tk::files

@@ -87,7 +87,7 @@ QByteArray workbook(const QString &sheetName)
     xml.writeStartElement(mainNs, QStringLiteral("workbook"));
     xml.writeStartElement(mainNs, QStringLiteral("sheets"));
     xml.writeEmptyElement(mainNs, QStringLiteral("sheet"));
-    xml.writeAttribute(QStringLiteral("name"), escapeXlsxText(sheetName));
+    xml.writeAttribute(QStringLiteral("name"), sheetName);
     xml.writeAttribute(QStringLiteral("sheetId"), QStringLiteral("1"));
     xml.writeAttribute(relNs, QStringLiteral("id"), QStringLiteral("rId1"));
     xml.writeEndDocument();
@@ -154,7 +154,16 @@ QString escapeXlsxText(QStringView text)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
         bool escape = false;
-        if (c == u'\r' || (c < 0x20 && c != u'\t' && c != u'\n') || c == 0xFFFE || c == 0xFFFF) {
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            // CR LF as Excel writes it: the CR escaped, the LF as it is.
+            out += QStringLiteral("_x000D_\n");
+            ++i;
+            continue;
+        }
+        if (c < 0x20 && c != u'\t') {
+            // A lone CR or LF too, which the reading would make CR LF.
+            escape = true;
+        } else if (c == 0xFFFE || c == 0xFFFF) {
             escape = true;
         } else if (QChar::isHighSurrogate(c)) {
             if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {

@@ -68,8 +68,9 @@ private:
 // \ / ? * [ ] :, not empty.
 QString sheetNameFor(const QString &name);
 
-// A text with the workbook's escapes: CR, control characters, characters
-// XML cannot hold and a literal _xHHHH_ (its underscore written _x005F_).
+// A text with the workbook's escapes: a lone CR or LF, the CR of a CR LF,
+// control characters, characters XML cannot hold and a literal _xHHHH_ (its
+// underscore written _x005F_). decodeXlsxText reads it back exactly.
 QString escapeXlsxText(QStringView text);
 
 // ---- a subject's questions

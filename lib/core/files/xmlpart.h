@@ -36,6 +36,11 @@ public:
     // limit reached, bad XML, a document type declaration); empty when it
     // did not.
     QString failure() const;
+    // No failure so far (a quick check, for each row).
+    bool ok() const
+    {
+        return m_device && !m_dtd && !m_xml.hasError() && m_device->failure().isEmpty();
+    }
     // The part read to its end with no failure.
     bool complete() const { return m_ended && failure().isEmpty(); }
 
