@@ -208,7 +208,7 @@ MappedRow mapRow(const SheetRow &row, const ColumnMapping &mapping, const QStrin
         out.leftOut = LeftOut{ place, QString(), texts::rowFillsNoColumn() };
         return out;
     }
-    if (text(ColumnRole::Text).trimmed().isEmpty()) {
+    if (text(ColumnRole::Text).isEmpty()) {
         out.leftOut = LeftOut{ place, QString(), texts::rowWithoutText() };
         return out;
     }

@@ -81,7 +81,8 @@ struct MappedRow
 };
 
 // Rows skipped: one that fills none of the mapped columns, one without a
-// question text (blanks alone are none), one that fills an ExtraOption
+// question text (a text of blanks is one, kept as it is, so that a subject
+// exported and imported again comes back whole), one that fills an ExtraOption
 // column. Notes on a question that goes in: options left empty ("选项为
 // 空"), a correct letter that is not one of A-D (several letters such as
 // "AC" go in as written), a cell taken as its date or time display, and any
