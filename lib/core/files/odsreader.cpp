@@ -127,7 +127,8 @@ CellValue readCell(XmlPart &xml)
     QXmlStreamReader &r = xml.xml();
     QString type, value, dateValue, timeValue, booleanValue, stringValue;
     bool hasString = false, error = false;
-    for (const QXmlStreamAttribute &a : r.attributes()) {
+    const QXmlStreamAttributes attributes = r.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
         const QStringView name = a.name();
         if (name == u"value-type") {
             if (a.namespaceUri().contains(u"calcext"))

@@ -257,39 +257,50 @@ void readMerges(ZipReader &zip, const QString &part, Merges &merges, QStringList
 
 QString decodeXlsxText(QStringView text)
 {
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    // Most texts hold neither: taken as they are.
+    const char16_t *p = begin;
+    while (p != end && *p != u'_' && *p != u'\n')
+        ++p;
+    if (p == end)
+        return text.toString();
+
     QString out;
     out.reserve(text.size() + 8);
-    const qsizetype n = text.size();
-    for (qsizetype at = 0; at < n; ++at) {
-        const QChar c = text[at];
-        if (c == u'\n') {
+    const char16_t *run = begin; // the plain text not yet copied
+    for (; p != end; ++p) {
+        if (*p == u'\n') {
             // A line break as the cell holds it (Alt+Enter): CR LF, unless
             // an escaped CR stands before it.
+            out.append(QStringView(run, p));
             if (!out.endsWith(u'\r'))
                 out += u'\r';
-            out += c;
+            out += u'\n';
+            run = p + 1;
             continue;
         }
-        if (c == u'_' && at + 6 < n && text[at + 1] == u'x' && text[at + 6] == u'_') {
-            char16_t value = 0;
-            bool escape = true;
-            for (qsizetype i = at + 2; escape && i < at + 6; ++i) {
-                const char16_t h = text[i].unicode();
-                const int digit = h >= u'0' && h <= u'9' ? h - u'0'
-                        : h >= u'a' && h <= u'f'         ? h - u'a' + 10
-                        : h >= u'A' && h <= u'F'         ? h - u'A' + 10
-                                                         : -1;
-                escape = digit >= 0;
-                value = char16_t(value * 16 + std::max(digit, 0));
-            }
-            if (escape) {
-                out += QChar(value);
-                at += 6;
-                continue;
-            }
+        if (*p != u'_' || end - p < 7 || p[1] != u'x' || p[6] != u'_')
+            continue;
+        char16_t value = 0;
+        bool escape = true;
+        for (int i = 2; escape && i < 6; ++i) {
+            const char16_t h = p[i];
+            const int digit = h >= u'0' && h <= u'9' ? h - u'0'
+                    : h >= u'a' && h <= u'f'         ? h - u'a' + 10
+                    : h >= u'A' && h <= u'F'         ? h - u'A' + 10
+                                                     : -1;
+            escape = digit >= 0;
+            value = char16_t(value * 16 + std::max(digit, 0));
         }
-        out += c;
+        if (!escape)
+            continue;
+        out.append(QStringView(run, p));
+        out += QChar(value);
+        p += 6;
+        run = p + 1;
     }
+    out.append(QStringView(run, end));
     return out;
 }
 
@@ -334,7 +345,8 @@ void XlsxReader::readWorkbook()
         } else if (r.name() == u"sheet") {
             Sheet sheet;
             QString id;
-            for (const QXmlStreamAttribute &a : r.attributes()) {
+            const QXmlStreamAttributes attributes = r.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
                 if (a.name() == u"name")
                     sheet.info.name = a.value().toString();
                 else if (a.name() == u"state")
@@ -510,7 +522,8 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
             bool hasRef = false, styled = false;
             CellRef at;
             int style = -1;
-            for (const QXmlStreamAttribute &a : r.attributes()) {
+            const QXmlStreamAttributes attributes = r.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
                 if (a.name() == u"r") {
                     hasRef = !a.value().isEmpty();
                     at = parseRef(a.value());

@@ -174,8 +174,10 @@ QString escapeXlsxText(QStringView text)
             escape = true;
         } else if (QChar::isLowSurrogate(c)) {
             escape = true;
-        } else if (c == u'_' && i + 6 < n && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            // A literal _xHHHH_ keeps its underscore as an escape of its own.
+        } else if (c == u'_' && i + 5 < n && text[i + 1] == u'x') {
+            // A literal _xHHHH_ keeps its underscore as an escape of its own;
+            // so does _xHHHH without its closing underscore, which an escape
+            // written right after it would give.
             bool hex = true;
             for (qsizetype k = i + 2; k < i + 6; ++k) {
                 const char16_t h = text[k].unicode();

@@ -73,7 +73,7 @@ QStringList hostileTexts()
         QStringLiteral("高一 物理"), QStringLiteral("\u3000数学\u3000"), QStringLiteral("  前后  "),
         QStringLiteral("𠀀字"), QString(QChar(0xFEFF)) + QStringLiteral("数学"), QStringLiteral("tab\there"),
         QStringLiteral("ctl\x01\x08\x0B\x0C\x1F end"), QStringLiteral("_x0041_"), QStringLiteral("_x005F_x0041_"),
-        QStringLiteral("_x00zz_ _x12"), QStringLiteral("<&>]]>"), QStringLiteral("00001100"),
+        QStringLiteral("_x00zz_ _x12"), QStringLiteral("_x000D\r\nb _x0041"), QStringLiteral("<&>]]>"), QStringLiteral("00001100"),
         QStringLiteral("1/5"), QStringLiteral("2:3"), QStringLiteral("=1+1"), QStringLiteral("1E-3"),
         QStringLiteral("TRUE"), QStringLiteral("$M\\cap N$"), QStringLiteral("a|b,c;d"), QString(QChar(0xFFFD)),
         QString(40000, QChar(u'长')),
