@@ -5,7 +5,7 @@
 // a large workbook (open it, list its sheets, read its first rows, find the
 // header). Two workbooks of the same questions: as our export writes one
 // (texts in the cells) and as Excel writes one (a shared strings part).
-// Usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,preview,memory]
+// Usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,memory]
 //        tksheetbench --files DIR [--rows N]    the three files and a program folder in DIR
 //        tksheetbench --child exchange|xlsx PROGRAMDIR FILE   one import, then its peak memory
 // (the last two for a profiler: callgrind on a child counts one import's instructions).
@@ -187,13 +187,12 @@ int importExchange(tk::QuestionBank &bank, const QString &file)
     return o.imported;
 }
 
-// The preview's reading: open, list the sheets, the first rows, the header.
-tk::files::ColumnMapping preview(const QString &file, int *rowsRead = nullptr)
+// The preview's reading: list the sheets, the first rows, the header.
+tk::files::ColumnMapping preview(tk::files::SheetSource &source, int *rowsRead = nullptr)
 {
-    const auto source = tk::files::openSheetFile(file);
-    source->sheets();
+    source.sheets();
     QList<tk::files::SheetRow> rows;
-    source->readRows(0, [&](const tk::files::SheetRow &row) {
+    source.readRows(0, [&](const tk::files::SheetRow &row) {
         rows << row;
         return rows.size() < 100;
     });
@@ -202,12 +201,12 @@ tk::files::ColumnMapping preview(const QString &file, int *rowsRead = nullptr)
     return tk::files::detectMapping(rows);
 }
 
-// A workbook's import, as the dialog will run it: opened again, the first
-// rows read for the mapping, then every row.
+// A workbook's import, as the dialog runs it: opened, the first rows read
+// for the preview and its mapping, then every row, from the same source.
 int importWorkbook(tk::QuestionBank &bank, const QString &file)
 {
-    const tk::files::ColumnMapping mapping = preview(file);
     const auto source = tk::files::openSheetFile(file);
+    const tk::files::ColumnMapping mapping = preview(*source);
     const tk::files::QuestionImportOutcome o = tk::files::importSheet(
             bank, subject, *source, 0, mapping, tk::files::ExistingIdentifiers::AddBeside);
     return o.imported;
@@ -246,6 +245,13 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
 
     // A child: one import, then its peak memory.
+    if (args.size() == 4 && args[1] == QLatin1String("--child") && args[2] == QLatin1String("read")) {
+        const auto source = tk::files::openSheetFile(args[3]);
+        int n = 0;
+        source->readRows(0, [&](const tk::files::SheetRow &) { return ++n > 0; });
+        std::printf("%d\n", n);
+        return 0;
+    }
     if (args.size() == 5 && args[1] == QLatin1String("--child")) {
         tk::QuestionBank bank(args[3]);
         const int n = args[2] == QLatin1String("exchange") ? importExchange(bank, args[4])
@@ -271,7 +277,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--only"))
             only = args.value(++i).split(u',');
         else
-            fail(QStringLiteral("usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,preview,memory]"));
+            fail(QStringLiteral("usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,memory]"));
     }
     const auto wanted = [&](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
 
@@ -327,6 +333,24 @@ int main(int argc, char **argv)
                     *std::min_element(excelMs.begin(), excelMs.end()));
     }
 
+    if (wanted("read")) {
+        // The reading alone, every row, no bank: what the import's reading
+        // thread does beside the transactions.
+        for (const auto &[name, file] : { std::pair{ "our", ours }, std::pair{ "Excel's", excel } }) {
+            std::vector<double> ms;
+            for (int r = 0; r < runs; ++r) {
+                QElapsedTimer t;
+                t.start();
+                const auto source = tk::files::openSheetFile(file);
+                int n = 0;
+                source->readRows(0, [&](const tk::files::SheetRow &) { return ++n > 0; });
+                ms.push_back(bench::elapsedMs(t));
+            }
+            std::printf("| reading every row of %s workbook, no bank | %s rows | %.0f ms | — | — | report | |\n", name,
+                        qPrintable(bench::count(rows)), median(ms));
+        }
+    }
+
     if (wanted("preview")) {
         for (const auto &[name, file] : { std::pair{ "our", ours }, std::pair{ "Excel's", excel } }) {
             std::vector<double> ms;
@@ -334,7 +358,7 @@ int main(int argc, char **argv)
             for (int r = 0; r < runs; ++r) {
                 QElapsedTimer t;
                 t.start();
-                preview(file, &read);
+                preview(*tk::files::openSheetFile(file), &read);
                 ms.push_back(bench::elapsedMs(t));
             }
             std::printf("| preview of %s workbook (open, sheets, first %d rows, header) | %s rows | %.0f ms | — | — | ≤ 1000 ms | %s |\n",

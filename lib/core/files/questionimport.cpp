@@ -7,6 +7,11 @@
 #include "questionbank.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace tk::files {
 
@@ -28,6 +33,69 @@ std::optional<qint64> wholeNumber(QStringView identifier)
     const qint64 n = s.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
+
+// The rows a sheet's reading hands over to the import, in batches, between
+// the thread that reads the file and the one that writes the bank. Bounded,
+// so that a reader far ahead of the bank waits instead of filling memory.
+class RowQueue
+{
+public:
+    static constexpr qsizetype batchRows = 256;
+    static constexpr std::size_t batches = 8;
+
+    // The reader's side: false once the import wants no more rows.
+    bool push(QList<SheetRow> &&batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_queue.size() < batches; });
+        if (m_stopped)
+            return false;
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+    void finish(const SheetReadEnd &end, std::exception_ptr error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_end = end;
+        m_error = error;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    // The import's side: false once the reading has finished and every
+    // batch is taken.
+    bool pop(QList<SheetRow> &batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished || !m_queue.empty(); });
+        if (m_queue.empty())
+            return false;
+        batch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_queue.clear();
+        m_changed.notify_all();
+    }
+    // After the reader's thread has ended.
+    const SheetReadEnd &end() const { return m_end; }
+    std::exception_ptr error() const { return m_error; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QList<SheetRow>> m_queue;
+    bool m_stopped = false;
+    bool m_finished = false;
+    SheetReadEnd m_end;
+    std::exception_ptr m_error;
+};
 
 } // namespace
 
@@ -160,14 +228,50 @@ QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, Sh
     // Rows above and at the header are no questions: the hint counts the rest.
     QuestionImport import(bank, subject, policy, progress,
                           std::max(info.rowCountHint - mapping.headerRow, 0));
-    const SheetReadEnd end = source.readRows(sheet, [&](const SheetRow &row) {
-        const MappedRow mapped = mapRow(row, mapping, info.name);
-        if (mapped.leftOut)
-            return import.skip(mapped.leftOut->place, mapped.leftOut->why);
-        if (mapped.question)
-            return import.add(*mapped.question);
-        return true;
+    // The file is read on a thread of its own while this one writes the
+    // bank (each on its own core where there are two): the import then
+    // takes about as long as its transactions. The bank and the callbacks
+    // stay on this thread; the source is used by the reader's thread alone
+    // until it ends.
+    RowQueue queue;
+    std::thread reader([&] {
+        QList<SheetRow> batch;
+        batch.reserve(RowQueue::batchRows);
+        try {
+            const SheetReadEnd end = source.readRows(sheet, [&](const SheetRow &row) {
+                batch.append(row);
+                if (batch.size() < RowQueue::batchRows)
+                    return true;
+                const bool more = queue.push(std::move(batch));
+                batch = QList<SheetRow>();
+                batch.reserve(RowQueue::batchRows);
+                return more;
+            });
+            if (!batch.isEmpty())
+                queue.push(std::move(batch));
+            queue.finish(end, nullptr);
+        } catch (...) {
+            queue.finish({}, std::current_exception());
+        }
     });
+    QList<SheetRow> batch;
+    bool going = true;
+    while (going && queue.pop(batch)) {
+        for (const SheetRow &row : std::as_const(batch)) {
+            const MappedRow mapped = mapRow(row, mapping, info.name);
+            if (mapped.leftOut)
+                going = import.skip(mapped.leftOut->place, mapped.leftOut->why);
+            else if (mapped.question)
+                going = import.add(*mapped.question);
+            if (!going)
+                break;
+        }
+    }
+    queue.stop();
+    reader.join();
+    if (queue.error())
+        std::rethrow_exception(queue.error());
+    const SheetReadEnd &end = queue.end();
     import.fileNotes(end.notes);
     if (!end.failure.isEmpty())
         import.fileFailure(end.failure);

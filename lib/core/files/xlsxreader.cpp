@@ -522,6 +522,9 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
             bool hasRef = false, styled = false;
             CellRef at;
             int style = -1;
+            {
+            // Held only here: a copy held while the reader goes on would make
+            // it copy its buffers.
             const QXmlStreamAttributes attributes = r.attributes();
             for (const QXmlStreamAttribute &a : attributes) {
                 if (a.name() == u"r") {
@@ -539,6 +542,7 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
                 } else if (a.name() == u"s") {
                     style = a.value().toInt(&styled);
                 }
+            }
             }
             QString value, inlineText;
             while (xml.next()) {
