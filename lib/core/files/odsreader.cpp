@@ -17,16 +17,20 @@ const QString contentPart = QStringLiteral("content.xml");
 // (text:s) and repeats; the spaces stop here.
 constexpr qsizetype maxCellText = qsizetype(1) << 20;
 
-bool isDrawing(const QXmlStreamReader &r)
+bool contains(QByteArrayView bytes, const char *part)
 {
-    return r.namespaceUri().contains(u":drawing:") || r.namespaceUri().contains(u":chart:");
+    return QByteArray::fromRawData(bytes.data(), bytes.size()).contains(part);
 }
 
-qint64 repeated(const QXmlStreamReader &r, QLatin1String attribute)
+bool isDrawing(const XmlPart &xml)
+{
+    return contains(xml.namespaceUri(), ":drawing:") || contains(xml.namespaceUri(), ":chart:");
+}
+
+qint64 repeated(const XmlPart &xml, QByteArrayView attribute)
 {
     bool ok = false;
-    const qint64 n = r.attributes().value(QLatin1String("urn:oasis:names:tc:opendocument:xmlns:table:1.0"), attribute)
-                             .toLongLong(&ok);
+    const qint64 n = xml.attribute(attribute).toLongLong(&ok);
     return ok && n > 1 ? n : 1;
 }
 
@@ -36,12 +40,11 @@ qint64 repeated(const QXmlStreamReader &r, QLatin1String attribute)
 // and text:line-break stand for themselves.
 void readParagraph(XmlPart &xml, QString &out, bool &objects)
 {
-    QXmlStreamReader &r = xml.xml();
     bool afterBlank = true;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        if (r.isCharacters()) {
-            for (QChar c : r.text()) {
+        if (xml.isCharacters()) {
+            for (QChar c : xml.text()) {
                 if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
                     if (!afterBlank)
                         out += u' ';
@@ -51,35 +54,34 @@ void readParagraph(XmlPart &xml, QString &out, bool &objects)
                     afterBlank = false;
                 }
             }
-        } else if (r.isStartElement()) {
-            const QStringView name = r.name();
-            if (name == u"s") {
+        } else if (xml.isStartElement()) {
+            const QByteArrayView name = xml.name();
+            if (name == "s") {
                 bool ok = false;
-                const qint64 c = r.attributes().value(QLatin1String("urn:oasis:names:tc:opendocument:xmlns:text:1.0"), QLatin1String("c"))
-                                         .toLongLong(&ok);
+                const qint64 c = xml.attribute("c").toLongLong(&ok);
                 const qint64 n = std::min<qint64>(ok && c > 0 ? c : 1, maxCellText - out.size());
                 if (n > 0)
                     out += QString(qsizetype(n), u' ');
                 afterBlank = false;
                 xml.skipElement();
-            } else if (name == u"tab") {
+            } else if (name == "tab") {
                 out += u'\t';
                 afterBlank = false;
                 xml.skipElement();
-            } else if (name == u"line-break") {
+            } else if (name == "line-break") {
                 out += QStringLiteral("\r\n");
                 afterBlank = false;
                 xml.skipElement();
-            } else if (name == u"annotation" || name == u"note" || name == u"ruby-text"
-                       || name == u"tracked-changes") {
+            } else if (name == "annotation" || name == "note" || name == "ruby-text"
+                       || name == "tracked-changes") {
                 xml.skipElement();
-            } else if (isDrawing(r)) {
+            } else if (isDrawing(xml)) {
                 objects = true;
                 xml.skipElement();
             } else {
                 ++depth; // a span, a link ...: its text counts
             }
-        } else if (r.isEndElement()) {
+        } else if (xml.isEndElement()) {
             --depth;
         }
     }
@@ -88,26 +90,25 @@ void readParagraph(XmlPart &xml, QString &out, bool &objects)
 // A cell's paragraphs up to its end, joined by CR LF.
 QString readCellText(XmlPart &xml, bool &objects)
 {
-    QXmlStreamReader &r = xml.xml();
     QString text;
     int paragraphs = 0;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        if (r.isStartElement()) {
-            const QStringView name = r.name();
-            if (name == u"p" || name == u"h") {
+        if (xml.isStartElement()) {
+            const QByteArrayView name = xml.name();
+            if (name == "p" || name == "h") {
                 if (paragraphs++ > 0)
                     text += QStringLiteral("\r\n");
                 readParagraph(xml, text, objects);
-            } else if (name == u"annotation") {
+            } else if (name == "annotation") {
                 xml.skipElement();
-            } else if (isDrawing(r)) {
+            } else if (isDrawing(xml)) {
                 objects = true;
                 xml.skipElement();
             } else {
                 ++depth; // a list and its items
             }
-        } else if (r.isEndElement()) {
+        } else if (xml.isEndElement()) {
             --depth;
         }
     }
@@ -124,42 +125,42 @@ struct CellValue
 // The cell whose start was the last token, read to its end.
 CellValue readCell(XmlPart &xml)
 {
-    QXmlStreamReader &r = xml.xml();
-    QString type, value, dateValue, timeValue, booleanValue, stringValue;
+    QByteArray type;
+    QString value, dateValue, timeValue, booleanValue, stringValue;
     bool hasString = false, error = false;
-    const QXmlStreamAttributes attributes = r.attributes();
-    for (const QXmlStreamAttribute &a : attributes) {
-        const QStringView name = a.name();
-        if (name == u"value-type") {
-            if (a.namespaceUri().contains(u"calcext"))
-                error = a.value() == u"error";
+    for (int i = 0; i < xml.attributeCount(); ++i) {
+        const QByteArrayView name = xml.attributeName(i);
+        const QByteArrayView v = xml.attributeValue(i);
+        if (name == "value-type") {
+            if (contains(xml.attributeNamespace(i), "calcext"))
+                error = v == "error";
             else
-                type = a.value().toString();
-        } else if (name == u"value") {
-            value = a.value().toString();
-        } else if (name == u"date-value") {
-            dateValue = a.value().toString();
-        } else if (name == u"time-value") {
-            timeValue = a.value().toString();
-        } else if (name == u"boolean-value") {
-            booleanValue = a.value().toString();
-        } else if (name == u"string-value") {
-            stringValue = a.value().toString();
+                type = v.toByteArray();
+        } else if (name == "value") {
+            value = QString::fromUtf8(v);
+        } else if (name == "date-value") {
+            dateValue = QString::fromUtf8(v);
+        } else if (name == "time-value") {
+            timeValue = QString::fromUtf8(v);
+        } else if (name == "boolean-value") {
+            booleanValue = QString::fromUtf8(v);
+        } else if (name == "string-value") {
+            stringValue = QString::fromUtf8(v);
             hasString = true;
         }
     }
     bool objects = false;
     const QString shown = readCellText(xml, objects);
     CellValue cell;
-    if (type == u"float" || type == u"currency") {
+    if (type == "float" || type == "currency") {
         cell.text = cellformat::numberText(value);
-    } else if (type == u"percentage") {
+    } else if (type == "percentage") {
         cell.text = cellformat::percentText(value);
-    } else if (type == u"date" || type == u"time") {
-        cell.text = shown.isEmpty() ? (type == u"date" ? dateValue : timeValue) : shown;
+    } else if (type == "date" || type == "time") {
+        cell.text = shown.isEmpty() ? (type == "date" ? dateValue : timeValue) : shown;
         cell.dateTime = !cell.text.isEmpty();
-    } else if (type == u"boolean") {
-        cell.text = booleanValue == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    } else if (type == "boolean") {
+        cell.text = booleanValue == QLatin1String("true") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     } else {
         cell.text = hasString ? stringValue : shown;
     }
@@ -174,18 +175,17 @@ CellValue readCell(XmlPart &xml)
 // document has none.
 bool findTable(XmlPart &xml, int index)
 {
-    QXmlStreamReader &r = xml.xml();
     int seen = 0;
     while (xml.next()) {
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
-        const QStringView name = r.name();
-        if (name == u"table") {
+        const QByteArrayView name = xml.name();
+        if (name == "table") {
             if (seen++ == index)
                 return true;
             xml.skipElement();
-        } else if (name == u"automatic-styles" || name == u"font-face-decls" || name == u"scripts"
-                   || name == u"forms" || name == u"named-expressions") {
+        } else if (name == "automatic-styles" || name == "font-face-decls" || name == "scripts"
+                   || name == "forms" || name == "named-expressions") {
             xml.skipElement();
         }
     }
@@ -198,42 +198,41 @@ bool findTable(XmlPart &xml, int index)
 template <typename Visit>
 int walkRows(XmlPart &xml, SheetReadEnd &end, Visit visit)
 {
-    QXmlStreamReader &r = xml.xml();
     SheetRow row;
     qint64 rowNumber = 1;
     int lastFilled = 0;
     bool wideNoted = false, longNoted = false;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        if (r.isEndElement()) {
+        if (xml.isEndElement()) {
             --depth;
             continue;
         }
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
-        const QStringView name = r.name();
-        if (name == u"table-rows" || name == u"table-header-rows" || name == u"table-row-group") {
+        const QByteArrayView name = xml.name();
+        if (name == "table-rows" || name == "table-header-rows" || name == "table-row-group") {
             ++depth;
             continue;
         }
-        if (name != u"table-row") {
+        if (name != "table-row") {
             xml.skipElement(); // columns, shapes, forms, conditional formats ...
             continue;
         }
-        const qint64 rows = repeated(r, QLatin1String("number-rows-repeated"));
+        const qint64 rows = repeated(xml, "number-rows-repeated");
         row.cells.clear();
         qint64 column = 0;
         while (xml.next()) {
-            if (r.isEndElement())
+            if (xml.isEndElement())
                 break; // </table:table-row>
-            if (!r.isStartElement())
+            if (!xml.isStartElement())
                 continue;
-            const bool covered = r.name() == u"covered-table-cell";
-            if (!covered && r.name() != u"table-cell") {
+            const bool covered = xml.name() == "covered-table-cell";
+            if (!covered && xml.name() != "table-cell") {
                 xml.skipElement();
                 continue;
             }
-            const qint64 columns = repeated(r, QLatin1String("number-columns-repeated"));
+            const qint64 columns = repeated(xml, "number-columns-repeated");
             if (covered) {
                 xml.skipElement(); // what a merge hides is not shown
             } else {
@@ -291,20 +290,18 @@ QList<SheetInfo> OdsReader::sheets()
         return *m_sheets;
     QList<SheetInfo> sheets;
     XmlPart xml(*m_zip, contentPart);
-    QXmlStreamReader &r = xml.xml();
     while (xml.next()) {
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
-        const QStringView name = r.name();
-        if (name == u"table") {
+        const QByteArrayView name = xml.name();
+        if (name == "table") {
             SheetInfo info;
-            info.name = r.attributes().value(QLatin1String("urn:oasis:names:tc:opendocument:xmlns:table:1.0"), QLatin1String("name"))
-                                .toString();
+            info.name = QString::fromUtf8(xml.attribute("name"));
             // The last row that holds something.
             SheetReadEnd unused;
             info.rowCountHint = walkRows(xml, unused, [](const SheetRow &) { return true; });
             sheets.append(info);
-        } else if (name == u"automatic-styles" || name == u"font-face-decls" || name == u"scripts") {
+        } else if (name == "automatic-styles" || name == "font-face-decls" || name == "scripts") {
             xml.skipElement();
         }
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace tk::files {
 
@@ -59,17 +60,23 @@ QList<Relationship> relationshipsOf(ZipReader &zip, const QString &part)
     if (!xml.isOpen())
         return out;
     while (xml.next()) {
-        if (!xml.xml().isStartElement() || xml.xml().name() != u"Relationship")
+        if (!xml.isStartElement() || xml.name() != "Relationship")
             continue;
-        const QXmlStreamAttributes a = xml.xml().attributes();
-        if (a.value(QLatin1String("TargetMode")) == u"External")
+        if (xml.attribute("TargetMode") == "External")
             continue;
-        out.append({ a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
-                     resolvePart(folder, a.value(QLatin1String("Target")).toString()) });
+        out.append({ QString::fromUtf8(xml.attribute("Id")), QString::fromUtf8(xml.attribute("Type")),
+                     resolvePart(folder, QString::fromUtf8(xml.attribute("Target"))) });
     }
     if (!xml.complete())
         throw Error(xml.failure());
     return out;
+}
+
+// Where the byte first stands in the bytes; -1 when it does not.
+qsizetype indexOf(QByteArrayView bytes, char c)
+{
+    const void *at = std::memchr(bytes.data(), c, size_t(bytes.size()));
+    return at ? static_cast<const char *>(at) - bytes.data() : -1;
 }
 
 bool typeIs(const QString &type, QStringView last)
@@ -85,20 +92,20 @@ struct CellRef
     int row = -1;
 };
 
-CellRef parseRef(QStringView ref)
+CellRef parseRef(QByteArrayView ref)
 {
     CellRef out;
     qsizetype i = 0;
     const qsizetype n = ref.size();
-    if (i < n && ref[i] == u'$')
+    if (i < n && ref[i] == '$')
         ++i;
     qint64 column = 0;
     qsizetype letters = 0;
     while (i < n && letters < 4) {
-        const char16_t c = ref[i].unicode() & ~0x20;
-        if (c < u'A' || c > u'Z' || ref[i].unicode() >= 0x80)
+        const char c = char(ref[i] & ~0x20);
+        if (c < 'A' || c > 'Z')
             break;
-        column = column * 26 + (c - u'A' + 1);
+        column = column * 26 + (c - 'A' + 1);
         ++i;
         ++letters;
     }
@@ -106,12 +113,12 @@ CellRef parseRef(QStringView ref)
         out.column = int(column - 1);
     else if (letters > 0)
         out.column = INT_MAX; // beyond the sheet
-    if (i < n && ref[i] == u'$')
+    if (i < n && ref[i] == '$')
         ++i;
     qint64 row = 0;
     qsizetype digits = 0;
-    while (i < n && ref[i].unicode() >= u'0' && ref[i].unicode() <= u'9' && digits < 10) {
-        row = row * 10 + (ref[i].unicode() - u'0');
+    while (i < n && ref[i] >= '0' && ref[i] <= '9' && digits < 10) {
+        row = row * 10 + (ref[i] - '0');
         ++i;
         ++digits;
     }
@@ -127,16 +134,15 @@ QString richText(XmlPart &xml)
     QString text;
     int depth = 1;
     while (depth > 0 && xml.next()) {
-        QXmlStreamReader &r = xml.xml();
-        if (r.isStartElement()) {
-            if (r.name() == u"t") {
+        if (xml.isStartElement()) {
+            if (xml.name() == "t") {
                 text += decodeXlsxText(xml.elementText());
-            } else if (r.name() == u"rPh" || r.name() == u"phoneticPr" || r.name() == u"rPr") {
+            } else if (xml.name() == "rPh" || xml.name() == "phoneticPr" || xml.name() == "rPr") {
                 xml.skipElement();
             } else {
                 ++depth;
             }
-        } else if (r.isEndElement()) {
+        } else if (xml.isEndElement()) {
             --depth;
         }
     }
@@ -229,18 +235,17 @@ void readMerges(ZipReader &zip, const QString &part, Merges &merges, QStringList
         return;
     XmlPart xml(zip, part);
     while (xml.next()) {
-        QXmlStreamReader &r = xml.xml();
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
-        if (r.name() == u"sheetData") {
+        if (xml.name() == "sheetData") {
             xml.skipElement();
-        } else if (r.name() == u"mergeCell") {
+        } else if (xml.name() == "mergeCell") {
             if (merges.size() >= maxMerges) {
                 notes << texts::mergesBeyondLimit(maxMerges);
                 break;
             }
-            const QStringView ref = r.attributes().value(QLatin1String("ref"));
-            const qsizetype colon = ref.indexOf(u':');
+            const QByteArrayView ref = xml.attribute("ref");
+            const qsizetype colon = indexOf(ref, ':');
             if (colon < 0)
                 continue;
             const CellRef a = parseRef(ref.first(colon)), b = parseRef(ref.sliced(colon + 1));
@@ -336,29 +341,28 @@ void XlsxReader::readWorkbook()
 
     XmlPart xml(*m_zip, m_workbookPart);
     while (xml.next()) {
-        QXmlStreamReader &r = xml.xml();
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
-        if (r.name() == u"workbookPr") {
-            const QStringView v = r.attributes().value(QLatin1String("date1904"));
-            m_date1904 = v == u"1" || v == u"true";
-        } else if (r.name() == u"sheet") {
+        if (xml.name() == "workbookPr") {
+            const QByteArrayView v = xml.attribute("date1904");
+            m_date1904 = v == "1" || v == "true";
+        } else if (xml.name() == "sheet") {
             Sheet sheet;
             QString id;
-            const QXmlStreamAttributes attributes = r.attributes();
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (a.name() == u"name")
-                    sheet.info.name = a.value().toString();
-                else if (a.name() == u"state")
-                    sheet.info.hidden = a.value() != u"visible";
-                else if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                    id = a.value().toString();
+            for (int i = 0; i < xml.attributeCount(); ++i) {
+                const QByteArrayView name = xml.attributeName(i);
+                if (name == "name")
+                    sheet.info.name = QString::fromUtf8(xml.attributeValue(i));
+                else if (name == "state")
+                    sheet.info.hidden = xml.attributeValue(i) != "visible";
+                else if (name == "id" && !xml.attributeNamespace(i).isEmpty())
+                    id = QString::fromUtf8(xml.attributeValue(i));
             }
             // Chart sheets and others without cells are no sheets here.
             sheet.part = sheetParts.value(id);
             if (!sheet.part.isEmpty())
                 m_sheets.append(sheet);
-        } else if (r.name() == u"definedNames" || r.name() == u"extLst") {
+        } else if (xml.name() == "definedNames" || xml.name() == "extLst") {
             xml.skipElement();
         }
     }
@@ -367,18 +371,17 @@ void XlsxReader::readWorkbook()
 
     // Each sheet's extent, as it says in its first lines.
     for (Sheet &sheet : m_sheets) {
-        XmlPart part(*m_zip, sheet.part);
-        while (part.next()) {
-            QXmlStreamReader &r = part.xml();
-            if (!r.isStartElement())
+        XmlPart xml(*m_zip, sheet.part);
+        while (xml.next()) {
+            if (!xml.isStartElement())
                 continue;
-            if (r.name() == u"dimension") {
-                const QStringView ref = r.attributes().value(QLatin1String("ref"));
-                const int last = parseRef(ref.sliced(ref.indexOf(u':') + 1)).row;
+            if (xml.name() == "dimension") {
+                const QByteArrayView ref = xml.attribute("ref");
+                const int last = parseRef(ref.sliced(indexOf(ref, ':') + 1)).row;
                 sheet.info.rowCountHint = last > 0 && last != INT_MAX ? last : 0;
                 break;
             }
-            if (r.name() == u"sheetData")
+            if (xml.name() == "sheetData")
                 break;
         }
     }
@@ -395,25 +398,23 @@ void XlsxReader::readShared()
         XmlPart xml(*m_zip, m_stylesPart);
         bool inCellXfs = false;
         while (xml.next()) {
-            QXmlStreamReader &r = xml.xml();
-            if (r.isStartElement()) {
-                if (r.name() == u"numFmt") {
-                    const QXmlStreamAttributes a = r.attributes();
-                    codes.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
-                } else if (r.name() == u"cellXfs") {
+            if (xml.isStartElement()) {
+                if (xml.name() == "numFmt") {
+                    codes.insert(xml.attribute("numFmtId").toInt(), QString::fromUtf8(xml.attribute("formatCode")));
+                } else if (xml.name() == "cellXfs") {
                     inCellXfs = true;
-                } else if (r.name() == u"xf" && inCellXfs) {
-                    const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                } else if (xml.name() == "xf" && inCellXfs) {
+                    const int id = xml.attribute("numFmtId").toInt();
                     Style style;
                     style.code = codes.contains(id) ? codes.value(id) : cellformat::builtInFormat(id);
                     style.kind = cellformat::kindOf(style.code);
                     m_styles.push_back(style);
-                } else if (r.name() == u"fonts" || r.name() == u"fills" || r.name() == u"borders"
-                           || r.name() == u"cellStyleXfs" || r.name() == u"dxfs"
-                           || r.name() == u"extLst") {
+                } else if (xml.name() == "fonts" || xml.name() == "fills" || xml.name() == "borders"
+                           || xml.name() == "cellStyleXfs" || xml.name() == "dxfs"
+                           || xml.name() == "extLst") {
                     xml.skipElement();
                 }
-            } else if (r.isEndElement() && r.name() == u"cellXfs") {
+            } else if (xml.isEndElement() && xml.name() == "cellXfs") {
                 inCellXfs = false;
             }
         }
@@ -424,13 +425,12 @@ void XlsxReader::readShared()
     if (!m_sharedPart.isEmpty() && m_sharedFailure.isEmpty()) {
         XmlPart xml(*m_zip, m_sharedPart);
         while (xml.next()) {
-            QXmlStreamReader &r = xml.xml();
-            if (!r.isStartElement())
+            if (!xml.isStartElement())
                 continue;
-            if (r.name() == u"sst") {
+            if (xml.name() == "sst") {
                 // Room for the count the part gives, within reason.
-                m_shared.reserve(std::min(r.attributes().value(QLatin1String("uniqueCount")).toInt(), 1 << 20));
-            } else if (r.name() == u"si") {
+                m_shared.reserve(std::min(xml.attribute("uniqueCount").toInt(), 1 << 20));
+            } else if (xml.name() == "si") {
                 m_shared.append(richText(xml));
             }
         }
@@ -474,27 +474,26 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
         wideNoted = true;
     };
     while (xml.next()) {
-        QXmlStreamReader &r = xml.xml();
-        if (r.isEndElement()) {
-            if (r.name() == u"sheetData")
+        if (xml.isEndElement()) {
+            if (xml.name() == "sheetData")
                 break; // what follows holds no cells
             continue;
         }
-        if (!r.isStartElement())
+        if (!xml.isStartElement())
             continue;
         if (!inData) {
-            if (r.name() == u"sheetData")
+            if (xml.name() == "sheetData")
                 inData = true;
-            else if (r.name() == u"sheetPr" || r.name() == u"sheetViews" || r.name() == u"cols"
-                     || r.name() == u"sheetFormatPr")
+            else if (xml.name() == "sheetPr" || xml.name() == "sheetViews" || xml.name() == "cols"
+                     || xml.name() == "sheetFormatPr")
                 xml.skipElement();
             continue;
         }
-        if (r.name() != u"row")
+        if (xml.name() != "row")
             continue;
 
         // One row: its number, then its cells up to its end.
-        const QStringView rowRef = r.attributes().value(QLatin1String("r"));
+        const QByteArrayView rowRef = xml.attribute("r");
         const CellRef rowNumber = parseRef(rowRef);
         row.number = rowRef.isEmpty() || rowNumber.row < 0 ? lastRow + 1 : rowNumber.row;
         if (row.number == INT_MAX || (rowRef.isEmpty() && lastRow >= maxSheetRows)) {
@@ -508,11 +507,11 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
         row.cells.clear();
         int lastColumn = -1;
         while (xml.next()) {
-            if (r.isEndElement())
+            if (xml.isEndElement())
                 break; // </row>
-            if (!r.isStartElement())
+            if (!xml.isStartElement())
                 continue;
-            if (r.name() != u"c") {
+            if (xml.name() != "c") {
                 xml.skipElement();
                 continue;
             }
@@ -522,37 +521,33 @@ SheetReadEnd XlsxReader::readRows(int sheet, const RowVisitor &visit)
             bool hasRef = false, styled = false;
             CellRef at;
             int style = -1;
-            {
-            // Held only here: a copy held while the reader goes on would make
-            // it copy its buffers.
-            const QXmlStreamAttributes attributes = r.attributes();
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (a.name() == u"r") {
-                    hasRef = !a.value().isEmpty();
-                    at = parseRef(a.value());
-                } else if (a.name() == u"t") {
-                    const QStringView t = a.value();
-                    type = t == u"s"   ? Type::Shared
-                         : t == u"inlineStr" ? Type::Inline
-                         : t == u"str" ? Type::Formula
-                         : t == u"b"   ? Type::Boolean
-                         : t == u"e"   ? Type::Error
-                         : t == u"d"   ? Type::Date
-                                       : Type::Number;
-                } else if (a.name() == u"s") {
-                    style = a.value().toInt(&styled);
+            for (int i = 0; i < xml.attributeCount(); ++i) {
+                const QByteArrayView name = xml.attributeName(i);
+                const QByteArrayView value = xml.attributeValue(i);
+                if (name == "r") {
+                    hasRef = !value.isEmpty();
+                    at = parseRef(value);
+                } else if (name == "t") {
+                    type = value == "s"         ? Type::Shared
+                         : value == "inlineStr" ? Type::Inline
+                         : value == "str"       ? Type::Formula
+                         : value == "b"         ? Type::Boolean
+                         : value == "e"         ? Type::Error
+                         : value == "d"         ? Type::Date
+                                                : Type::Number;
+                } else if (name == "s") {
+                    style = value.toInt(&styled);
                 }
-            }
             }
             QString value, inlineText;
             while (xml.next()) {
-                if (r.isEndElement())
+                if (xml.isEndElement())
                     break; // </c>
-                if (!r.isStartElement())
+                if (!xml.isStartElement())
                     continue;
-                if (r.name() == u"v")
+                if (xml.name() == "v")
                     value = xml.elementText();
-                else if (r.name() == u"is")
+                else if (xml.name() == "is")
                     inlineText = richText(xml);
                 else
                     xml.skipElement(); // <f>, <extLst>

@@ -34,6 +34,7 @@ QByteArray contentTypes()
             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
             "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
             "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+            "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
             "</Types>");
 }
 
@@ -53,6 +54,7 @@ QByteArray workbookRels()
             "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
             "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+            "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
             "</Relationships>");
 }
 
@@ -215,6 +217,7 @@ XlsxWriter::XlsxWriter(const QString &sheetName) : m_sheetName(sheetNameFor(shee
     m_xml->writeDefaultNamespace(mainNs);
     m_xml->writeStartElement(mainNs, QStringLiteral("worksheet"));
     m_xml->writeStartElement(mainNs, QStringLiteral("sheetData"));
+    m_stringsXml = std::make_unique<QXmlStreamWriter>(&m_strings);
 }
 
 XlsxWriter::~XlsxWriter() = default;
@@ -237,13 +240,23 @@ void XlsxWriter::startCell(const char *type, int style)
 
 void XlsxWriter::writeText(QStringView value)
 {
-    startCell("inlineStr", Text);
-    m_xml->writeStartElement(QStringLiteral("is"));
-    m_xml->writeStartElement(QStringLiteral("t"));
-    m_xml->writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-    m_xml->writeCharacters(escapeXlsxText(value));
-    m_xml->writeEndElement();
-    m_xml->writeEndElement();
+    const QString text = value.toString();
+    auto known = m_stringIndex.constFind(text);
+    if (known == m_stringIndex.cend()) {
+        known = m_stringIndex.insert(text, int(m_stringIndex.size()));
+        m_stringsXml->writeStartElement(QStringLiteral("si"));
+        m_stringsXml->writeStartElement(QStringLiteral("t"));
+        // Blanks at either end are kept only where the text says so.
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+        if (blank(value.front()) || blank(value.back()))
+            m_stringsXml->writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+        m_stringsXml->writeCharacters(escapeXlsxText(value));
+        m_stringsXml->writeEndElement();
+        m_stringsXml->writeEndElement();
+    }
+    ++m_stringUses;
+    startCell("s", Text);
+    m_xml->writeTextElement(QStringLiteral("v"), QString::number(*known));
     m_xml->writeEndElement();
 }
 
@@ -306,6 +319,12 @@ QByteArray XlsxWriter::finish()
     zip.add(QStringLiteral("xl/styles.xml"), styles());
     zip.add(QStringLiteral("xl/worksheets/sheet1.xml"), std::move(m_sheet));
     m_sheet = QByteArray();
+    zip.add(QStringLiteral("xl/sharedStrings.xml"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" + mainNs.toUtf8()
+                    + "\" count=\"" + QByteArray::number(m_stringUses) + "\" uniqueCount=\""
+                    + QByteArray::number(m_stringIndex.size()) + "\">" + m_strings + "</sst>");
+    m_strings = QByteArray();
+    m_stringIndex.clear();
     return zip.finish();
 }
 

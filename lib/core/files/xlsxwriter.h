@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,12 +17,13 @@ class QuestionBank;
 }
 
 // Workbooks (.xlsx) written for Excel, WPS and LibreOffice: one sheet, its
-// rows written as they come (no sheet held as a document), packed with
-// libzip. A text goes into its cell exactly: kept in the cell itself (no
-// shared table), its blanks kept, a CR, a control character or a literal
-// "_xHHHH_" written with the workbook's own escapes, so that a spreadsheet
-// and our import both read back the same text; text cells are formatted as
-// text, so that a value edited in a spreadsheet stays text.
+// rows written as they come (no sheet held as a document), its texts in a
+// shared strings part as Excel writes them (each distinct text once), packed
+// with libzip. A text goes in exactly: its blanks kept, a CR, a control
+// character or a literal "_xHHHH_" written with the workbook's own escapes,
+// so that a spreadsheet and our import both read back the same text; text
+// cells are formatted as text, so that a value edited in a spreadsheet stays
+// text.
 namespace tk::files {
 
 // The most characters a spreadsheet keeps in a cell (Excel's and WPS's
@@ -59,6 +61,10 @@ private:
     QString m_sheetName;
     QByteArray m_sheet;
     std::unique_ptr<QXmlStreamWriter> m_xml;
+    QByteArray m_strings; // the shared strings' items
+    std::unique_ptr<QXmlStreamWriter> m_stringsXml;
+    QHash<QString, int> m_stringIndex;
+    qint64 m_stringUses = 0;
     int m_row = 0;
     int m_column = 0;
     bool m_rowOpen = false;

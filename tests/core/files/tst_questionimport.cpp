@@ -341,7 +341,8 @@ void TestQuestionImport::subjectRoundTrip()
     const QByteArray sheet = zip.readAll(QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY(sheet.contains("<c r=\"A3\"><v>-5</v></c>"));
     QVERIFY(sheet.contains("<c r=\"A4\"><v>999999999999999</v></c>"));
-    QVERIFY(sheet.contains("<c r=\"A5\" s=\"2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">1234567890123456789</t>"));
+    QVERIFY(sheet.contains("<c r=\"A5\" s=\"2\" t=\"s\"><v>"));
+    QVERIFY(zip.readAll(QStringLiteral("xl/sharedStrings.xml")).contains("<si><t>1234567890123456789</t></si>"));
 
     bank.close();
     tb.addSubject(QStringLiteral("回来"));
@@ -386,8 +387,13 @@ void TestQuestionImport::resultsWorkbook()
     QVERIFY(sheet.contains("<c r=\"B2\"><v>10</v></c>"));
     QVERIFY(sheet.contains("<c r=\"E2\" s=\"1\"><v>0.8</v></c>"));
     QVERIFY(sheet.contains("<c r=\"E3\" s=\"1\"><v>1</v></c>"));
-    QVERIFY(sheet.contains("<c r=\"A3\" s=\"2\" t=\"inlineStr\">"));
-    QVERIFY(sheet.contains("<c r=\"C3\" s=\"2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">abc</t>"));
+    QVERIFY(sheet.contains("<c r=\"A3\" s=\"2\" t=\"s\">"));
+    QVERIFY(sheet.contains("<c r=\"C3\" s=\"2\" t=\"s\">"));
+    // Each distinct text once, the names as texts.
+    const QByteArray strings = zip.readAll(QStringLiteral("xl/sharedStrings.xml"));
+    QVERIFY(strings.contains("<si><t>123</t></si>"));
+    QVERIFY(strings.contains("<si><t>abc</t></si>"));
+    QCOMPARE(strings.count("<si><t>张三</t></si>"), 1);
     QVERIFY(!sheet.contains("r=\"E4\""));
     QVERIFY(zip.readAll(QStringLiteral("xl/styles.xml")).contains("formatCode=\"0.0%\""));
     QVERIFY(zip.readAll(QStringLiteral("xl/workbook.xml")).contains("name=\"成绩\""));

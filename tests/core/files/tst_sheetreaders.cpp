@@ -626,7 +626,7 @@ void TestSheetReaders::brokenOff_data()
     QTest::newRow("invalid UTF-8 in a sheet")
             << tktest::workbook({ { QStringLiteral("s"),
                                     "<sheetData>" + row1 + "<row r=\"2\"><c t=\"inlineStr\"><is><t>\xFF\xFE</t></is></c></row></sheetData>" } })
-            << xlsx << 0 << "有错误"; // the reader decodes a piece before its rows
+            << xlsx << 1 << "有错误";
     QTest::newRow("an ods table cut short")
             << tktest::odsOf("<table:table table:name=\"s\"><table:table-row><table:table-cell><text:p>一</text:p>"
                              "</table:table-cell></table:table-row><table:table-row><table:table-cell><text:p>二")
