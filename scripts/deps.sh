@@ -7,7 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
     libicu-dev libsqlite3-dev
-    libzip-dev zlib1g-dev
+    libzip-dev zlib1g-dev libexpat1-dev
     libpq-dev
     fonts-wqy-microhei qt6-translations-l10n librsvg2-bin
 )
@@ -18,8 +18,8 @@ case "${1:-build}" in
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;
     bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
-    # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite and
-    # libzip, Wine.
+    # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite, libzip
+    # and Expat, Wine.
     windows) packages+=(mingw-w64 libz-mingw-w64-dev wine wine64 xvfb xauth openbox xdotool imagemagick
                         dpkg-dev tcl ninja-build xz-utils zip sqlite3 locales) ;;
 esac
