@@ -75,6 +75,8 @@ QList<Relationship> relationshipsOf(ZipReader &zip, const QString &part)
 // Where the byte first stands in the bytes; -1 when it does not.
 qsizetype indexOf(QByteArrayView bytes, char c)
 {
+    if (bytes.isEmpty())
+        return -1; // also a missing attribute's view, which points nowhere
     const void *at = std::memchr(bytes.data(), c, size_t(bytes.size()));
     return at ? static_cast<const char *>(at) - bytes.data() : -1;
 }
