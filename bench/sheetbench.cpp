@@ -203,10 +203,14 @@ tk::files::ColumnMapping preview(tk::files::SheetSource &source, int *rowsRead =
 
 // A workbook's import, as the dialog runs it: opened, the first rows read
 // for the preview and its mapping, then every row, from the same source.
-int importWorkbook(tk::QuestionBank &bank, const QString &file)
+// afterPreview, when given, is where the import starts: the moment the
+// teacher, the preview on screen, presses the button.
+int importWorkbook(tk::QuestionBank &bank, const QString &file, QElapsedTimer *afterPreview = nullptr)
 {
     const auto source = tk::files::openSheetFile(file);
     const tk::files::ColumnMapping mapping = preview(*source);
+    if (afterPreview)
+        afterPreview->start();
     const tk::files::QuestionImportOutcome o = tk::files::importSheet(
             bank, subject, *source, 0, mapping, tk::files::ExistingIdentifiers::AddBeside);
     return o.imported;
@@ -307,7 +311,7 @@ int main(int argc, char **argv)
     if (wanted("import")) {
         const QString dir = makeProgramDir(root.path(), QStringLiteral("import"));
         tk::QuestionBank bank(dir);
-        std::vector<double> floorMs, oursMs, excelMs;
+        std::vector<double> floorMs, oursMs, excelMs, oursAfterMs, excelAfterMs;
         for (int r = 0; r < runs; ++r) {
             const auto timed = [&](const std::function<int()> &work, std::vector<double> &into) {
                 bank.close();
@@ -319,15 +323,22 @@ int main(int argc, char **argv)
                     fail(QStringLiteral("an import did not take every row"));
                 into.push_back(bench::elapsedMs(t));
             };
+            QElapsedTimer after;
             timed([&] { return importExchange(bank, exchange); }, floorMs);
-            timed([&] { return importWorkbook(bank, ours); }, oursMs);
-            timed([&] { return importWorkbook(bank, excel); }, excelMs);
+            timed([&] { return importWorkbook(bank, ours, &after); }, oursMs);
+            oursAfterMs.push_back(bench::elapsedMs(after));
+            timed([&] { return importWorkbook(bank, excel, &after); }, excelMs);
+            excelAfterMs.push_back(bench::elapsedMs(after));
         }
         const QString size = bench::count(rows) + QStringLiteral(" rows");
         report(QStringLiteral("import a workbook as our export writes it, against the exchange file"), size,
                median(oursMs), median(floorMs), 1.3);
         report(QStringLiteral("import a workbook as Excel writes it (shared strings), against the exchange file"),
                size, median(excelMs), median(floorMs), 1.3);
+        report(QStringLiteral("the same, our workbook, from the button on (the preview already read)"), size,
+               median(oursAfterMs), median(floorMs), 1.3);
+        report(QStringLiteral("the same, Excel's workbook, from the button on"), size, median(excelAfterMs),
+               median(floorMs), 1.3);
         std::printf("  best of %d: exchange %.0f ms, ours %.0f ms, Excel's %.0f ms\n", runs,
                     *std::min_element(floorMs.begin(), floorMs.end()), *std::min_element(oursMs.begin(), oursMs.end()),
                     *std::min_element(excelMs.begin(), excelMs.end()));
