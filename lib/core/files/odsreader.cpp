@@ -297,9 +297,9 @@ QList<SheetInfo> OdsReader::sheets()
         if (name == "table") {
             SheetInfo info;
             info.name = QString::fromUtf8(xml.attribute("name"));
-            // The last row that holds something.
-            SheetReadEnd unused;
-            info.rowCountHint = walkRows(xml, unused, [](const SheetRow &) { return true; });
+            // Only passed over: the rows' extent is not worth reading each
+            // cell for (the file does not say it).
+            xml.skipElement();
             sheets.append(info);
         } else if (name == "automatic-styles" || name == "font-face-decls" || name == "scripts") {
             xml.skipElement();

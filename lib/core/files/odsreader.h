@@ -28,8 +28,8 @@ public:
     OdsReader(const QByteArray &bytes, const QString &fileName, const ZipLimits &limits = {});
     ~OdsReader() override;
 
-    // The tables' names in their order; the first call reads content.xml
-    // through once.
+    // The tables' names in their order (no row count: the file does not
+    // give one); the first call passes through content.xml once.
     QList<SheetInfo> sheets() override;
     SheetReadEnd readRows(int sheet, const RowVisitor &visit) override;
 

@@ -58,6 +58,10 @@ void XmlPart::splitName(const char *name, qsizetype &uri, qsizetype &uriSize, qs
 void XmlPart::onStart(void *data, const char *name, const char **attributes)
 {
     auto *self = static_cast<XmlPart *>(data);
+    if (self->m_skipDepth > 0) {
+        ++self->m_skipDepth;
+        return;
+    }
     Token t{ Start };
     self->splitName(name, t.uri, t.uriSize, t.local, t.localSize);
     t.firstAttribute = qsizetype(self->m_attributes.size());
@@ -75,6 +79,10 @@ void XmlPart::onStart(void *data, const char *name, const char **attributes)
 void XmlPart::onEnd(void *data, const char *name)
 {
     auto *self = static_cast<XmlPart *>(data);
+    if (self->m_skipDepth > 0) {
+        --self->m_skipDepth; // its own end, at 0, is passed over too
+        return;
+    }
     Token t{ End };
     self->splitName(name, t.uri, t.uriSize, t.local, t.localSize);
     self->m_tokens.push_back(t);
@@ -83,6 +91,8 @@ void XmlPart::onEnd(void *data, const char *name)
 void XmlPart::onText(void *data, const char *text, int size)
 {
     auto *self = static_cast<XmlPart *>(data);
+    if (self->m_skipDepth > 0)
+        return;
     // Expat hands a text over in pieces (at line breaks, entities, the end
     // of a piece of input): one token for a run of them. Its bytes are the
     // last ones added.
@@ -211,13 +221,28 @@ QString XmlPart::text() const
 
 void XmlPart::skipElement()
 {
+    // First through the tokens already made, then, if the element goes on,
+    // through the rest of it without making any.
     int depth = 1;
-    while (depth > 0 && next()) {
+    while (m_at + 1 < m_tokens.size()) {
+        ++m_at;
         if (isStartElement())
             ++depth;
-        else if (isEndElement())
-            --depth;
+        else if (isEndElement() && --depth == 0)
+            return;
     }
+    m_skipDepth = depth;
+    while (m_skipDepth > 0) {
+        if (!parseMore()) {
+            if (!m_pending.isEmpty() && m_error.isEmpty())
+                m_error = m_pending;
+            m_ended = true;
+            m_skipDepth = 0;
+            return;
+        }
+    }
+    // The next token is the first one after the element.
+    m_started = false;
 }
 
 QString XmlPart::elementText()

@@ -116,6 +116,8 @@ private:
     bool m_dtd = false;
     bool m_ended = false;
     bool m_finalParsed = false;
+    // Passing over an element: the parser only counts its depth.
+    int m_skipDepth = 0;
     QString m_error;   // reached
     QString m_pending; // met by the parser, reached once its piece's tokens are taken
 };

@@ -235,7 +235,8 @@ void TestSheetReaders::calcWorkbooks()
     QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets[0].name, QStringLiteral("题库"));
     QCOMPARE(sheets[1].name, QStringLiteral("第二页"));
-    QCOMPARE(sheets[0].rowCountHint, 10);
+    // A workbook says how far its sheet reaches; an OpenDocument file does not.
+    QCOMPARE(sheets[0].rowCountHint, file.endsWith(QLatin1String(".xlsx")) ? 10 : 0);
     const Read r = readSheet(*source);
     QVERIFY2(r.end.complete(), qPrintable(r.end.failure));
     QCOMPARE(shown(r.rows), calcWorkbookRows());
