@@ -126,7 +126,11 @@ QuestionImportOutcome importQuestions(QuestionBank &bank, const QString &subject
                                       const QuestionImportProgress &progress = {});
 
 // One sheet into the subject under the mapping, read as a stream: each row
-// goes in as it is read. A file that breaks off is said in the outcome.
+// goes in as it is read. The file is read on a thread of its own while the
+// bank is written on the caller's, where the callbacks run too; the source
+// is the reading thread's until the call returns. Keep the source the
+// preview read from: its shared texts are read once. A file that breaks
+// off is said in the outcome.
 // Throws tk::Error when the sheet cannot be begun or the subject's
 // identifiers cannot be read; nothing is imported then.
 QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, SheetSource &source,
