@@ -14,11 +14,11 @@
 #include "columns.h"
 #include "errors.h"
 #include "files/exchange.h"
-#include "files/questionimport.h"
 #include "files/sheetsource.h"
 #include "files/xlsxwriter.h"
 #include "files/zipcontainer.h"
 #include "store/questionbank.h"
+#include "store/questionimport.h"
 #include "store/schema.h"
 #include "store/sqlitestatements.h"
 #include "store/subjectfile.h"
@@ -195,8 +195,8 @@ int importWorkbook(tk::QuestionBank &bank, const QString &file, QElapsedTimer *a
     const tk::files::ColumnMapping mapping = preview(*source);
     if (afterPreview)
         afterPreview->start();
-    const tk::files::QuestionImportOutcome o = tk::files::importSheet(
-            bank, subject, *source, 0, mapping, tk::files::ExistingIdentifiers::AddBeside);
+    const tk::QuestionImportOutcome o =
+            tk::importSheet(bank, subject, *source, 0, mapping, tk::ExistingIdentifiers::AddBeside);
     return o.imported;
 }
 

@@ -3,13 +3,9 @@
 #include "columns.h"
 #include "files/sheetsource.h"
 #include "files/zipcontainer.h"
-#include "store/questionbank.h"
-#include "textrules.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>
-
-#include <cstring>
 
 namespace tk::files {
 
@@ -326,53 +322,6 @@ QByteArray XlsxWriter::finish()
     m_strings = QByteArray();
     m_stringIndex.clear();
     return zip.finish();
-}
-
-// ------------------------------------------------------------- a subject
-
-SubjectWorkbook exportSubjectWorkbook(QuestionBank &bank, const QString &subject,
-                                      const std::function<bool(int)> &step)
-{
-    SubjectWorkbook result;
-    XlsxWriter out(subject);
-    for (const QString &title : { col::id, col::text, col::answer, col::a,
-                                  col::b, col::c, col::d })
-        out.text(title);
-    out.endRow();
-    bank.walkQuestionKeys(
-            subject, [](const QuestionBank::RowId &) { return true; },
-            [&](const QuestionBank::RowId &id, const QByteArray &key) {
-                const QString identifier = id.number ? QString::number(*id.number) : id.text;
-                // Whole numbers up to 15 digits are what a spreadsheet keeps exactly.
-                if (id.number && *id.number > -1000000000000000 && *id.number < 1000000000000000)
-                    out.number(identifier);
-                else
-                    out.text(identifier);
-                bool tooLong = identifier.size() > excelCellLimit;
-                // The six texts, each its length in bytes and then its bytes.
-                qsizetype at = 0;
-                for (int value = 0; value < 6 && at + 4 <= key.size(); ++value) {
-                    quint32 n = 0;
-                    std::memcpy(&n, key.constData() + at, sizeof n);
-                    at += sizeof n;
-                    const QString text = textFromUtf8(QByteArrayView(key).sliced(at, n));
-                    at += n;
-                    tooLong = tooLong || text.size() > excelCellLimit;
-                    out.text(text);
-                }
-                out.endRow();
-                if (tooLong)
-                    result.tooLong << identifier;
-                ++result.written;
-                if (step && !step(result.written)) {
-                    result.stopped = true;
-                    return false;
-                }
-                return true;
-            });
-    if (!result.stopped)
-        result.bytes = out.finish();
-    return result;
 }
 
 // -------------------------------------------------------------- a table

@@ -12,10 +12,6 @@
 
 class QXmlStreamWriter;
 
-namespace tk {
-class QuestionBank;
-}
-
 // Workbooks (.xlsx) written for Excel, WPS and LibreOffice: one sheet, its
 // rows written as they come (no sheet held as a document), its texts in a
 // shared strings part as Excel writes them (each distinct text once), packed
@@ -78,28 +74,6 @@ QString sheetNameFor(const QString &name);
 // control characters, characters XML cannot hold and a literal _xHHHH_ (its
 // underscore written _x005F_). decodeXlsxText reads it back exactly.
 QString escapeXlsxText(QStringView text);
-
-// ---- a subject's questions
-
-struct SubjectWorkbook
-{
-    QByteArray bytes;
-    int written = 0;
-    // Identifiers of questions with a value longer than excelCellLimit:
-    // tell the teacher before the file is written.
-    QStringList tooLong;
-    bool stopped = false; // step() stopped the walk; bytes are then empty
-};
-
-// The subject's questions as a workbook: the header row 标识, 题目, 标准答案,
-// A, B, C, D, then one row per question in the order the engine returns them.
-// An identifier the bank holds as a whole number of at most 15 digits is a
-// number cell (so a spreadsheet sorts by it); every other value is a text
-// cell. Our import gives every value back as the bank gave it. After each
-// question, step(questions read) may stop the walk by returning false.
-// Throws tk::Error on a failing statement.
-SubjectWorkbook exportSubjectWorkbook(QuestionBank &bank, const QString &subject,
-                                      const std::function<bool(int)> &step = {});
 
 // ---- a table of values (the results window)
 

@@ -1,4 +1,4 @@
-#include "files/questionimport.h"
+#include "store/questionimport.h"
 
 #include "errors.h"
 #include "files/exchange.h"
@@ -12,7 +12,9 @@
 #include <mutex>
 #include <thread>
 
-namespace tk::files {
+namespace tk {
+
+using namespace files;
 
 namespace {
 
@@ -103,10 +105,16 @@ QuestionImport::QuestionImport(QuestionBank &bank, const QString &subject, Exist
     : m_bank(bank), m_subject(subject), m_policy(policy), m_progress(progress), m_total(total)
 {
     m_largest = bank.largestQuestionId(subject);
-    const QStringList ids = bank.questionIds(subject).toStringList();
+    const Identifiers ids = bank.questionIds(subject);
     m_numbers.reserve(ids.size());
-    for (const QString &id : ids)
-        remember(id);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (ids.isNumber(i)) {
+            m_numbers.insert(ids.number(i));
+            m_largest = std::max(m_largest, ids.number(i));
+        } else {
+            remember(ids.text(i));
+        }
+    }
 }
 
 bool QuestionImport::known(const QString &identifier) const
@@ -347,4 +355,4 @@ QString importReport(const QuestionImportOutcome &o, int listLimit)
     return sections.join(QStringLiteral("\n\n"));
 }
 
-} // namespace tk::files
+} // namespace tk

@@ -12,16 +12,16 @@
 #include <functional>
 #include <optional>
 
-namespace tk {
-class QuestionBank;
-}
-
 // Questions read from another program's file into a subject, whatever the
 // format: each question in a transaction of its own through
 // QuestionBank::importQuestion, as the exchange file's import does, with a
 // report that names by place every question skipped, every note on one that
-// went in, and everything the reader left out.
-namespace tk::files {
+// went in, and everything the reader left out. The readers and the column
+// mapping are the files folder's (tk::files); this is where their questions
+// meet the bank.
+namespace tk {
+
+class QuestionBank;
 
 // What becomes of a question whose identifier the subject already holds
 // (also one that an earlier question of the same import brought in).
@@ -41,17 +41,17 @@ struct QuestionImportProgress
     std::function<bool(int done, int total)> before;
     // After each question: its place, and why it was skipped (nothing when
     // it went in).
-    std::function<void(const SourcePlace &place, const std::optional<QString> &skipped)> after;
+    std::function<void(const files::SourcePlace &place, const std::optional<QString> &skipped)> after;
     // Asked once, at the first question whose identifier the subject holds,
     // under ExistingIdentifiers::Ask: true adds it and every later such
     // question beside, false skips them all. Not set: they go in beside.
-    std::function<bool(const QString &identifier, const SourcePlace &place)> existing;
+    std::function<bool(const QString &identifier, const files::SourcePlace &place)> existing;
 };
 
 // One line of the report: where, and what.
 struct PlaceNote
 {
-    SourcePlace place;
+    files::SourcePlace place;
     QString text;
 };
 
@@ -60,11 +60,11 @@ struct QuestionImportOutcome
     int imported = 0;
     QList<PlaceNote> skipped;  // not imported, and why
     QList<PlaceNote> noted;    // imported, with what to check (notes joined)
-    QList<LeftOut> leftOut;    // what the reader did not make a question of
+    QList<files::LeftOut> leftOut;    // what the reader did not make a question of
     QStringList fileNotes;     // what concerns the file as a whole
     // The caller stopped the import, or the bank could not begin a
     // transaction: the place of the first question not taken up.
-    std::optional<SourcePlace> firstNotReached;
+    std::optional<files::SourcePlace> firstNotReached;
     int notReached = 0;        // questions not taken up; 0 for a sheet, which is not read on
     std::optional<QString> stoppedBy; // the bank's error that stopped it
     // The file broke off (damaged, a limit reached): why. What came before
@@ -88,13 +88,13 @@ public:
     // after the subject's largest (and after every number imported so far).
     // False once the import is over: the caller stopped it or the bank
     // cannot begin a transaction; later questions are not taken up.
-    bool add(const ReadQuestion &question);
+    bool add(const files::ReadQuestion &question);
     // A row of the file that is no question (the mapping's reason): counted
     // and reported as add() reports a skipped question. False as for add().
-    bool skip(const SourcePlace &place, const QString &why);
+    bool skip(const files::SourcePlace &place, const QString &why);
     // A question of the file not taken up because the import was over.
     void notReached() { ++m_outcome.notReached; }
-    void leftOut(const LeftOut &item) { m_outcome.leftOut.append(item); }
+    void leftOut(const files::LeftOut &item) { m_outcome.leftOut.append(item); }
     void fileNotes(const QStringList &notes) { m_outcome.fileNotes += notes; }
     void fileFailure(const QString &why) { m_outcome.fileFailure = why; }
     void setTotal(int total) { m_total = total; }
@@ -122,7 +122,7 @@ private:
 // A reader's whole outcome into the subject: its questions in order, its
 // left-out items and notes into the report.
 QuestionImportOutcome importQuestions(QuestionBank &bank, const QString &subject,
-                                      const ReadOutcome &read, ExistingIdentifiers policy,
+                                      const files::ReadOutcome &read, ExistingIdentifiers policy,
                                       const QuestionImportProgress &progress = {});
 
 // One sheet into the subject under the mapping, read as a stream: each row
@@ -133,8 +133,8 @@ QuestionImportOutcome importQuestions(QuestionBank &bank, const QString &subject
 // off is said in the outcome.
 // Throws tk::Error when the sheet cannot be begun or the subject's
 // identifiers cannot be read; nothing is imported then.
-QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, SheetSource &source,
-                                  int sheet, const ColumnMapping &mapping, ExistingIdentifiers policy,
+QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, files::SheetSource &source,
+                                  int sheet, const files::ColumnMapping &mapping, ExistingIdentifiers policy,
                                   const QuestionImportProgress &progress = {});
 
 // What the teacher is told after such an import: "导入成功" alone when every
@@ -144,4 +144,4 @@ QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, Sh
 // place lies in one sheet or category, it is named once at the top.
 QString importReport(const QuestionImportOutcome &outcome, int listLimit = 20);
 
-} // namespace tk::files
+} // namespace tk

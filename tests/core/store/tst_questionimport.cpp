@@ -4,16 +4,18 @@
 // a subject with the project's hostile texts byte for byte.
 
 #include "errors.h"
-#include "files/questionimport.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "store/questionbank.h"
+#include "store/questionimport.h"
+#include "store/subjectexport.h"
 #include "testbank.h"
 #include "workbookparts.h"
 
 #include <QFile>
 #include <QTest>
 
+using namespace tk;
 using namespace tk::files;
 using tktest::Row;
 using tktest::TestBank;
