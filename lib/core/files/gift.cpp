@@ -418,11 +418,17 @@ bool plainCarries(QStringView text, bool answer)
 // The text as HTML that reads back exactly: the markup characters as
 // references, CR LF as <br>, and every character HTML folds away (a blank
 // not standing alone between two other characters, tabs, control
-// characters) as a reference.
+// characters, line breaks before or after all else) as a reference.
 QString htmlFor(QStringView text)
 {
     QString out;
     out.reserve(text.size() + 16);
+    qsizetype lead = 0, trail = 0;
+    while (lead + 1 < text.size() && text[lead] == u'\r' && text[lead + 1] == u'\n')
+        lead += 2;
+    while (trail + 2 <= text.size() - lead && text[text.size() - trail - 2] == u'\r'
+           && text[text.size() - trail - 1] == u'\n')
+        trail += 2;
     for (qsizetype k = 0; k < text.size(); ++k) {
         const QChar c = text[k];
         if (c == u'&') {
@@ -432,7 +438,7 @@ QString htmlFor(QStringView text)
         } else if (c == u'>') {
             out += QStringLiteral("&gt;");
         } else if (c == u'\r' && k + 1 < text.size() && text[k + 1] == u'\n') {
-            out += QStringLiteral("<br>");
+            out += k < lead || k >= text.size() - trail ? QStringLiteral("&#13;&#10;") : QStringLiteral("<br>");
             ++k;
         } else if (c == u' ' && k > 0 && k + 1 < text.size() && !isSpace(text[k - 1])
                    && !isSpace(text[k + 1])) {

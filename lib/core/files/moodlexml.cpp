@@ -409,7 +409,9 @@ QByteArray writeMoodleXml(const QList<Question> &questions, const QString &categ
         w.writeStartElement(QStringLiteral("question"));
         w.writeAttribute(QStringLiteral("type"), QStringLiteral("category"));
         w.writeStartElement(QStringLiteral("category"));
-        text(QStringLiteral("$course$/top/") + withXmlCharacters(category));
+        QString name = withXmlCharacters(category);
+        name.replace(u'\r', u' ').replace(u'\n', u' ');
+        text(QStringLiteral("$course$/top/") + name);
         w.writeEndElement();
         w.writeEndElement();
     }
