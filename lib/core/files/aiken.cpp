@@ -169,6 +169,10 @@ ReadOutcome readAiken(const QByteArray &bytes)
 QByteArray writeAiken(const QList<Question> &questions)
 {
     QString out;
+    // A first text starting with U+FEFF would be read as the byte-order
+    // mark; a mark in front keeps it the text's.
+    if (!questions.isEmpty() && questions.first().text.startsWith(QChar(0xFEFF)))
+        out += QChar(0xFEFF);
     for (const Question &q : questions) {
         out += q.text;
         out += QStringLiteral("\r\n");

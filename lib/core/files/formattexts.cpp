@@ -127,6 +127,10 @@ QString identifierRenumbered(const QString &identifier)
         return QStringLiteral("没有标识：导入时从学科最大的标识往后编号");
     return QStringLiteral("标识“%1”不是整数：导入时从学科最大的标识往后编号").arg(identifier);
 }
+QString identifierAs(const QString &identifier, const QString &as)
+{
+    return QStringLiteral("标识“%1”导入后为 %2").arg(identifier, as);
+}
 QString identifierRepeated(const QString &identifier)
 {
     return QStringLiteral("标识 %1 重复：Moodle 要求同一类别中的标识各不相同").arg(identifier);

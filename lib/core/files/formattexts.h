@@ -72,6 +72,7 @@ QString letterAs(const QString &letter, QChar as);
 QString lineBreaksAsCrLf();
 QString emptyOption(QChar letter);
 QString identifierRenumbered(const QString &identifier);
+QString identifierAs(const QString &identifier, const QString &as);
 QString identifierRepeated(const QString &identifier);
 QString aikenLineBreaks();
 QString aikenEmptyText();

@@ -476,8 +476,15 @@ QByteArray writeGift(const QList<Question> &questions, const QString &category)
     }
     for (const Question &q : questions) {
         if (!q.id.isEmpty()) {
+            // Only a whole number comes back as the identifier; any other is
+            // the question's name in Moodle, on one line.
+            QString title = q.id;
+            for (QChar &c : title) {
+                if (c.unicode() < 0x20)
+                    c = u' ';
+            }
             out += QStringLiteral("::");
-            appendEscaped(out, q.id);
+            appendEscaped(out, title);
             out += QStringLiteral("::");
         }
         const bool plain = plainCarries(q.text, false);

@@ -46,6 +46,14 @@ std::array<QString *, 5> textsOf(Question &q)
     return {&q.text, &q.options[0], &q.options[1], &q.options[2], &q.options[3]};
 }
 
+// The identifier a question's GIFT title or Moodle XML idnumber gives back
+// on import: the reader trims it and takes only a whole number.
+QString identifierBack(const QString &id)
+{
+    const QString bare = trimmed(id);
+    return isIdentifierNumber(bare) ? bare : QString();
+}
+
 // The question as it is to be written, its issues listed; nothing when it
 // cannot be written at all.
 std::optional<Question> prepare(ExportFormat format, const Question &original, int index,
@@ -112,12 +120,16 @@ std::optional<Question> prepare(ExportFormat format, const Question &original, i
             add(texts::aikenTextReadAsMarker(), true);
             return std::nullopt;
         }
-    } else if (!isIdentifierNumber(original.id)) {
-        add(texts::identifierRenumbered(original.id));
-    } else if (format == ExportFormat::MoodleXml && identifiers.contains(original.id)) {
-        add(texts::identifierRepeated(original.id));
+    } else {
+        const QString back = identifierBack(original.id);
+        if (back.isEmpty())
+            add(texts::identifierRenumbered(original.id));
+        else if (back != original.id)
+            add(texts::identifierAs(original.id, back));
+        if (!back.isEmpty() && format == ExportFormat::MoodleXml && identifiers.contains(back))
+            add(texts::identifierRepeated(back));
+        identifiers.insert(back);
     }
-    identifiers.insert(original.id);
 
     for (int i = 0; i < 4; ++i) {
         if (q.options[std::size_t(i)].isEmpty())
@@ -139,8 +151,7 @@ public:
 
 bool readsBackAs(const ReadQuestion &read, const Question &written, ExportFormat format)
 {
-    const QString id = format == ExportFormat::Aiken || !isIdentifierNumber(written.id) ? QString()
-                                                                                        : written.id;
+    const QString id = format == ExportFormat::Aiken ? QString() : identifierBack(written.id);
     if (read.identifier != id || read.text != written.text || read.answer != written.answer)
         return false;
     for (std::size_t i = 0; i < 4; ++i) {

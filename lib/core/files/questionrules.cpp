@@ -82,8 +82,10 @@ void leftOutBroken(const SourcePlace &place, const QString &why, ReadSink &sink)
     sink.leftOut(std::move(out));
 }
 
-QString withCrLf(QStringView text)
+QString withCrLf(const QString &text)
 {
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -88,7 +88,7 @@ void leftOutBroken(const SourcePlace &place, const QString &why, ReadSink &sink)
 
 // The text with every line break (CR LF, a lone LF or a lone CR) as CR LF,
 // the way the bank keeps them.
-QString withCrLf(QStringView text);
+QString withCrLf(const QString &text);
 
 // Is the text a whole number as the bank gives an identifier back: "0", or
 // an optional "-" then digits not starting with 0, within 64 bits? Only such

@@ -83,7 +83,6 @@ private slots:
     void issues();
     void correctLetters_data();
     void correctLetters();
-    void whatIsNotListedIsFoundByReadingBack();
     void identifiersRepeated();
     void categoryWritten();
     void subjectThroughTheBank_data();
@@ -128,6 +127,9 @@ void TestQuestionExport::roundTrip_data()
     QTest::newRow("100,000 characters")
             << question("13", longText, "A", longText, "b", "c", "d") << all;
     QTest::newRow("empty text") << question("14", "", "A", "a", "b", "c", "d") << xmlGift;
+    // First in a text file, U+FEFF reads as the byte-order mark.
+    QTest::newRow("starting with U+FEFF, no identifier")
+            << question("", "\ufeffQ", "A", "\ufeffa", "b", "c", "d") << QStringList{"Aiken"};
 }
 
 void TestQuestionExport::roundTrip()
@@ -196,6 +198,11 @@ void TestQuestionExport::issues_data()
             QTest::newRow(qPrintable(n + ": identifier '" + id + "'"))
                     << f << with([&](Question &q) { q.id = id; })
                     << QStringList{texts::identifierRenumbered(id)} << false;
+        }
+        for (const char *id : {" 5", "5\t"}) {
+            QTest::newRow(qPrintable(n + ": identifier '" + id + "'"))
+                    << f << with([&](Question &q) { q.id = id; })
+                    << QStringList{texts::identifierAs(id, "5")} << false;
         }
     }
     QTest::newRow("Aiken: line breaks") << aiken << with([](Question &q) { q.text = "a\r\nb"; q.options[0] = "c\r\n"; })
@@ -274,23 +281,6 @@ void TestQuestionExport::correctLetters()
             QCOMPARE(back.questions.size(), 1);
             QCOMPARE(back.questions.first().answer, exported);
         }
-    }
-}
-
-void TestQuestionExport::whatIsNotListedIsFoundByReadingBack()
-{
-    // A text starting with U+FEFF first in a text file: reading takes it for
-    // a byte-order mark. No rule lists this; reading the file back does.
-    const Question q = question("", QStringLiteral("\ufeffQ"), "A", "a", "b", "c", "d");
-    const files::ExportResult aiken = files::exportQuestions(ExportFormat::Aiken, {q});
-    QCOMPARE(whys(aiken.issues), QStringList{texts::notReadBackAsWritten()});
-    QVERIFY(!aiken.issues.first().leftOut);
-    QCOMPARE(aiken.written, 1);
-    // Where the format writes something before it, it is carried.
-    for (const ExportFormat format : {ExportFormat::Gift, ExportFormat::MoodleXml}) {
-        const files::ExportResult out = files::exportQuestions(format, {q});
-        QCOMPARE(whys(out.issues), QStringList{texts::identifierRenumbered("")});
-        QCOMPARE(readBack(format, out.bytes).questions.first().text, q.text);
     }
 }
 
