@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "exchange.h"
 #include "files/aiken.h"
+#include "files/formattexts.h"
 #include "files/gift.h"
 #include "files/moodlexml.h"
 
@@ -143,29 +144,19 @@ FileFormat detectFileFormat(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo(path).isDir())
-        throw Error(QStringLiteral("无法读取文件“%1”：这是一个文件夹").arg(shown));
+        throw Error(texts::fileIsFolder(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+        throw Error(texts::fileNotRead(shown, file.errorString()));
     const QByteArray head = file.read(detectionBytes);
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+        throw Error(texts::fileNotRead(shown, file.errorString()));
     return detectFormat(path, head);
 }
 
 QString formatName(FileFormat format)
 {
-    switch (format) {
-    case FileFormat::Unknown: return QStringLiteral("未知格式");
-    case FileFormat::Exchange: return QStringLiteral("交换文件");
-    case FileFormat::DelimitedText: return QStringLiteral("文本表格（CSV）");
-    case FileFormat::Xlsx: return QStringLiteral("Excel 工作簿（.xlsx）");
-    case FileFormat::Ods: return QStringLiteral("LibreOffice 工作簿（.ods）");
-    case FileFormat::MoodleXml: return QStringLiteral("Moodle XML");
-    case FileFormat::Gift: return QStringLiteral("GIFT");
-    case FileFormat::Aiken: return QStringLiteral("Aiken");
-    }
-    return QString();
+    return texts::formatName(format);
 }
 
 ReadOutcome readMoodleFormat(FileFormat format, const QString &path)
@@ -178,18 +169,18 @@ ReadOutcome readMoodleFormat(FileFormat format, const QString &path)
     case FileFormat::MoodleXml: {
         const QString shown = QDir::toNativeSeparators(path);
         if (QFileInfo(path).isDir())
-            throw Error(QStringLiteral("无法读取文件“%1”：这是一个文件夹").arg(shown));
+            throw Error(texts::fileIsFolder(shown));
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+            throw Error(texts::fileNotRead(shown, file.errorString()));
         OutcomeSink sink;
         readMoodleXml(file, sink);
         if (file.error() != QFileDevice::NoError)
-            throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+            throw Error(texts::fileNotRead(shown, file.errorString()));
         return std::move(sink.outcome);
     }
     default:
-        throw Error(QStringLiteral("“%1”不是 Moodle 的题目格式").arg(formatName(format)));
+        throw Error(texts::notAMoodleFormat(formatName(format)));
     }
 }
 

@@ -108,6 +108,34 @@ QString notMoodleXml(const QString &rootName)
 }
 QString readAsLegacy() { return QStringLiteral("文件不是有效的 UTF-8，按 GB18030 读取"); }
 
+QString formatName(FileFormat format)
+{
+    switch (format) {
+    case FileFormat::Unknown: return QStringLiteral("未知格式");
+    case FileFormat::Exchange: return QStringLiteral("交换文件");
+    case FileFormat::DelimitedText: return QStringLiteral("文本表格（CSV）");
+    case FileFormat::Xlsx: return QStringLiteral("Excel 工作簿（.xlsx）");
+    case FileFormat::Ods: return QStringLiteral("LibreOffice 工作簿（.ods）");
+    case FileFormat::MoodleXml: return QStringLiteral("Moodle XML");
+    case FileFormat::Gift: return QStringLiteral("GIFT");
+    case FileFormat::Aiken: return QStringLiteral("Aiken");
+    }
+    return QString();
+}
+
+QString fileIsFolder(const QString &shownPath)
+{
+    return QStringLiteral("无法读取文件“%1”：这是一个文件夹").arg(shownPath);
+}
+QString fileNotRead(const QString &shownPath, const QString &reason)
+{
+    return QStringLiteral("无法读取文件“%1”：%2").arg(shownPath, reason);
+}
+QString notAMoodleFormat(const QString &formatName)
+{
+    return QStringLiteral("“%1”不是 Moodle 的题目格式").arg(formatName);
+}
+
 QString letterNotAD(const QString &letter)
 {
     return QStringLiteral("标准答案“%1”不是 A–D 中的一个：没有正确选项，不导出").arg(letter);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/formatdetect.h"
 #include "files/questionrules.h"
 
 #include <QString>
@@ -65,6 +66,14 @@ QString doctypeRefused();
 QString xmlBroken(qint64 line, const QString &parserMessage);
 QString notMoodleXml(const QString &rootName);
 QString readAsLegacy();
+
+// ---- files
+// A format's name as the teacher knows it ("Moodle XML", "GIFT" ...).
+QString formatName(FileFormat format);
+// A file that cannot be read, in the exchange file's wording.
+QString fileIsFolder(const QString &shownPath);
+QString fileNotRead(const QString &shownPath, const QString &reason);
+QString notAMoodleFormat(const QString &formatName);
 
 // ---- what an export cannot carry
 QString letterNotAD(const QString &letter);

@@ -3,6 +3,7 @@
 #include "exchange.h"
 #include "files/formattexts.h"
 #include "files/htmltext.h"
+#include "textcodec.h"
 #include "textrules.h"
 
 #include <QBuffer>
@@ -300,6 +301,19 @@ QString declaredEncoding(const QByteArray &head)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+// GB2312, GBK, GB18030 and code page 936 under the names files give them:
+// all read as the legacy encoding, GB18030 being a superset of the others.
+bool isLegacyName(const QString &name)
+{
+    static const char16_t *const names[] = {u"GB2312", u"GBK", u"GB18030", u"CP936", u"MS936",
+                                            u"windows-936", u"x-gbk", u"EUC-CN", u"GB_2312-80"};
+    for (const char16_t *n : names) {
+        if (name.compare(QStringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool isValidUtf8(QIODevice &device)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -329,6 +343,15 @@ void readMoodleXml(QIODevice &device, ReadSink &sink)
         const QString declared = declaredEncoding(head);
         const bool utf8 = declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0
                           || declared.compare(u"UTF8", Qt::CaseInsensitive) == 0;
+        if (!bom && isLegacyName(declared)) {
+            // Chinese Windows' encodings by any of their names: read with
+            // the project's own conversion, the same on every platform
+            // (Qt without ICU, as on Windows, knows none of them).
+            const QByteArray bytes = device.readAll();
+            QXmlStreamReader r(*textcodec::decode(textcodec::Encoding::Legacy, bytes, false));
+            Reader(r, sink).run();
+            return;
+        }
         if (!bom && utf8) {
             const bool valid = isValidUtf8(device);
             device.seek(start);

@@ -415,6 +415,13 @@ void TestMoodleXml::encodings()
                                   + "</text></questiontext><answer fraction=\"100\"><text>a</text></answer>"
                                     "<answer><text>b</text></answer></question></quiz>";
     QCOMPARE(tktest::questionTexts(files::readMoodleXml(gbDeclared)), QStringList{"|中文|A|a|b||"});
+    // Its other names, read by the project's own conversion everywhere (a
+    // Qt without ICU, as on Windows, knows none of them).
+    for (const char *name : {"GBK", "gb2312", "cp936"}) {
+        QByteArray other = gbDeclared;
+        other.replace("GB18030", name);
+        QCOMPARE(tktest::questionTexts(files::readMoodleXml(other)), QStringList{"|中文|A|a|b||"});
+    }
     // Not UTF-8 and no other encoding declared: the legacy one, said so.
     QByteArray gbUndeclared = gbDeclared;
     gbUndeclared.replace(" encoding=\"GB18030\"", "");
