@@ -24,6 +24,9 @@
 #                                        processes practising while the teacher
 #                                        imports; options --students N, --seconds N,
 #                                        --import N, --questions N, --size N
+#   scripts/bench.sh formats [options] Moodle XML imported against the exchange file
+#                                        (tkformatbench); options --quick, --runs N,
+#                                        --questions N
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
 #   in a temporary folder and stop it when they end, however they end.
 set -euo pipefail
@@ -56,6 +59,16 @@ if [[ "${1:-}" == server || "${1:-}" == serverload ]]; then
     status=0
     build-bench/bin/$program "$@" || status=$?
     exit $status
+fi
+
+# Moodle's formats: the import of a Moodle XML file against the exchange file.
+if [[ "${1:-}" == formats ]]; then
+    shift
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkformatbench
+    build-bench/bin/tkformatbench "$@"
+    exit
 fi
 
 only_startup=false
@@ -112,3 +125,13 @@ for a in "$@"; do
 done
 echo
 build-bench/bin/bankcarebench "${care_args[@]}"
+
+# Moodle's formats (tkformatbench): a Moodle XML file of 10,000 questions
+# imported against the exchange file (--quick: 1,000).
+formats_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && formats_args=(--quick)
+done
+echo
+cmake --build build-bench -j"$(nproc)" --target tkformatbench
+build-bench/bin/tkformatbench "${formats_args[@]}"
