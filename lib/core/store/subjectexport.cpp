@@ -4,8 +4,28 @@
 #include "files/xlsxwriter.h"
 #include "store/questionbank.h"
 #include "store/questionkey.h"
+#include "textrules.h"
 
 namespace tk {
+
+QList<Question> subjectQuestions(QuestionBank &bank, const QString &subject)
+{
+    QList<Question> questions;
+    bank.walkQuestionKeys(
+            subject, [](const QuestionBank::RowId &) { return true; },
+            [&](const QuestionBank::RowId &id, const QByteArray &key) {
+                Question q;
+                q.id = id.number ? decimalText(*id.number) : id.text;
+                const QStringList texts = textsOfKey(key);
+                QString *values[6] = { &q.text, &q.answer, &q.options[0], &q.options[1], &q.options[2],
+                                       &q.options[3] };
+                for (qsizetype i = 0; i < texts.size() && i < 6; ++i)
+                    *values[i] = texts.at(i);
+                questions.append(std::move(q));
+                return true;
+            });
+    return questions;
+}
 
 SubjectWorkbook exportSubjectWorkbook(QuestionBank &bank, const QString &subject,
                                       const std::function<bool(int)> &step)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "question.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +15,12 @@
 namespace tk {
 
 class QuestionBank;
+
+// Every question of the subject in the order the bank gives its rows, each
+// value as stored (an identifier the bank holds as a whole number as its
+// decimal digits): what tk::files::exportQuestions writes in Moodle's
+// formats. Throws tk::Error on a failing statement.
+QList<Question> subjectQuestions(QuestionBank &bank, const QString &subject);
 
 struct SubjectWorkbook
 {

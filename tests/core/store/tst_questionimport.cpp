@@ -1,17 +1,24 @@
 // The import of read questions into a real bank file: a transaction per
 // question, identifiers numbered on or already in the subject, stopping,
 // the report; and the workbooks written (a subject, the results) read back,
-// a subject with the project's hostile texts byte for byte.
+// a subject with the project's hostile texts byte for byte; a subject out
+// through each of Moodle's formats and in again.
 
 #include "errors.h"
+#include "files/exchange.h"
+#include "files/formatdetect.h"
+#include "files/formattexts.h"
+#include "files/questionexport.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
 #include "store/questionbank.h"
 #include "store/questionimport.h"
 #include "store/subjectexport.h"
 #include "testbank.h"
+#include "textrules.h"
 #include "workbookparts.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -100,6 +107,8 @@ private slots:
     void subjectRoundTrip();
     void subjectRoundTripThroughCsvIsNoClaim();
     void resultsWorkbook();
+    void subjectThroughMoodleFormats_data();
+    void subjectThroughMoodleFormats();
 };
 
 // LibreOffice's workbook, its header detected, into a subject.
@@ -414,6 +423,66 @@ void TestQuestionImport::resultsWorkbook()
                                        { "123", "5", "abc", "0", "100%", "00:00:07" },
                                        { "李,四", "3", "1", "2", "", "01:02:03" } };
     QCOMPARE(back, expected);
+}
+
+// A subject of hostile texts out of the bank through each of Moodle's
+// formats (what the format cannot carry listed), read from the file and
+// imported into another subject: byte for byte, the identifiers still whole
+// numbers, the correct letter as the practice client read it.
+void TestQuestionImport::subjectThroughMoodleFormats_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("Moodle XML") << int(ExportFormat::MoodleXml);
+    QTest::newRow("GIFT") << int(ExportFormat::Gift);
+    QTest::newRow("Aiken") << int(ExportFormat::Aiken);
+}
+
+void TestQuestionImport::subjectThroughMoodleFormats()
+{
+    QFETCH(int, format);
+    const auto exportFormat = ExportFormat(format);
+    TestBank tb;
+    const QString from = QStringLiteral("源 学科"), to = QStringLiteral("目标'学科");
+    const bool aiken = exportFormat == ExportFormat::Aiken;
+    // Texts every format carries, but for Aiken's line breaks.
+    const QString breakText = aiken ? QStringLiteral("一行") : QStringLiteral("两行\r\n第二行");
+    tb.addSubject(from, { { "3", breakText, "A", "<b>&amp;</b>", "{=~#:}", "\\n\\", "中文" },
+                          { "10", "  blanks  ", "D", "a->b", "%50%", "[html]", "$CATEGORY:" },
+                          { "-2", "Q", "c", "x", "y", "z", "w" },
+                          { "7", "AC 不导出", "AC", "a", "b", "c", "d" } });
+    tk::QuestionBank bank(tb.programDir());
+    const QList<tk::Question> questions = subjectQuestions(bank, from);
+    QCOMPARE(questions.size(), 4);
+    QCOMPARE(questions.at(1).id, QStringLiteral("10"));
+    QCOMPARE(questions.at(1).options[3], QStringLiteral("$CATEGORY:"));
+
+    const ExportResult out = exportQuestions(exportFormat, questions, from);
+    QStringList whys;
+    for (const ExportIssue &issue : out.issues)
+        whys << issue.why;
+    QCOMPARE(whys, (QStringList{ texts::letterAs("c", 'C'), texts::letterNotAD("AC") }));
+    QCOMPARE(out.written, 3);
+
+    // Written, read from the file as the import reads it, and imported.
+    const QString path = QDir(tb.programDir()).filePath(QStringLiteral("export.") + fileSuffix(exportFormat));
+    tk::exchange::writeFile(path, out.bytes);
+    const FileFormat detected = detectFileFormat(path);
+    QCOMPARE(int(detected), int(aiken ? FileFormat::Aiken : exportFormat == ExportFormat::Gift ? FileFormat::Gift
+                                                                                               : FileFormat::MoodleXml));
+    const ReadOutcome back = readMoodleFormat(detected, path);
+    QCOMPARE(back.leftOut.size(), 0);
+    QCOMPARE(back.questions.size(), 3);
+    bank.createSubject(to);
+    const QuestionImportOutcome o = importQuestions(bank, to, back, ExistingIdentifiers::Ask);
+    QCOMPARE(o.imported, 3);
+    QVERIFY(o.skipped.isEmpty());
+    bank.close();
+    const auto content = [&](const QString &name) {
+        return tb.rows(QStringLiteral("SELECT %1 typeof(标识), hex(题目), upper(trim(标准答案)), hex(A), "
+                                      "hex(B), hex(C), hex(D) FROM %2 WHERE 标识 <> 7 ORDER BY rowid")
+                               .arg(aiken ? QString() : QStringLiteral("标识,"), tk::quoted(name)));
+    };
+    QCOMPARE(content(to), content(from));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionImport)
