@@ -4,13 +4,15 @@
 #include "files/formattexts.h"
 #include "files/htmltext.h"
 #include "files/textcodec.h"
+#include "files/xmlpart.h"
 #include "textrules.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cstring>
 
 namespace tk::files {
 
@@ -99,42 +101,63 @@ QuestionKind kindOf(QStringView type)
     return QuestionKind::Other;
 }
 
+QString utf8(QByteArrayView bytes)
+{
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
+
+// Reads the quiz from the token stream into the sink.
 class Reader
 {
 public:
-    Reader(QXmlStreamReader &r, ReadSink &sink) : r(r), m_sink(sink) {}
+    Reader(XmlPart &x, ReadSink &sink) : x(x), m_sink(sink) {}
 
     void run()
     {
         bool inQuiz = false;
-        while (!r.atEnd()) {
-            const QXmlStreamReader::TokenType token = r.readNext();
-            if (token == QXmlStreamReader::DTD) {
-                // Nothing after it is read: its entities are never expanded.
-                m_sink.fileNote(texts::doctypeRefused());
-                return;
-            }
-            if (token == QXmlStreamReader::StartElement) {
-                if (!inQuiz) {
-                    if (r.name() != u"quiz") {
-                        m_sink.fileNote(texts::notMoodleXml(r.name().toString()));
-                        return;
-                    }
-                    inQuiz = true;
-                } else if (r.name() == u"question") {
-                    question();
-                } else {
-                    r.skipCurrentElement();
+        while (x.next()) {
+            if (!x.isStartElement())
+                continue;
+            if (!inQuiz) {
+                if (x.name() != "quiz") {
+                    m_sink.fileNote(texts::notMoodleXml(utf8(x.name())));
+                    return;
                 }
+                inQuiz = true;
+            } else if (x.name() == "question") {
+                question();
+            } else {
+                x.skipElement();
             }
         }
-        if (r.hasError())
-            m_sink.fileNote(texts::xmlBroken(r.lineNumber(), r.errorString()));
+        if (x.refusedDoctype()) {
+            // Nothing after it was read: its entities were never expanded.
+            m_sink.fileNote(texts::doctypeRefused());
+            return;
+        }
+        if (!x.errorMessage().isEmpty())
+            m_sink.fileNote(texts::xmlBroken(x.errorLine(), x.errorMessage()));
+        else if (!x.sourceFailure().isEmpty())
+            m_sink.fileNote(x.sourceFailure());
         if (m_categories.size() > 1)
             m_sink.fileNote(texts::severalCategories(m_categories));
     }
 
 private:
+    // The next child element of the element at hand (the one whose start,
+    // or a child's end, was the last token), passing over texts between
+    // them; false at the element's own end, or where the reading stops.
+    bool nextChild()
+    {
+        while (x.next()) {
+            if (x.isStartElement())
+                return true;
+            if (x.isEndElement())
+                return false;
+        }
+        return false;
+    }
+
     // The content of the <text> element at hand, up to its end: its
     // characters, and any elements inside it written back as the markup
     // they are (HTML that was not escaped).
@@ -142,36 +165,31 @@ private:
     {
         QString out;
         int depth = 0;
-        while (!r.atEnd()) {
-            switch (r.readNext()) {
-            case QXmlStreamReader::Characters:
-                out += r.text();
-                break;
-            case QXmlStreamReader::StartElement:
+        while (x.next()) {
+            if (x.isCharacters()) {
+                if (out.isEmpty())
+                    out = x.text();
+                else
+                    out += x.text();
+            } else if (x.isStartElement()) {
                 ++depth;
                 out += u'<';
-                out += r.qualifiedName();
-                for (const QXmlStreamAttribute &a : r.attributes()) {
+                out += utf8(x.name());
+                for (int i = 0; i < x.attributeCount(); ++i) {
                     out += u' ';
-                    out += a.qualifiedName();
+                    out += utf8(x.attributeName(i));
                     out += QStringLiteral("=\"");
-                    out += a.value().toString().toHtmlEscaped();
+                    out += utf8(x.attributeValue(i)).toHtmlEscaped();
                     out += u'"';
                 }
                 out += u'>';
-                break;
-            case QXmlStreamReader::EndElement:
+            } else {
                 if (depth == 0)
                     return out;
                 --depth;
                 out += QStringLiteral("</");
-                out += r.qualifiedName();
+                out += utf8(x.name());
                 out += u'>';
-                break;
-            case QXmlStreamReader::Invalid:
-                return out;
-            default:
-                break;
             }
         }
         return out;
@@ -182,11 +200,11 @@ private:
     QString textChild()
     {
         QString text;
-        while (r.readNextStartElement()) {
-            if (r.name() == u"text")
+        while (nextChild()) {
+            if (x.name() == "text")
                 text += textContent();
             else
-                r.skipCurrentElement();
+                x.skipElement();
         }
         return text;
     }
@@ -195,22 +213,22 @@ private:
     // its text converted, its files noted, feedback inside it noted.
     QString formattedText(Notes &notes)
     {
-        const QString format = r.attributes().value(QLatin1String("format")).toString();
+        const QString format = utf8(x.attribute("format"));
         QString raw;
         QStringList embedded;
-        while (r.readNextStartElement()) {
-            if (r.name() == u"text") {
+        while (nextChild()) {
+            if (x.name() == "text") {
                 raw += textContent();
-            } else if (r.name() == u"file") {
-                const QString name = r.attributes().value(QLatin1String("name")).toString();
+            } else if (x.name() == "file") {
+                const QString name = utf8(x.attribute("name"));
                 embedded.append(name.isEmpty() ? QStringLiteral("<file>") : name);
-                r.skipCurrentElement();
-            } else if (r.name() == u"feedback") {
+                x.skipElement();
+            } else if (x.name() == "feedback") {
                 // Read whatever was noted before: the element must be consumed.
                 const bool given = !trimmed(textChild()).isEmpty();
                 notes.feedback = notes.feedback || given;
             } else {
-                r.skipCurrentElement();
+                x.skipElement();
             }
         }
         QString text = textByFormat(raw, format, notes);
@@ -221,15 +239,15 @@ private:
 
     void question()
     {
-        const QString type = r.attributes().value(QLatin1String("type")).toString();
+        const QByteArrayView type = x.attribute("type");
         SourcePlace place;
-        place.line = int(r.lineNumber());
-        if (type == u"category") {
-            while (r.readNextStartElement()) {
-                if (r.name() == u"category")
+        place.line = int(x.lineNumber());
+        if (type == "category") {
+            while (nextChild()) {
+                if (x.name() == "category")
                     m_category = categoryName(textChild());
                 else
-                    r.skipCurrentElement();
+                    x.skipElement();
             }
             return;
         }
@@ -238,41 +256,41 @@ private:
             m_categories.append(m_category);
 
         ParsedQuestion parsed;
-        parsed.kind = kindOf(type);
-        parsed.formatType = type;
+        parsed.formatType = utf8(type);
+        parsed.kind = kindOf(parsed.formatType);
         Notes notes;
         QString name, idnumber;
         bool hasIdnumber = false;
-        while (r.readNextStartElement()) {
-            const QStringView element = r.name();
-            if (element == u"name") {
+        while (nextChild()) {
+            const QByteArrayView element = x.name();
+            if (element == "name") {
                 name = trimmed(textChild());
-            } else if (element == u"questiontext") {
+            } else if (element == "questiontext") {
                 parsed.text = formattedText(notes);
-            } else if (element == u"answer") {
+            } else if (element == "answer") {
                 Choice choice;
-                choice.fraction = r.attributes().value(QLatin1String("fraction")).toDouble();
+                choice.fraction = QByteArray(x.attribute("fraction").data(), x.attribute("fraction").size()).toDouble();
                 choice.text = formattedText(notes);
                 parsed.choices.append(std::move(choice));
-            } else if (element == u"idnumber") {
+            } else if (element == "idnumber") {
                 hasIdnumber = true;
-                idnumber = trimmed(r.readElementText(QXmlStreamReader::SkipChildElements));
-            } else if (element == u"single") {
-                parsed.multipleResponse = isFalse(r.readElementText(QXmlStreamReader::SkipChildElements));
-            } else if (element == u"shuffleanswers") {
-                notes.fixedOrder = isFalse(r.readElementText(QXmlStreamReader::SkipChildElements));
-            } else if (element == u"generalfeedback") {
+                idnumber = trimmed(x.elementText());
+            } else if (element == "single") {
+                parsed.multipleResponse = isFalse(x.elementText());
+            } else if (element == "shuffleanswers") {
+                notes.fixedOrder = isFalse(x.elementText());
+            } else if (element == "generalfeedback") {
                 Notes ignored;
                 const bool given = !formattedText(ignored).isEmpty();
                 notes.generalFeedback = notes.generalFeedback || given;
-            } else if (element == u"hint") {
+            } else if (element == "hint") {
                 notes.hints = true;
-                r.skipCurrentElement();
+                x.skipElement();
             } else {
-                r.skipCurrentElement();
+                x.skipElement();
             }
         }
-        if (r.hasError())
+        if (!x.ok())
             return; // a question cut off is no question
         place.name = name;
         parsed.place = std::move(place);
@@ -285,7 +303,7 @@ private:
         sortOut(std::move(parsed), m_sink);
     }
 
-    QXmlStreamReader &r;
+    XmlPart &x;
     ReadSink &m_sink;
     QString m_category;
     QStringList m_categories;
@@ -314,19 +332,63 @@ bool isLegacyName(const QString &name)
     return false;
 }
 
+// Is the rest of the device valid UTF-8? Read in pieces, a character cut at
+// a piece's end carried over to the next.
 bool isValidUtf8(QIODevice &device)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QByteArray chunk;
-    while (!device.atEnd()) {
-        chunk = device.read(1 << 20);
-        if (chunk.isEmpty())
-            break;
-        (void)QString(decoder.decode(chunk));
-        if (decoder.hasError())
+    QByteArray piece;
+    qsizetype carried = 0;
+    for (;;) {
+        piece.resize(carried + (1 << 20));
+        const qint64 n = device.read(piece.data() + carried, 1 << 20);
+        if (n < 0)
             return false;
+        const qsizetype size = carried + qsizetype(n);
+        qsizetype whole = size;
+        if (n > 0) {
+            // Back over a character that may go on in the next piece: a
+            // lead byte with fewer continuation bytes after it than it wants.
+            qsizetype k = size;
+            while (k > 0 && size - k < 3 && (uchar(piece[k - 1]) & 0xC0) == 0x80)
+                --k;
+            if (k > 0) {
+                const uchar lead = uchar(piece[k - 1]);
+                const qsizetype wants = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+                if (wants > size - (k - 1))
+                    whole = k - 1;
+            }
+        }
+        if (!QByteArrayView(piece.constData(), whole).isValidUtf8())
+            return false;
+        if (n == 0)
+            return whole == size;
+        carried = size - whole;
+        std::memmove(piece.data(), piece.constData() + whole, std::size_t(carried));
     }
-    return !decoder.hasError();
+}
+
+// The document's text converted by the caller, read as UTF-8.
+void readConverted(const QString &text, ReadSink &sink)
+{
+    QBuffer buffer;
+    buffer.setData(text.toUtf8());
+    buffer.open(QIODevice::ReadOnly);
+    XmlPart::Options options;
+    options.namespaces = false;
+    options.lineNumbers = true;
+    options.utf8 = true;
+    XmlPart x(buffer, QString(), options);
+    Reader(x, sink).run();
+}
+
+// The names of the encodings the parser reads by itself.
+bool isParserEncoding(const QString &name)
+{
+    for (const char16_t *n : {u"UTF-8", u"UTF8", u"UTF-16", u"UTF16", u"ISO-8859-1", u"US-ASCII"}) {
+        if (name.compare(QStringView(n), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -341,30 +403,40 @@ void readMoodleXml(QIODevice &device, ReadSink &sink)
         const bool bom = head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE")
                          || head.startsWith("\xFE\xFF");
         const QString declared = declaredEncoding(head);
-        const bool utf8 = declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0
-                          || declared.compare(u"UTF8", Qt::CaseInsensitive) == 0;
         if (!bom && isLegacyName(declared)) {
             // Chinese Windows' encodings by any of their names: read with
             // the project's own conversion, the same on every platform
             // (Qt without ICU, as on Windows, knows none of them).
-            const QByteArray bytes = device.readAll();
-            QXmlStreamReader r(*textcodec::decode(textcodec::Encoding::Legacy, bytes, false));
-            Reader(r, sink).run();
+            readConverted(textcodec::decode(textcodec::Encoding::Legacy, device.readAll(), false).value_or(QString()),
+                          sink);
             return;
         }
+        if (!bom && !declared.isEmpty() && !isParserEncoding(declared)) {
+            // Another encoding the parser does not read: Qt's conversion,
+            // where it knows it; otherwise the parser says it does not.
+            QStringDecoder decoder(declared.toLatin1().constData());
+            if (decoder.isValid()) {
+                readConverted(decoder.decode(device.readAll()), sink);
+                return;
+            }
+        }
+        const bool utf8 = declared.isEmpty() || declared.compare(u"UTF-8", Qt::CaseInsensitive) == 0
+                          || declared.compare(u"UTF8", Qt::CaseInsensitive) == 0;
         if (!bom && utf8) {
             const bool valid = isValidUtf8(device);
             device.seek(start);
             if (!valid) {
                 sink.fileNote(texts::readAsLegacy());
-                QXmlStreamReader r(exchange::decode(device.readAll()));
-                Reader(r, sink).run();
+                readConverted(exchange::decode(device.readAll()), sink);
                 return;
             }
         }
     }
-    QXmlStreamReader r(&device);
-    Reader(r, sink).run();
+    XmlPart::Options options;
+    options.namespaces = false;
+    options.lineNumbers = true;
+    XmlPart x(device, QString(), options);
+    Reader(x, sink).run();
 }
 
 ReadOutcome readMoodleXml(const QByteArray &bytes)

@@ -10,8 +10,9 @@
 #include <QString>
 
 // Moodle XML: <quiz> holding <question type="..."> elements, read as a
-// stream with QXmlStreamReader (a file of a million questions is never held
-// whole when read into a ReadSink).
+// stream of tokens through the project's XML layer (tk::files::XmlPart, on
+// Expat): a file of a million questions is never held whole when read into
+// a ReadSink.
 //
 // Reading. <question type="category"> sets the category of the questions
 // after it (the report's part); a file of several categories says so in a
@@ -33,7 +34,10 @@
 // stops being well-formed keeps what was read before that point and says
 // where it broke. A file of no byte-order mark that is neither valid UTF-8
 // nor declares another encoding is read in the legacy encoding, as exchange
-// files are.
+// files are; one that declares GB2312, GBK, GB18030 or code page 936 is read
+// by the project's own conversion of it (the same on every platform); UTF-8,
+// UTF-16, ISO-8859-1 and US-ASCII are the parser's own; any other declared
+// encoding Qt knows is converted by Qt first.
 namespace tk::files {
 
 void readMoodleXml(QIODevice &device, ReadSink &sink);

@@ -18,16 +18,30 @@ constexpr qint64 pieceSize = 64 * 1024;
 
 } // namespace
 
-XmlPart::XmlPart(ZipReader &zip, const QString &name) : m_zip(zip), m_name(name)
+XmlPart::XmlPart(ZipReader &zip, const QString &name) : m_fileName(zip.fileName()), m_name(name)
 {
-    m_device = zip.open(name);
-    if (!m_device)
+    m_part = zip.open(name);
+    if (!m_part)
         return;
-    m_parser = XML_ParserCreateNS(nullptr, separator);
+    m_source = m_part.get();
+    start(Options());
+}
+
+XmlPart::XmlPart(QIODevice &device, const QString &fileName, const Options &options)
+    : m_fileName(fileName), m_source(&device)
+{
+    start(options);
+}
+
+void XmlPart::start(const Options &options)
+{
+    const XML_Char *encoding = options.utf8 ? "UTF-8" : nullptr;
+    m_parser = options.namespaces ? XML_ParserCreateNS(encoding, separator) : XML_ParserCreate(encoding);
     if (!m_parser) {
-        m_error = texts::badXml(zip.fileName(), name, 0, QStringLiteral("out of memory"));
+        m_error = texts::badXml(m_fileName, m_name, 0, QStringLiteral("out of memory"));
         return;
     }
+    m_lineNumbers = options.lineNumbers;
     XML_SetUserData(m_parser, this);
     XML_SetElementHandler(m_parser, &XmlPart::onStart, &XmlPart::onEnd);
     XML_SetCharacterDataHandler(m_parser, &XmlPart::onText);
@@ -63,6 +77,8 @@ void XmlPart::onStart(void *data, const char *name, const char **attributes)
         return;
     }
     Token t{ Start };
+    if (self->m_lineNumbers)
+        t.line = qint64(XML_GetCurrentLineNumber(self->m_parser));
     self->splitName(name, t.uri, t.uriSize, t.local, t.localSize);
     t.firstAttribute = qsizetype(self->m_attributes.size());
     for (const char **a = attributes; *a; a += 2) {
@@ -127,20 +143,29 @@ bool XmlPart::parseMore()
         m_error = m_pending;
         return false;
     }
-    char piece[pieceSize];
-    const qint64 n = m_device->read(piece, pieceSize);
+    // Read straight into the parser's own buffer: no copy of the piece.
+    void *piece = XML_GetBuffer(m_parser, int(pieceSize));
+    if (!piece) {
+        m_finalParsed = true;
+        m_error = texts::badXml(m_fileName, m_name, 0, QStringLiteral("out of memory"));
+        return false;
+    }
+    const qint64 n = m_source->read(static_cast<char *>(piece), pieceSize);
     if (n < 0) {
         m_finalParsed = true;
+        if (!m_part)
+            m_readFailure = m_source->errorString();
         return false; // the device says why
     }
     const bool last = n == 0;
     if (last)
         m_finalParsed = true;
-    if (XML_Parse(m_parser, piece, int(n), last) == XML_STATUS_ERROR) {
+    if (XML_ParseBuffer(m_parser, int(n), last) == XML_STATUS_ERROR) {
         m_finalParsed = true;
         if (!m_dtd) {
-            m_pending = texts::badXml(m_zip.fileName(), m_name, qint64(XML_GetCurrentLineNumber(m_parser)),
-                                      QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))));
+            m_errorLine = qint64(XML_GetCurrentLineNumber(m_parser));
+            m_errorMessage = QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser)));
+            m_pending = texts::badXml(m_fileName, m_name, m_errorLine, m_errorMessage);
             // The tokens before the error are given first.
             if (m_tokens.empty())
                 m_error = m_pending;
@@ -152,7 +177,7 @@ bool XmlPart::parseMore()
 
 bool XmlPart::next()
 {
-    if (!m_device || m_dtd || m_ended || !m_error.isEmpty())
+    if (!m_source || m_dtd || m_ended || !m_error.isEmpty())
         return false;
     if (m_started)
         ++m_at;
@@ -267,12 +292,12 @@ QString XmlPart::elementText()
 
 QString XmlPart::failure() const
 {
-    if (!m_device)
-        return texts::missingPart(m_zip.fileName(), m_name);
-    if (!m_device->failure().isEmpty())
-        return m_device->failure();
+    if (!m_source)
+        return texts::missingPart(m_fileName, m_name);
+    if (!sourceFailure().isEmpty())
+        return sourceFailure();
     if (m_dtd)
-        return texts::dtdRefused(m_zip.fileName(), m_name);
+        return texts::dtdRefused(m_fileName, m_name);
     return m_error;
 }
 

@@ -428,6 +428,19 @@ void TestMoodleXml::encodings()
     files::ReadOutcome out = files::readMoodleXml(gbUndeclared);
     QCOMPARE(tktest::questionTexts(out), QStringList{"|中文|A|a|b||"});
     QCOMPARE(out.fileNotes, QStringList{texts::readAsLegacy()});
+    // Latin-1 as its declaration says (the parser's own); an encoding
+    // nothing here knows: a note, no guess.
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><quiz>"
+                              "<question type=\"multichoice\"><questiontext><text>caf\xE9</text></questiontext>"
+                              "<answer fraction=\"100\"><text>a</text></answer><answer><text>b</text></answer>"
+                              "</question></quiz>";
+    QCOMPARE(tktest::questionTexts(files::readMoodleXml(latin1)), QStringList{"|caf\u00e9|A|a|b||"});
+    QByteArray unknown = latin1;
+    unknown.replace("ISO-8859-1", "x-no-such-encoding");
+    out = files::readMoodleXml(unknown);
+    QCOMPARE(out.questions.size(), 0);
+    QCOMPARE(out.fileNotes.size(), 1);
+    QVERIFY2(out.fileNotes.first().startsWith(QStringLiteral("第 1 行 XML 有错")), qPrintable(out.fileNotes.first()));
     // Broken UTF-16: the parser's error, no crash.
     out = files::readMoodleXml(QByteArray("\xFF\xFE<\x00q\x00\x00\xD8", 8));
     QCOMPARE(out.questions.size(), 0);
