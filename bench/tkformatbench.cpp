@@ -2,9 +2,10 @@
 // questions from the exchange file, the floor. Both read their file and put
 // every question into the bank through tk::QuestionBank, a transaction per
 // question: the exchange file through tk::importSubject (the editor's
-// import), the Moodle XML file through its reader (readMoodleFormat) and
-// tk::importQuestions, the import of every other program's questions, the
-// identifiers as the file gives them. Ours and the floor take turns, best of the runs each,
+// import), the Moodle XML file through tk::importMoodleFile (read on a
+// thread of its own while the bank is written, as the dialog will), the
+// identifiers as the file gives them. The parts are timed too: the bank
+// alone, each file's reading alone, the parser's tokens alone. Ours and the floor take turns, best of the runs each,
 // each on an emptied subject of its own bank.
 //
 //   tkformatbench [--questions N] [--runs N] [--quick]
@@ -15,6 +16,7 @@
 #include "files/exchange.h"
 #include "files/formatdetect.h"
 #include "files/questionexport.h"
+#include "files/xmlpart.h"
 #include "store/questionbank.h"
 #include "store/questionimport.h"
 #include "store/schema.h"
@@ -26,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <sqlite3.h>
 
@@ -145,10 +146,8 @@ int main(int argc, char **argv)
     const bench::Pair best = bench::bestOfPairs(
             runs,
             [&] {
-                const tk::files::ReadOutcome read =
-                        tk::files::readMoodleFormat(tk::files::FileFormat::MoodleXml, xmlFile);
-                const tk::QuestionImportOutcome o =
-                        tk::importQuestions(ours, subject, read, tk::ExistingIdentifiers::AddBeside);
+                const tk::QuestionImportOutcome o = tk::importMoodleFile(
+                        ours, subject, tk::files::FileFormat::MoodleXml, xmlFile, tk::ExistingIdentifiers::AddBeside);
                 refused += int(o.skipped.size()) + int(o.leftOut.size());
             },
             [&] {
@@ -186,19 +185,21 @@ int main(int argc, char **argv)
         (void)tk::files::readMoodleFormat(tk::files::FileFormat::MoodleXml, xmlFile);
     });
     std::printf("  reading the Moodle XML file alone: %.1f ms\n", reading);
-    // QXmlStreamReader's own share: every token of the file, nothing done with it.
+    // The parser's own share: every token of the file through the project's
+    // XML layer (Expat), nothing done with them.
     qint64 tokens = 0;
     const double parsing = bench::bestOf(runs, [&] {
         QFile file(xmlFile);
         file.open(QIODevice::ReadOnly);
-        QXmlStreamReader xml(&file);
+        tk::files::XmlPart::Options options;
+        options.namespaces = false;
+        options.lineNumbers = true;
+        tk::files::XmlPart xml(file, xmlFile, options);
         tokens = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
+        while (xml.next())
             ++tokens;
-        }
     });
-    std::printf("  QXmlStreamReader over the same file, tokens only (%s of them): %.1f ms\n",
+    std::printf("  Expat over the same file through files/xmlpart, tokens only (%s of them): %.1f ms\n",
                 qPrintable(bench::count(tokens)), parsing);
     return ratio <= 1.5 ? 0 : 1;
 }

@@ -159,13 +159,15 @@ QString formatName(FileFormat format)
     return texts::formatName(format);
 }
 
-ReadOutcome readMoodleFormat(FileFormat format, const QString &path)
+void readMoodleFormat(FileFormat format, const QString &path, ReadSink &sink)
 {
     switch (format) {
     case FileFormat::Gift:
-        return readGift(exchange::readFile(path));
+        readGift(exchange::decode(exchange::readFile(path)), sink);
+        return;
     case FileFormat::Aiken:
-        return readAiken(exchange::readFile(path));
+        readAiken(exchange::decode(exchange::readFile(path)), sink);
+        return;
     case FileFormat::MoodleXml: {
         const QString shown = QDir::toNativeSeparators(path);
         if (QFileInfo(path).isDir())
@@ -173,15 +175,21 @@ ReadOutcome readMoodleFormat(FileFormat format, const QString &path)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw Error(texts::fileNotRead(shown, file.errorString()));
-        OutcomeSink sink;
         readMoodleXml(file, sink);
         if (file.error() != QFileDevice::NoError)
             throw Error(texts::fileNotRead(shown, file.errorString()));
-        return std::move(sink.outcome);
+        return;
     }
     default:
         throw Error(texts::notAMoodleFormat(formatName(format)));
     }
+}
+
+ReadOutcome readMoodleFormat(FileFormat format, const QString &path)
+{
+    OutcomeSink sink;
+    readMoodleFormat(format, path, sink);
+    return std::move(sink.outcome);
 }
 
 } // namespace tk::files

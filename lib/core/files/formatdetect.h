@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/questionrules.h"
 #include "files/readquestions.h"
 
 #include <QByteArray>
@@ -46,9 +47,13 @@ FileFormat detectFileFormat(const QString &path);
 // The format's name as the teacher knows it ("Moodle XML", "GIFT" ...).
 QString formatName(FileFormat format);
 
-// Reads a file of Moodle's formats (Gift, Aiken, MoodleXml) whole into one
-// outcome; Moodle XML is read from the file as a stream. Throws tk::Error
-// when the file cannot be read, or for a format that is not one of them.
+// Reads a file of Moodle's formats (Gift, Aiken, MoodleXml) into the sink,
+// question by question in file order; Moodle XML is read from the file as a
+// stream, never held whole. Throws tk::Error when the file cannot be read
+// (also after some questions went to the sink, when it breaks off), or for
+// a format that is not one of them.
+void readMoodleFormat(FileFormat format, const QString &path, ReadSink &sink);
+// The same whole into one outcome (for the preview).
 ReadOutcome readMoodleFormat(FileFormat format, const QString &path);
 
 } // namespace tk::files

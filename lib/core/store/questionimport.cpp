@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "files/exchange.h"
+#include "files/formatdetect.h"
 #include "files/texts.h"
 #include "store/questionbank.h"
 
@@ -11,6 +12,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 namespace tk {
 
@@ -35,17 +37,19 @@ std::optional<qint64> wholeNumber(QStringView identifier)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-// The rows a sheet's reading hands over to the import, in batches, between
-// the thread that reads the file and the one that writes the bank. Bounded,
-// so that a reader far ahead of the bank waits instead of filling memory.
-class RowQueue
+// What a reading hands over to the import, in batches, between the thread
+// that reads the file and the one that writes the bank (a sheet's rows, a
+// reader's questions). Bounded, so that a reader far ahead of the bank waits
+// instead of filling memory. End is what the reading says at its end.
+template<typename Item, typename End>
+class BatchQueue
 {
 public:
-    static constexpr qsizetype batchRows = 256;
+    static constexpr qsizetype batchSize = 256;
     static constexpr std::size_t batches = 8;
 
-    // The reader's side: false once the import wants no more rows.
-    bool push(QList<SheetRow> &&batch)
+    // The reader's side: false once the import wants no more.
+    bool push(QList<Item> &&batch)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_stopped || m_queue.size() < batches; });
@@ -55,7 +59,7 @@ public:
         m_changed.notify_all();
         return true;
     }
-    void finish(const SheetReadEnd &end, std::exception_ptr error)
+    void finish(const End &end, std::exception_ptr error)
     {
         std::lock_guard lock(m_mutex);
         m_end = end;
@@ -66,7 +70,7 @@ public:
 
     // The import's side: false once the reading has finished and every
     // batch is taken.
-    bool pop(QList<SheetRow> &batch)
+    bool pop(QList<Item> &batch)
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_finished || !m_queue.empty(); });
@@ -85,17 +89,57 @@ public:
         m_changed.notify_all();
     }
     // After the reader's thread has ended.
-    const SheetReadEnd &end() const { return m_end; }
+    const End &end() const { return m_end; }
     std::exception_ptr error() const { return m_error; }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QList<SheetRow>> m_queue;
+    std::deque<QList<Item>> m_queue;
     bool m_stopped = false;
     bool m_finished = false;
-    SheetReadEnd m_end;
+    End m_end{};
     std::exception_ptr m_error;
+};
+
+// One thing a reader found, in file order.
+using ReadItem = std::variant<ReadQuestion, LeftOut, QString>;
+
+// Thrown through a reader, from its sink, once the import wants no more: the
+// reading thread ends there.
+struct ReadingStopped
+{
+};
+
+// The reader's sink on its own thread: what it finds, batched into the queue.
+class QueueSink : public ReadSink
+{
+public:
+    explicit QueueSink(BatchQueue<ReadItem, std::monostate> &queue) : m_queue(queue)
+    {
+        m_batch.reserve(BatchQueue<ReadItem, std::monostate>::batchSize);
+    }
+    void question(ReadQuestion &&question) override { add(std::move(question)); }
+    void leftOut(LeftOut &&leftOut) override { add(std::move(leftOut)); }
+    void fileNote(const QString &note) override { add(note); }
+    void flush()
+    {
+        if (!m_batch.isEmpty() && !m_queue.push(std::move(m_batch)))
+            throw ReadingStopped();
+        m_batch = QList<ReadItem>();
+        m_batch.reserve(BatchQueue<ReadItem, std::monostate>::batchSize);
+    }
+
+private:
+    void add(ReadItem &&item)
+    {
+        m_batch.append(std::move(item));
+        if (m_batch.size() >= BatchQueue<ReadItem, std::monostate>::batchSize)
+            flush();
+    }
+
+    BatchQueue<ReadItem, std::monostate> &m_queue;
+    QList<ReadItem> m_batch;
 };
 
 } // namespace
@@ -240,18 +284,19 @@ QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, Sh
     // takes about as long as its transactions. The bank and the callbacks
     // stay on this thread; the source is used by the reader's thread alone
     // until it ends.
+    using RowQueue = BatchQueue<SheetRow, SheetReadEnd>;
     RowQueue queue;
     std::thread reader([&] {
         QList<SheetRow> batch;
-        batch.reserve(RowQueue::batchRows);
+        batch.reserve(RowQueue::batchSize);
         try {
             const SheetReadEnd end = source.readRows(sheet, [&](const SheetRow &row) {
                 batch.append(row);
-                if (batch.size() < RowQueue::batchRows)
+                if (batch.size() < RowQueue::batchSize)
                     return true;
                 const bool more = queue.push(std::move(batch));
                 batch = QList<SheetRow>();
-                batch.reserve(RowQueue::batchRows);
+                batch.reserve(RowQueue::batchSize);
                 return more;
             });
             if (!batch.isEmpty())
@@ -286,6 +331,75 @@ QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, Sh
     // The rows after a stop are not read, so not counted.
     outcome.notReached = 0;
     return outcome;
+}
+
+QuestionImportOutcome importReading(QuestionBank &bank, const QString &subject,
+                                    const std::function<void(ReadSink &sink)> &read, ExistingIdentifiers policy,
+                                    const QuestionImportProgress &progress)
+{
+    QuestionImport import(bank, subject, policy, progress);
+    // As a sheet's import: the reading on a thread of its own, the bank and
+    // the callbacks on this one.
+    BatchQueue<ReadItem, std::monostate> queue;
+    std::thread reader([&] {
+        std::exception_ptr error;
+        try {
+            QueueSink sink(queue);
+            try {
+                read(sink);
+            } catch (const ReadingStopped &) {
+                throw;
+            } catch (...) {
+                // What was found before the failure still goes in.
+                error = std::current_exception();
+            }
+            sink.flush();
+        } catch (const ReadingStopped &) {
+        } catch (...) {
+            error = std::current_exception();
+        }
+        queue.finish({}, error);
+    });
+    QList<ReadItem> batch;
+    bool going = true;
+    while (going && queue.pop(batch)) {
+        for (ReadItem &item : batch) {
+            if (const auto *q = std::get_if<ReadQuestion>(&item))
+                going = import.add(*q);
+            else if (auto *l = std::get_if<LeftOut>(&item))
+                import.leftOut(std::move(*l));
+            else
+                import.fileNotes({ std::get<QString>(item) });
+            if (!going)
+                break;
+        }
+    }
+    queue.stop();
+    reader.join();
+    QuestionImportOutcome outcome = import.outcome();
+    // What came after a stop was not read, so not counted.
+    outcome.notReached = 0;
+    if (const std::exception_ptr error = queue.error()) {
+        // A file that could not be read at all changed nothing: the caller
+        // hears of it as of any file that cannot be read. One that broke
+        // off after questions went in says so in the outcome.
+        if (outcome.imported == 0 && outcome.skipped.isEmpty())
+            std::rethrow_exception(error);
+        try {
+            std::rethrow_exception(error);
+        } catch (const Error &e) {
+            outcome.fileFailure = e.message();
+        }
+    }
+    return outcome;
+}
+
+QuestionImportOutcome importMoodleFile(QuestionBank &bank, const QString &subject, FileFormat format,
+                                       const QString &path, ExistingIdentifiers policy,
+                                       const QuestionImportProgress &progress)
+{
+    return importReading(
+            bank, subject, [&](ReadSink &sink) { readMoodleFormat(format, path, sink); }, policy, progress);
 }
 
 QString importReport(const QuestionImportOutcome &o, int listLimit)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "files/columnmapping.h"
+#include "files/formatdetect.h"
+#include "files/questionrules.h"
 #include "files/readquestions.h"
 #include "files/sheetsource.h"
 
@@ -136,6 +138,26 @@ QuestionImportOutcome importQuestions(QuestionBank &bank, const QString &subject
 QuestionImportOutcome importSheet(QuestionBank &bank, const QString &subject, files::SheetSource &source,
                                   int sheet, const files::ColumnMapping &mapping, ExistingIdentifiers policy,
                                   const QuestionImportProgress &progress = {});
+
+// Questions into the subject as a reader gives them: read() hands what it
+// finds to the sink in file order (tk::files::ReadSink) and runs on a thread
+// of its own while the bank is written on the caller's, where the callbacks
+// run too; what it finds goes in as it is found, so a file of a million
+// questions is never held whole. When the import stops (the caller, or the
+// bank), the reading is ended from its sink. A reader that throws
+// tk::Error before a question went in throws it from here (nothing was
+// imported); later, the outcome's fileFailure says why the file broke off.
+QuestionImportOutcome importReading(QuestionBank &bank, const QString &subject,
+                                    const std::function<void(files::ReadSink &sink)> &read,
+                                    ExistingIdentifiers policy, const QuestionImportProgress &progress = {});
+
+// A file of Moodle's formats (Gift, Aiken, MoodleXml) into the subject,
+// read by tk::files::readMoodleFormat as importReading reads. Throws
+// tk::Error when the file cannot be read or the subject's identifiers
+// cannot be read; nothing is imported then.
+QuestionImportOutcome importMoodleFile(QuestionBank &bank, const QString &subject, files::FileFormat format,
+                                       const QString &path, ExistingIdentifiers policy,
+                                       const QuestionImportProgress &progress = {});
 
 // What the teacher is told after such an import: "导入成功" alone when every
 // question went in with nothing to check; otherwise how many went in, where

@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
+
 using namespace tk;
 using namespace tk::files;
 using tktest::Row;
@@ -109,6 +111,8 @@ private slots:
     void resultsWorkbook();
     void subjectThroughMoodleFormats_data();
     void subjectThroughMoodleFormats();
+    void readingEndsWithTheImport();
+    void readingThatFails();
 };
 
 // LibreOffice's workbook, its header detected, into a subject.
@@ -463,19 +467,19 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     QCOMPARE(whys, (QStringList{ texts::letterAs("c", 'C'), texts::letterNotAD("AC") }));
     QCOMPARE(out.written, 3);
 
-    // Written, read from the file as the import reads it, and imported.
+    // Written, its format told, and imported from the file as the import
+    // dialog will, the reading on a thread of its own.
     const QString path = QDir(tb.programDir()).filePath(QStringLiteral("export.") + fileSuffix(exportFormat));
     tk::exchange::writeFile(path, out.bytes);
     const FileFormat detected = detectFileFormat(path);
     QCOMPARE(int(detected), int(aiken ? FileFormat::Aiken : exportFormat == ExportFormat::Gift ? FileFormat::Gift
                                                                                                : FileFormat::MoodleXml));
-    const ReadOutcome back = readMoodleFormat(detected, path);
-    QCOMPARE(back.leftOut.size(), 0);
-    QCOMPARE(back.questions.size(), 3);
     bank.createSubject(to);
-    const QuestionImportOutcome o = importQuestions(bank, to, back, ExistingIdentifiers::Ask);
+    const QuestionImportOutcome o = importMoodleFile(bank, to, detected, path, ExistingIdentifiers::Ask);
+    QCOMPARE(o.leftOut.size(), 0);
     QCOMPARE(o.imported, 3);
     QVERIFY(o.skipped.isEmpty());
+    QVERIFY(o.fileFailure.isEmpty());
     bank.close();
     const auto content = [&](const QString &name) {
         return tb.rows(QStringLiteral("SELECT %1 typeof(标识), hex(题目), upper(trim(标准答案)), hex(A), "
@@ -483,6 +487,65 @@ void TestQuestionImport::subjectThroughMoodleFormats()
                                .arg(aiken ? QString() : QStringLiteral("标识,"), tk::quoted(name)));
     };
     QCOMPARE(content(to), content(from));
+}
+
+// A reader far ahead of the bank waits, and ends once the import stops:
+// of a file of 100,000 questions, little more than what went in is read.
+void TestQuestionImport::readingEndsWithTheImport()
+{
+    TestBank tb;
+    tb.addSubject(subject);
+    tk::QuestionBank bank(tb.programDir());
+    std::atomic<int> given{ 0 };
+    const auto read = [&](ReadSink &sink) {
+        for (int i = 1; i <= 100000; ++i) {
+            sink.question(question(i, QString(), QStringLiteral("Q%1").arg(i)));
+            ++given;
+        }
+    };
+    QuestionImportProgress progress;
+    progress.before = [](int done, int) { return done < 500; };
+    const QuestionImportOutcome o = importReading(bank, subject, read, ExistingIdentifiers::Ask, progress);
+    QCOMPARE(o.imported, 500);
+    QVERIFY(o.firstNotReached);
+    QCOMPARE(o.firstNotReached->line, 501);
+    QVERIFY2(given < 5000, qPrintable(QString::number(given)));
+    const QList<QStringList> rows = stored(tb, bank);
+    QCOMPARE(rows.size(), 500);
+    QCOMPARE(rows.last().mid(0, 2), (QStringList{ "500", "Q500" }));
+}
+
+// A file that cannot be read at all throws, and nothing goes in; one that
+// breaks off keeps what came before and says why; and a reader's notes and
+// left-out items reach the report.
+void TestQuestionImport::readingThatFails()
+{
+    TestBank tb;
+    tb.addSubject(subject);
+    tk::QuestionBank bank(tb.programDir());
+    const QString why = QStringLiteral("无法读取“题.xml”：磁盘错误");
+    QVERIFY_THROWS_EXCEPTION(tk::Error, importReading(bank, subject, [&](ReadSink &) { throw tk::Error(why); },
+                                                      ExistingIdentifiers::Ask));
+    QVERIFY_THROWS_EXCEPTION(tk::Error, importMoodleFile(bank, subject, FileFormat::MoodleXml,
+                                                         QDir(tb.programDir()).filePath("missing.xml"),
+                                                         ExistingIdentifiers::Ask));
+    QCOMPARE(stored(tb, bank).size(), 0);
+
+    const auto read = [&](ReadSink &sink) {
+        sink.question(question(1, QString(), QStringLiteral("一")));
+        sink.leftOut(LeftOut{ { QString(), 2, QStringLiteral("判断") }, QStringLiteral("判断题"),
+                              QStringLiteral("不是单选题") });
+        sink.question(question(3, QString(), QStringLiteral("二")));
+        sink.fileNote(QStringLiteral("文件中有 2 个类别"));
+        throw tk::Error(why);
+    };
+    const QuestionImportOutcome o = importReading(bank, subject, read, ExistingIdentifiers::Ask);
+    QCOMPARE(o.imported, 2);
+    QCOMPARE(o.fileFailure, why);
+    QCOMPARE(o.leftOut.size(), 1);
+    QCOMPARE(o.fileNotes, QStringList{ QStringLiteral("文件中有 2 个类别") });
+    QVERIFY(importReport(o).contains(why));
+    QCOMPARE(stored(tb, bank).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestQuestionImport)
