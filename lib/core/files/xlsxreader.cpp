@@ -73,7 +73,7 @@ QList<Relationship> relationshipsOf(ZipReader &zip, const QString &part)
 }
 
 // Where the byte first stands in the bytes; -1 when it does not.
-qsizetype indexOf(QByteArrayView bytes, char c)
+qsizetype byteIndex(QByteArrayView bytes, char c)
 {
     if (bytes.isEmpty())
         return -1; // also a missing attribute's view, which points nowhere
@@ -247,7 +247,7 @@ void readMerges(ZipReader &zip, const QString &part, Merges &merges, QStringList
                 break;
             }
             const QByteArrayView ref = xml.attribute("ref");
-            const qsizetype colon = indexOf(ref, ':');
+            const qsizetype colon = byteIndex(ref, ':');
             if (colon < 0)
                 continue;
             const CellRef a = parseRef(ref.first(colon)), b = parseRef(ref.sliced(colon + 1));
@@ -379,7 +379,7 @@ void XlsxReader::readWorkbook()
                 continue;
             if (xml.name() == "dimension") {
                 const QByteArrayView ref = xml.attribute("ref");
-                const int last = parseRef(ref.sliced(indexOf(ref, ':') + 1)).row;
+                const int last = parseRef(ref.sliced(byteIndex(ref, ':') + 1)).row;
                 sheet.info.rowCountHint = last > 0 && last != INT_MAX ? last : 0;
                 break;
             }
