@@ -6,6 +6,7 @@
 #include "files/formattexts.h"
 #include "files/gift.h"
 #include "files/moodlexml.h"
+#include "files/textsheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,21 +41,6 @@ QByteArray withoutCutCharacter(const QByteArray &head)
         break;
     }
     return head.first(end);
-}
-
-bool isExchangeHeader(QStringView line)
-{
-    const QStringList fields = exchange::splitFields(line.toString());
-    if (fields.size() != exchange::questionFields)
-        return false;
-    static const char16_t *const names[] = {u"标识", u"题目", u"标准答案"};
-    for (int i = 0; i < 3; ++i) {
-        QString field = fields.at(i).trimmed();
-        field.remove(u'"');
-        if (field != QStringView(names[i]))
-            return false;
-    }
-    return true;
 }
 
 // GIFT's marks in the text: answer blocks of GIFT's own kinds, titles and
@@ -129,7 +115,7 @@ FileFormat detectFormat(const QString &fileName, const QByteArray &head)
     if (suffix == u"xml" || start.startsWith(u"<?xml") || start.startsWith(u"<quiz"))
         return FileFormat::MoodleXml;
     const QList<QStringView> lines = exchange::splitLineViews(text);
-    if (!lines.isEmpty() && isExchangeHeader(lines.first()))
+    if (isExchangeFile(bytes))
         return FileFormat::Exchange;
     if (suffix == u"gift")
         return FileFormat::Gift;

@@ -32,7 +32,8 @@ constexpr qsizetype detectionBytes = 64 * 1024;
 //   A file named .xlsx or .ods is taken for one whatever it holds: its
 //   reader then says what is wrong with it.
 // - .xml, or a text starting with "<?xml" or "<quiz", is Moodle XML.
-// - A text whose first line is the exchange header is an exchange file.
+// - A text whose first line is the exchange header is an exchange file
+//   (tk::files::isExchangeFile, the import's own rule).
 // - .gift is GIFT. Otherwise a text is GIFT where it has GIFT's answers
 //   ({=…}, {~…}, {#…}, {T}, {…->…}), a "::title::" or "$CATEGORY:" line, and
 //   Aiken where it has an "ANSWER: X" line right after an option line; the

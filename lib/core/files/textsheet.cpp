@@ -2,6 +2,7 @@
 
 #include "columns.h"
 #include "errors.h"
+#include "files/columnmapping.h"
 #include "files/exchange.h"
 #include "files/textcodec.h"
 #include "files/texts.h"
@@ -308,19 +309,20 @@ bool isExchangeFile(const QByteArray &bytes)
     // character.
     const qsizetype lf = bytes.indexOf('\n');
     const QString text = exchange::decode(lf < 0 ? bytes : bytes.first(lf + 1));
+    // Up to 64 names: a header of more is no header the export writes.
     const QStringList fields = exchange::leadingFields(
             exchange::splitLineViews(QStringView(text).first(std::min<qsizetype>(text.size(), 4096)))
                     .value(0),
-            exchange::questionFields);
+            64);
     const QString names[] = { col::id, col::text, col::answer, col::a,
                               col::b, col::c, col::d };
     if (fields.size() < exchange::questionFields)
         return false;
-    for (int i = 0; i < exchange::questionFields; ++i) {
+    for (qsizetype i = 0; i < fields.size(); ++i) {
         QStringView name = QStringView(fields[i]).trimmed();
         if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
             name = name.sliced(1, name.size() - 2).trimmed();
-        if (name != names[i])
+        if (i < exchange::questionFields ? name != names[i] : roleOfName(name) != ColumnRole::NotUsed)
             return false;
     }
     return true;

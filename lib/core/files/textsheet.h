@@ -48,7 +48,11 @@ QChar detectSeparator(QStringView text);
 // Is the file an exchange file, which keeps its own import? Its first line
 // is the header the export writes, "标识|题目|标准答案|A|B|C|D", with blanks
 // at either end of a name or quotes around it allowed (as a spreadsheet
-// saving the guide's header writes it) and further names after D.
+// saving the guide's header writes it) and further names after D, so long as
+// none of them names a part of a question (tk::files::roleOfName: a fifth
+// option, a second text ...), which the exchange import would drop without
+// a word: such a file goes through the preview. The one rule of the import
+// and of tk::files::detectFormat.
 bool isExchangeFile(const QByteArray &bytes);
 // The same for a file on disk (only its start is read); false when it cannot
 // be read.

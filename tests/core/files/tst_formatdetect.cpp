@@ -52,6 +52,10 @@ void TestFormatDetect::detect_data()
             << FileFormat::Exchange;
     QTest::newRow("exchange header quoted by a spreadsheet")
             << "a.txt" << QByteArray("\"标识\"|\"题目\"|\"标准答案\"|A|B|C|D\r\n") << FileFormat::Exchange;
+    QTest::newRow("exchange header with a note column after D")
+            << "a.txt" << QByteArray("标识|题目|标准答案|A|B|C|D|备注\r\n") << FileFormat::Exchange;
+    QTest::newRow("exchange header with a fifth option: a sheet")
+            << "a.txt" << QByteArray("标识|题目|标准答案|A|B|C|D|E\r\n") << FileFormat::DelimitedText;
     QTest::newRow("a '|' sheet with other columns")
             << "a.csv" << QByteArray("题号|题干|答案|A|B|C|D\n1|x|A|a|b|c|d") << FileFormat::DelimitedText;
     QTest::newRow("CSV with braces in texts")

@@ -510,6 +510,9 @@ void TestSheetReaders::exchangeFiles_data()
             << QByteArray("\"标识\"|\"题目\"|\"标准答案\"|\"A\"|\"B\"|\"C\"|\"D\"\n") << true;
     QTest::newRow("blanks around names") << QByteArray(" 标识 | 题目|标准答案|A|B|C|D \n") << true;
     QTest::newRow("names after D") << QByteArray("标识|题目|标准答案|A|B|C|D|备注\n") << true;
+    QTest::newRow("a fifth option after D: a sheet for the preview")
+            << QByteArray("标识|题目|标准答案|A|B|C|D|E\n") << false;
+    QTest::newRow("A to D named otherwise") << QByteArray("标识|题目|标准答案|选项A|B|C|D\n") << false;
     QTest::newRow("header alone, no line break") << QByteArray("标识|题目|标准答案|A|B|C|D") << true;
     QTest::newRow("comma separated") << QByteArray("标识,题目,标准答案,A,B,C,D\n1,题,A,a,b,c,d\n") << false;
     QTest::newRow("tab separated") << QByteArray("标识\t题目\t标准答案\tA\tB\tC\tD\n") << false;
