@@ -34,7 +34,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = education ] && pass "Section: education" || fail "Section: $(field Section)"
 depends=$(field Depends)
 for wanted in 'fonts-wqy-microhei | fonts-noto-cjk' qt6-translations-l10n \
-              libqt6widgets6 libqt6multimedia6 libqt6core6 libsqlite3-0 libicu72 libc6; do
+              libqt6widgets6 libqt6multimedia6 libqt6core6 libsqlite3-0 libicu72 libc6 libzip4; do
     case ", $depends," in
         *", $wanted"[\ ,]*) pass "Depends on $wanted" ;;
         *) fail "Depends lacks $wanted: $depends" ;;
