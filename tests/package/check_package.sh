@@ -86,6 +86,17 @@ for link in examrun itemforge; do
         || fail "/usr/bin/$link -> $target"
 done
 
+# --- what the programs load at start: libzip (and OpenSSL behind it) only
+# when a workbook or a Word file is read or written, libpq only in the class
+# server's module; neither program names them
+for program in examrun itemforge; do
+    needed=$(LC_ALL=C readelf -d "$root/opt/tiku/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    case " $needed" in
+        *" libzip."*|*" libcrypto."*|*" libpq."*) fail "$program loads at start: $needed" ;;
+        *) pass "$program loads neither libzip, libcrypto nor libpq at start" ;;
+    esac
+done
+
 # --- both programs from the unpacked folder, on a bank made from the shipped
 # template: in place of the links into /var/lib/tiku, a data folder and a
 # settings file of its own.
