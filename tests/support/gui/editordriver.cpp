@@ -908,12 +908,12 @@ void EditorDriver::clickResultsHeader(int column)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
-void EditorDriver::exportResults(const QString &path)
+void EditorDriver::exportResults(const QString &path, ResultsFileType type)
 {
     ResultsWindow *results = resultsWindow();
     if (!results)
         return;
-    results->setFileChooser([path] { return path; });
+    results->setFileChooser([path, type] { return ResultsWindow::FileChoice{ path, type }; });
     if (auto *b = find<QPushButton>(results, "btnExport", "results window"))
         QTest::mouseClick(b, Qt::LeftButton);
 }

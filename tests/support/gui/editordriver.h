@@ -244,8 +244,10 @@ public:
     void filterResults(const QString &text);
     // A click on a column's title; a second click turns the order around.
     void clickResultsHeader(int column);
-    // "导出" answered with path (empty: cancelled); "清空成绩"; "刷新".
-    void exportResults(const QString &path);
+    // "导出" answered with path (empty: cancelled) and the file type chosen
+    // in its dialog; "清空成绩"; "刷新".
+    using ResultsFileType = ResultsWindow::FileType;
+    void exportResults(const QString &path, ResultsFileType type = ResultsFileType::Csv);
     void clearResults();
     void refreshResults();
 
