@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -506,16 +505,6 @@ void SheetPreviewDialog::buildRoleBoxes()
 
 bool SheetPreviewDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // Tab in a box goes on in the dialog's order: the table the boxes stand
-    // in would take it for a step between its cells.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
-            return true;
-        }
-    }
     // A box reached by the keyboard is scrolled into view with its column.
     if (event->type() == QEvent::FocusIn) {
         const int column = int(m_roleBoxes.indexOf(qobject_cast<QComboBox *>(watched)));
@@ -559,16 +548,12 @@ void SheetPreviewDialog::chooseHeaderRow(int row)
 {
     tk::guarded(this, [&] {
         m_mapping.headerRow = row;
-        // The names of the row chosen give the columns' uses, where it
-        // names any; otherwise the uses stay as they were.
-        for (const SheetRow &r : std::as_const(m_rows)) {
-            if (r.number != row)
-                continue;
-            const ColumnMapping named = headerMapping(r);
-            if (std::any_of(named.roles.cbegin(), named.roles.cend(),
-                            [](ColumnRole role) { return role != ColumnRole::NotUsed; }))
-                m_mapping.roles = named.roles;
-        }
+        // The names of the row chosen give the columns' uses where they
+        // make it a header; otherwise the uses stay as they were.
+        for (const SheetRow &r : std::as_const(m_rows))
+            if (r.number == row)
+                if (const std::optional<ColumnMapping> named = headerOf(r))
+                    m_mapping.roles = named->roles;
         showMapping();
     });
 }

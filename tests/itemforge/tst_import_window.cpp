@@ -117,6 +117,20 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         e.choosePreviewSheet(0);
         QCOMPARE(e.previewHeaderRow(), 3);
 
+        // Without a column of the text nothing can be imported.
+        e.choosePreviewRole(1, R::NotUsed);
+        QVERIFY(!e.canAcceptPreview());
+        QCOMPARE(e.previewText(PreviewText::Summary),
+                 QStringLiteral("还没有哪一列是“题目”：请在表格上方选出题目所在的列。"));
+        // A question's row named as the header leaves the columns as they
+        // are; the header's row gives them back their names' uses.
+        e.choosePreviewHeaderRow(4);
+        QCOMPARE(e.previewRoles(), (QList<R>{ R::Identifier, R::NotUsed, R::A, R::B, R::C, R::D, R::Answer }));
+        QCOMPARE(e.previewSample().first().first(), QStringLiteral("5"));
+        e.choosePreviewHeaderRow(3);
+        QCOMPARE(e.previewRoles(), (QList<R>{ R::Identifier, R::Text, R::A, R::B, R::C, R::D, R::Answer }));
+        QVERIFY(e.canAcceptPreview());
+
         e.choosePreviewRole(0, R::NotUsed);
         QCOMPARE(e.previewText(PreviewText::Numbering),
                  QStringLiteral("没有标识列：题目的标识从本科目最大的标识 40 之后接着编（41、42……）。"));
