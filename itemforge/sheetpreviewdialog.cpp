@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 
@@ -220,64 +219,59 @@ private:
 
 // ------------------------------------------------------------- the role boxes
 
-// The first rows' column titles with a box above each letter that says
-// what the column holds. The boxes are children of the header's viewport,
-// so they scroll with the columns.
-class RoleHeader : public QHeaderView
+// The strip above the first rows' table with a box over each column that
+// says what the column holds. The boxes follow the columns as they scroll
+// and change width; they are ordinary controls of the dialog (a screen
+// reader finds them among its controls, which it would not inside the
+// table).
+class RoleStrip : public QWidget
 {
 public:
-    explicit RoleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    RoleStrip(QTableView *table, QWidget *parent) : QWidget(parent), m_table(table), m_clip(new QWidget(this))
     {
-        setSectionsClickable(false);
-        setHighlightSections(false);
-        setDefaultAlignment(Qt::AlignCenter);
-        connect(this, &QHeaderView::sectionResized, this, [this] { placeBoxes(); });
+        setObjectName(QStringLiteral("pnlRoles"));
+        connect(table->horizontalHeader(), &QHeaderView::sectionResized, this, &RoleStrip::place);
+        connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, this, &RoleStrip::place);
+        table->viewport()->installEventFilter(this);
     }
 
     void setBoxes(const QList<QComboBox *> &boxes)
     {
         m_boxes = boxes;
         for (QComboBox *box : boxes)
-            box->setParent(viewport());
-        updateGeometry();
-        placeBoxes();
+            box->setParent(m_clip);
+        setFixedHeight(boxes.isEmpty() ? 0 : boxes.first()->sizeHint().height() + 2 * margin);
+        place();
         for (QComboBox *box : boxes)
             box->show();
     }
-    int boxHeight() const
-    {
-        return m_boxes.isEmpty() ? 0 : m_boxes.first()->sizeHint().height() + 2 * margin;
-    }
 
-    QSize sizeHint() const override
+    void place()
     {
-        QSize size = QHeaderView::sizeHint();
-        size.setHeight(size.height() + boxHeight());
-        return size;
-    }
-
-    void placeBoxes()
-    {
-        const int height = boxHeight() - 2 * margin;
-        for (int i = 0; i < m_boxes.size() && i < count(); ++i)
-            m_boxes[i]->setGeometry(sectionViewportPosition(i) + margin, margin,
-                                    std::max(sectionSize(i) - 2 * margin, 0), height);
+        // The clip stands over the table's cells, so that a box scrolled
+        // past either end is cut off there.
+        const QWidget *cells = m_table->viewport();
+        const QPoint at = cells->mapTo(window(), QPoint(0, 0)) - mapTo(window(), QPoint(0, 0));
+        m_clip->setGeometry(at.x(), 0, cells->width(), height());
+        const QHeaderView *header = m_table->horizontalHeader();
+        for (int i = 0; i < m_boxes.size() && i < header->count(); ++i)
+            m_boxes[i]->setGeometry(header->sectionViewportPosition(i) + margin, margin,
+                                    std::max(header->sectionSize(i) - 2 * margin, 0), height() - 2 * margin);
     }
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        // The letter below the box.
-        QHeaderView::paintSection(painter, rect.adjusted(0, boxHeight(), 0, 0), logicalIndex);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move)
+            place();
+        return QWidget::eventFilter(watched, event);
     }
-    void updateGeometries() override
-    {
-        QHeaderView::updateGeometries();
-        placeBoxes();
-    }
+    void resizeEvent(QResizeEvent *) override { place(); }
 
 private:
     static constexpr int margin = 2;
+    QTableView *m_table;
+    QWidget *m_clip;
     QList<QComboBox *> m_boxes;
 };
 
@@ -298,8 +292,10 @@ SheetPreviewDialog::SheetPreviewDialog(const QString &path, QByteArray bytes, Sh
 
     m_rowsModel = new SheetRowsModel(this);
     m_sampleModel = new SheetSampleModel(this);
-    m_header = new RoleHeader(ui->tblRows);
-    ui->tblRows->setHorizontalHeader(m_header);
+    m_strip = new RoleStrip(ui->tblRows, this);
+    ui->layRows->insertWidget(0, m_strip);
+    ui->layMain->setStretchFactor(ui->layRows, 3);
+    ui->layMain->setStretchFactor(ui->tblSample, 2);
     ui->tblRows->setModel(m_rowsModel);
     ui->tblSample->setModel(m_sampleModel);
     for (QTableView *table : { ui->tblRows, ui->tblSample }) {
@@ -464,7 +460,7 @@ void SheetPreviewDialog::startMapping()
 
 void SheetPreviewDialog::buildRoleBoxes()
 {
-    m_header->setBoxes({});
+    m_strip->setBoxes({});
     qDeleteAll(m_roleBoxes);
     m_roleBoxes.clear();
     m_rowsModel->show(&m_rows, m_columns, m_mapping.headerRow);
@@ -480,7 +476,7 @@ void SheetPreviewDialog::buildRoleBoxes()
         boxes << box;
     }
     m_roleBoxes = boxes;
-    m_header->setBoxes(boxes);
+    m_strip->setBoxes(boxes);
     ui->lblRows->setBuddy(boxes.isEmpty() ? static_cast<QWidget *>(ui->tblRows) : boxes.first());
 
     // Each column wide enough for its box, and for its texts up to a limit.

@@ -15,7 +15,7 @@
 class QComboBox;
 class SheetRowsModel;
 class SheetSampleModel;
-class RoleHeader;
+class RoleStrip;
 namespace Ui {
 class SheetPreviewDialog;
 }
@@ -92,6 +92,6 @@ private:
 
     SheetRowsModel *m_rowsModel;
     SheetSampleModel *m_sampleModel;
-    RoleHeader *m_header;
+    RoleStrip *m_strip;
     QList<QComboBox *> m_roleBoxes;
 };

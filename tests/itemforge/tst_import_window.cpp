@@ -75,6 +75,7 @@ private slots:
     void bankThatCannotBeWritten();
     void notAFileOfQuestions();
     void keyboard();
+    void boxesFollowTheirColumns();
     void everyExportFormatReadBack_data();
     void everyExportFormatReadBack();
     void whatAFormatCannotCarry_data();
@@ -522,6 +523,36 @@ void TestImportWindow::keyboard()
         e.keyInPreview(Qt::Key_Return);
     });
     QCOMPARE(e.storedQuestions(subject).size(), 5);
+}
+
+// A sheet wider than the table: a box reached with Tab is brought into view
+// over its column, and scrolled away it goes with it.
+void TestImportWindow::boxesFollowTheirColumns()
+{
+    QStringList header, cells;
+    for (int c = 1; c <= 30; ++c) {
+        header << (c == 2 ? QStringLiteral("题目") : c == 3 ? QStringLiteral("答案") : QStringLiteral("列%1").arg(c));
+        cells << QStringLiteral("第%1列的内容").arg(c);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("宽.csv"));
+    tktest::writeFile(path, (header.join(u',') + "\r\n" + cells.join(u',') + "\r\n").toUtf8());
+    TestBank bank;
+    bank.addSubject(subject);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.importFile(path, [&] {
+        QVERIFY(e.roleBoxInViewOverItsColumn(0));
+        QVERIFY(!e.roleBoxInViewOverItsColumn(29));
+        e.keyInPreview(Qt::Key_U, Qt::AltModifier);
+        for (int c = 1; c < 30; ++c)
+            e.pressTab();
+        QCOMPARE(e.focusedControl(), QStringLiteral("cbbRoleAD"));
+        QVERIFY(e.roleBoxInViewOverItsColumn(29));
+        QVERIFY(!e.roleBoxInViewOverItsColumn(0));
+        e.cancelPreview();
+    });
 }
 
 // ------------------------------------------------------------------ export

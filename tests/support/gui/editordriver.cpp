@@ -747,6 +747,23 @@ void EditorDriver::choosePreviewRole(int column, tk::files::ColumnRole role)
     }
 }
 
+bool EditorDriver::roleBoxInViewOverItsColumn(int column)
+{
+    QDialog *dialog = preview();
+    const QByteArray name = (QStringLiteral("cbbRole") + tk::files::columnLetters(column)).toLatin1();
+    const auto *box = find<QComboBox>(dialog, name.constData(), "sheet preview");
+    const auto *table = find<QTableView>(dialog, "tblRows", "sheet preview");
+    if (!box || !table)
+        return false;
+    const QWidget *cells = table->viewport();
+    const QRect inView(cells->mapToGlobal(QPoint(0, 0)), cells->size());
+    const int centre = box->mapToGlobal(box->rect().center()).x();
+    const QHeaderView *header = table->horizontalHeader();
+    const int left = cells->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0)).x();
+    return box->isVisible() && centre >= inView.left() && centre <= inView.right() && centre >= left
+            && centre < left + header->sectionSize(column);
+}
+
 QList<QStringList> EditorDriver::tableTexts(const char *table, bool rowNumbers)
 {
     QList<QStringList> out;

@@ -205,6 +205,9 @@ public:
     // Each column's use as its box shows it, from column A.
     QList<tk::files::ColumnRole> previewRoles();
     void choosePreviewRole(int column, tk::files::ColumnRole role);
+    // Whether the column's box stands over its column, within the part of
+    // the table in view.
+    bool roleBoxInViewOverItsColumn(int column);
     // The first rows as the table shows them, each led by its row number.
     QList<QStringList> previewRows();
     // What they become: row, identifier, text, answer, A, B, C, D, note.
