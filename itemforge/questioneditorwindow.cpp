@@ -410,16 +410,26 @@ namespace {
 struct TypeEntry
 {
     QuestionEditorWindow::FileType type;
-    const char *filter;
-    const char *suffix;
+    const char *name;     // as the teacher knows the type
+    const char *patterns; // of the dialog's filter
+    const char *suffix;   // given to a name typed without one
+    QString filter() const { return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name), QLatin1String(patterns)); }
 };
 const TypeEntry fileTypes[] = {
-    { QuestionEditorWindow::FileType::Exchange, "交换文件 .csv (*)", "csv" },
-    { QuestionEditorWindow::FileType::Workbook, "Excel 工作簿 (*.xlsx)", "xlsx" },
-    { QuestionEditorWindow::FileType::MoodleXml, "Moodle XML (*.xml)", "xml" },
-    { QuestionEditorWindow::FileType::Gift, "GIFT (*.txt *.gift)", "txt" },
-    { QuestionEditorWindow::FileType::Aiken, "Aiken (*.txt)", "txt" },
+    { QuestionEditorWindow::FileType::Exchange, "交换文件 .csv", "*", "csv" },
+    { QuestionEditorWindow::FileType::Workbook, "Excel 工作簿", "*.xlsx", "xlsx" },
+    { QuestionEditorWindow::FileType::MoodleXml, "Moodle XML", "*.xml", "xml" },
+    { QuestionEditorWindow::FileType::Gift, "GIFT", "*.txt *.gift", "txt" },
+    { QuestionEditorWindow::FileType::Aiken, "Aiken", "*.txt", "txt" },
 };
+
+QStringList typeFilters()
+{
+    QStringList filters;
+    for (const TypeEntry &e : fileTypes)
+        filters << e.filter();
+    return filters;
+}
 
 const TypeEntry &entryOf(QuestionEditorWindow::FileType type)
 {
@@ -476,6 +486,8 @@ QString existingQuestion(const QString &identifier, const tk::files::SourcePlace
 QuestionEditorWindow::FileType QuestionEditorWindow::typeOfName(const QString &path, FileType chosen)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv")
+        return FileType::Exchange;
     if (suffix == u"xlsx")
         return FileType::Workbook;
     if (suffix == u"xml")
@@ -501,9 +513,7 @@ QuestionEditorWindow::FileChoice QuestionEditorWindow::chooseFile(FileDialog whi
         dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!open) {
-            QStringList filters;
-            for (const TypeEntry &e : fileTypes)
-                filters << QString::fromUtf8(e.filter);
+            const QStringList filters = typeFilters();
             dialog->setNameFilters(filters);
             dialog->setDefaultSuffix(QStringLiteral("csv"));
             // The extension of the type chosen goes to a name typed without one.
@@ -522,10 +532,7 @@ QuestionEditorWindow::FileChoice QuestionEditorWindow::chooseFile(FileDialog whi
     dialog->selectFile(path);
     FileChoice choice(path);
     if (!open) {
-        QStringList filters;
-        for (const TypeEntry &e : fileTypes)
-            filters << QString::fromUtf8(e.filter);
-        const qsizetype i = filters.indexOf(dialog->selectedNameFilter());
+        const qsizetype i = typeFilters().indexOf(dialog->selectedNameFilter());
         if (i >= 0)
             choice.type = fileTypes[i].type;
     }
@@ -594,7 +601,7 @@ void QuestionEditorWindow::exportMoodleFormat(const QString &path, FileType type
     const fs::ExportFormat format = moodleFormat(type);
     const QList<tk::Question> questions = tk::subjectQuestions(m_bank, m_subject);
     const fs::ExportResult result = fs::exportQuestions(format, questions, m_subject);
-    const QString name = QString::fromUtf8(entryOf(type).filter).section(u' ', 0, type == FileType::MoodleXml ? 1 : 0);
+    const QString name = QString::fromUtf8(entryOf(type).name);
     if (!result.issues.isEmpty() || !result.fileNotes.isEmpty()) {
         QStringList lines;
         for (const fs::ExportIssue &issue : result.issues)

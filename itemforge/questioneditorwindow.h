@@ -82,7 +82,7 @@ public:
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
 
     // The type a name typed in "导出文件" asks for: its extension where only
-    // one type has it (.xlsx, .xml, .gift), otherwise the type chosen.
+    // one type has it (.csv, .xlsx, .xml, .gift), otherwise the type chosen.
     static FileType typeOfName(const QString &path, FileType chosen);
 
 private slots:

@@ -650,5 +650,5 @@ void SheetPreviewDialog::showSample()
     ui->lblNumbering->setText(numbering);
     ui->lblNumbering->setVisible(!numbering.isEmpty());
 
-    ui->btnImport->setEnabled(hasText && m_source);
+    ui->btnImport->setEnabled(hasText && m_source && m_readError.isEmpty());
 }

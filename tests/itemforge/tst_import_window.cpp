@@ -567,6 +567,7 @@ void TestImportWindow::everyExportFormatReadBack_data()
     QTest::newRow("exchange file") << FileType::Exchange << "题库" << "题库.csv" << false << false;
     QTest::newRow("workbook") << FileType::Workbook << "题库" << "题库.xlsx" << true << false;
     QTest::newRow("workbook by its extension") << FileType::Exchange << "题库.xlsx" << "题库.xlsx" << true << false;
+    QTest::newRow("exchange file by its extension") << FileType::Workbook << "题库.csv" << "题库.csv" << false << false;
     QTest::newRow("Moodle XML") << FileType::MoodleXml << "题库" << "题库.xml" << true << false;
     QTest::newRow("GIFT") << FileType::Gift << "题库" << "题库.txt" << true << false;
     QTest::newRow("Aiken") << FileType::Aiken << "题库.txt" << "题库.txt" << true << true;
