@@ -17,10 +17,13 @@
 #include "testbank.h"
 #include "textrules.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
@@ -66,6 +69,7 @@ private slots:
     void calcWorkbookWithItsMappingChanged();
     void textFileWithItsSeparatorAndEncodingChanged();
     void cancelledPreviewChangesNothing();
+    void stoppedImportKeepsWhatWentIn();
     void moodleXmlWithAQuestionLeftOut();
     void sourceLinesBesideTheQuestions();
     void existingIdentifiers_data();
@@ -225,6 +229,49 @@ void TestImportWindow::cancelledPreviewChangesNothing()
     e.releaseBank();
     QCOMPARE(bank.dump(), dump);
     QVERIFY(!QFile::exists(QDir(bank.programDir()).filePath(QStringLiteral("config.ini"))));
+}
+
+// A sheet of 20,000 rows: "中断" in the progress window once it has moved on
+// stops the import there; what went in stays, listed, and the report says
+// from where nothing went in.
+void TestImportWindow::stoppedImportKeepsWhatWentIn()
+{
+    const int count = 20000;
+    QByteArray bytes = "题目,A,B,C,D,答案\r\n";
+    for (int i = 1; i <= count; ++i)
+        bytes += QStringLiteral("第%1题,a,b,c,d,A\r\n").arg(i).toUtf8();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("大.csv"));
+    tktest::writeFile(path, bytes);
+    TestBank bank;
+    bank.addSubject(subject);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.window().setProgressDelay(0);
+
+    int seen = 0;
+    QTimer watcher;
+    watcher.setInterval(0);
+    connect(&watcher, &QTimer::timeout, [&] {
+        auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+        if (progress && progress->value() > 0 && ++seen == 1)
+            progress->cancel();
+    });
+    e.importFile(path, [&] {
+        watcher.start();
+        e.acceptPreview();
+    });
+    watcher.stop();
+    if (seen == 0)
+        QSKIP("the import ended before the progress window moved on");
+    const int stored = int(e.storedQuestions(subject).size());
+    QVERIFY(stored > 0 && stored < count);
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("导入了 %1 道题。\n\n导入已中断，自第 %2 行起没有导入。")
+                                                 .arg(stored)
+                                                 .arg(stored + 2) });
+    QCOMPARE(int(e.listedQuestions().size()), stored);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // Moodle's own examples: three single-answer questions, seven of other
