@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer for a bounded time:
-#   scripts/fuzz.sh [seconds, default 120] [exchange|bankopen, default exchange]
+#   scripts/fuzz.sh [seconds, default 120] [exchange|bankopen|paper, default exchange]
 # exchange: the exchange-file reader and writer (tests/fuzz/corpus/).
 # bankopen: the bank's opening and checking on damaged database files
 #           (tests/fuzz/bank-corpus/).
+# paper:    the paper reader on text and on a document's lines
+#           (tests/fuzz/paper-corpus/).
 # New inputs go to fuzz-out/<target>/; a crash is written as
 # fuzz-out/<target>/crash-*: add it to the target's corpus once fixed, so
 # every build replays it.
@@ -15,7 +17,8 @@ target=${2:-exchange}
 case "$target" in
     exchange) corpus=tests/fuzz/corpus; max_len=65536 ;;
     bankopen) corpus=tests/fuzz/bank-corpus; max_len=16384 ;;
-    *) echo "unknown fuzz target: $target (exchange or bankopen)" >&2; exit 2 ;;
+    paper) corpus=tests/fuzz/paper-corpus; max_len=65536 ;;
+    *) echo "unknown fuzz target: $target (exchange, bankopen or paper)" >&2; exit 2 ;;
 esac
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
