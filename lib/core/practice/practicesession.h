@@ -1,7 +1,7 @@
 #pragma once
 
 #include "practice/draw.h"
-#include "store/question.h"
+#include "question.h"
 
 #include <QRandomGenerator>
 #include <QString>
