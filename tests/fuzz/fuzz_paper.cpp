@@ -110,7 +110,7 @@ void check(const Paper &paper)
     const ReadOutcome out = paperOutcome(paper, choice);
     qsizetype questionsLeftOut = 0;
     for (const LeftOut &l : out.leftOut)
-        questionsLeftOut += l.what.startsWith(QStringLiteral("第 ")) ? 1 : 0;
+        questionsLeftOut += l.what.isEmpty() ? 1 : 0; // a question's, named by its place
     if (out.questions.size() + questionsLeftOut != paper.questions.size())
         fail("the import gets every question once, kept or left out");
     if (out.leftOut.size() != questionsLeftOut + paper.leftOut.size())

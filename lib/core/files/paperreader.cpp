@@ -3,7 +3,7 @@
 #include "errors.h"
 #include "files/exchange.h"
 #include "files/paperrules.h"
-#include "files/papertexts.h"
+#include "files/texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -426,7 +426,7 @@ private:
             closeBlock();
             m_keyOpen = -1;
             if (!r.keyProblem.isEmpty())
-                leave(PaperLeftOut::Kind::KeyProblem, n, -1, papertexts::keyCountWrong(r.keyProblem));
+                leave(PaperLeftOut::Kind::KeyProblem, n, -1, texts::paper::keyCountWrong(r.keyProblem));
             for (const rules::KeyEntry &e : r.entries)
                 m_key.append({ e.number, e.answer, n });
             // A key's line of one answer (3．B) may have its explanation
@@ -842,15 +842,15 @@ private:
             PaperQuestion &q = m_paper.questions[k];
             if (!q.numbered) {
                 q.number = previous + 1;
-                problem(q, PaperProblem::NoNumber, papertexts::noNumber());
+                problem(q, PaperProblem::NoNumber, texts::paper::noNumber());
             } else if (q.number > previous + 1) {
-                problem(q, PaperProblem::NumberMissing, papertexts::numberMissing(previous + 1, q.number - 1));
+                problem(q, PaperProblem::NumberMissing, texts::paper::numberMissing(previous + 1, q.number - 1));
             } else if (q.number <= previous) {
                 ++run;
                 if (q.number == 1)
-                    problem(q, PaperProblem::NumberingRestarts, papertexts::numberingRestarts());
+                    problem(q, PaperProblem::NumberingRestarts, texts::paper::numberingRestarts());
                 else
-                    problem(q, PaperProblem::NumberOutOfSequence, papertexts::numberOutOfSequence(previous));
+                    problem(q, PaperProblem::NumberOutOfSequence, texts::paper::numberOutOfSequence(previous));
             }
             m_facts[k].run = run;
             previous = q.number;
@@ -933,8 +933,8 @@ private:
     void giveAnswer(const KeyAnswer &key, int question)
     {
         if (question < 0) {
-            const QString why = question == -2 ? papertexts::keyAmbiguous(key.number)
-                                               : papertexts::keyWithoutQuestion(key.number, key.answer);
+            const QString why = question == -2 ? texts::paper::keyAmbiguous(key.number)
+                                               : texts::paper::keyWithoutQuestion(key.number, key.answer);
             if (!key.answer.isEmpty())
                 m_paper.leftOut.append({ PaperLeftOut::Kind::KeyProblem, key.line, key.line, -1, why });
             return;
@@ -980,9 +980,9 @@ private:
             checkAnswer(q, f);
             q.problems += numbering;
             if (f.images > 0)
-                problem(q, PaperProblem::Image, papertexts::images(f.images));
+                problem(q, PaperProblem::Image, texts::paper::images(f.images));
             if (f.formulas > 0)
-                problem(q, PaperProblem::Formula, papertexts::formulas(f.formulas));
+                problem(q, PaperProblem::Formula, texts::paper::formulas(f.formulas));
         }
     }
 
@@ -998,27 +998,27 @@ private:
     void checkOptions(PaperQuestion &q, const QuestionFacts &f)
     {
         if (q.text.isEmpty())
-            problem(q, PaperProblem::NoText, papertexts::noText());
+            problem(q, PaperProblem::NoText, texts::paper::noText());
         const int count = int(qPopulationCount(f.filled));
         if (count == 0)
-            problem(q, PaperProblem::NoOptions, papertexts::noOptions());
+            problem(q, PaperProblem::NoOptions, texts::paper::noOptions());
         else if (count == 1)
-            problem(q, PaperProblem::OneOption, papertexts::oneOption());
+            problem(q, PaperProblem::OneOption, texts::paper::oneOption());
         if (f.filled >> 4)
-            problem(q, PaperProblem::MoreThanFourOptions, papertexts::moreThanFourOptions(lettersOf(f.filled)));
+            problem(q, PaperProblem::MoreThanFourOptions, texts::paper::moreThanFourOptions(lettersOf(f.filled)));
         if (count > 0) {
             const int highest = 31 - int(qCountLeadingZeroBits(f.filled));
             const unsigned below = (1u << highest) - 1;
             if (const unsigned missing = below & ~f.filled)
-                problem(q, PaperProblem::OptionMissing, papertexts::optionMissing(lettersOf(missing)));
+                problem(q, PaperProblem::OptionMissing, texts::paper::optionMissing(lettersOf(missing)));
         }
         if (f.repeated)
-            problem(q, PaperProblem::OptionRepeated, papertexts::optionRepeated(lettersOf(f.repeated)));
+            problem(q, PaperProblem::OptionRepeated, texts::paper::optionRepeated(lettersOf(f.repeated)));
         if (!std::is_sorted(f.order.cbegin(), f.order.cend())) {
             QStringList order;
             for (const int l : f.order)
                 order << letterText(l);
-            problem(q, PaperProblem::OptionsOutOfOrder, papertexts::optionsOutOfOrder(order.join(QLatin1Char(' '))));
+            problem(q, PaperProblem::OptionsOutOfOrder, texts::paper::optionsOutOfOrder(order.join(QLatin1Char(' '))));
         }
     }
 
@@ -1026,13 +1026,13 @@ private:
     {
         if (q.answer.isEmpty()) {
             if (f.unreadableAnswer.isEmpty())
-                problem(q, PaperProblem::NoAnswer, papertexts::noAnswer());
+                problem(q, PaperProblem::NoAnswer, texts::paper::noAnswer());
             else
-                problem(q, PaperProblem::NoAnswer, papertexts::answerUnreadable(f.unreadableAnswer));
+                problem(q, PaperProblem::NoAnswer, texts::paper::answerUnreadable(f.unreadableAnswer));
             return;
         }
         if (!f.otherAnswer.isEmpty())
-            problem(q, PaperProblem::AnswersDisagree, papertexts::answersDisagree(q.answer, f.otherAnswer));
+            problem(q, PaperProblem::AnswersDisagree, texts::paper::answersDisagree(q.answer, f.otherAnswer));
         if (f.filled == 0)
             return; // a true/false question's mark, or letters of options not read: said above
         bool fits = true;
@@ -1045,7 +1045,7 @@ private:
             fits = false;
         }
         if (!fits)
-            problem(q, PaperProblem::AnswerNotAnOption, papertexts::answerNotAnOption(q.answer));
+            problem(q, PaperProblem::AnswerNotAnOption, texts::paper::answerNotAnOption(q.answer));
     }
 
     Paper &m_paper;
@@ -1070,7 +1070,7 @@ Paper readPaper(PaperLines lines)
     paper.lines = std::move(lines);
     Reader(paper).read();
     if (paper.lines.cutAtLine() > 0)
-        paper.fileNotes << papertexts::cutAtLimit(paper.lines.cutAtLine());
+        paper.fileNotes << texts::paper::cutAtLimit(paper.lines.cutAtLine());
     return paper;
 }
 
@@ -1135,9 +1135,9 @@ Paper readPaperFile(const QString &path)
     const int cutAt = cut && lines.cutAtLine() == 0 && !nul ? lines.count() + 1 : 0;
     Paper paper = readPaper(std::move(lines));
     if (cutAt > 0)
-        paper.fileNotes << papertexts::cutAtLimit(cutAt);
+        paper.fileNotes << texts::paper::cutAtLimit(cutAt);
     if (nulLine > 0)
-        paper.fileNotes << papertexts::endsAtNul(nulLine);
+        paper.fileNotes << texts::endsAtNul(nulLine);
     return paper;
 }
 
@@ -1151,9 +1151,9 @@ ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
         const PaperQuestion &q = paper.questions.at(k);
         SourcePlace place;
         place.line = q.firstLine;
-        place.name = papertexts::questionName(q.number);
+        place.name = texts::paper::questionName(q.number);
         if (k < choice.leaveOut.size() && choice.leaveOut.at(k)) {
-            out.leftOut.append({ place, papertexts::questionName(q.number), papertexts::leftOutByTeacher() });
+            out.leftOut.append({ place, QString(), texts::paper::leftOutByTeacher() });
             continue;
         }
         if (!q.importable()) {
@@ -1161,8 +1161,7 @@ ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
             for (const PaperIssue &i : q.problems)
                 if (i.problem == PaperProblem::NoText || i.problem == PaperProblem::MoreThanFourOptions)
                     why << i.text;
-            out.leftOut.append({ place, papertexts::questionName(q.number),
-                                 papertexts::notImportable(why.join(QStringLiteral("；"))) });
+            out.leftOut.append({ place, QString(), texts::paper::notImportable(why.join(QStringLiteral("；"))) });
             continue;
         }
         ReadQuestion r;
@@ -1175,27 +1174,37 @@ ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
             r.options[l] = q.options[l];
         for (const PaperIssue &i : q.problems)
             r.notes << i.text;
+        // Several letters or a true/false mark go in as written, and are
+        // listed as the sheet import lists them.
+        if (!q.answer.isEmpty() && !exchange::isAnswerLetter(q.answer) && !q.has(PaperProblem::AnswerNotAnOption))
+            r.notes << texts::answerNotAtoD(q.answer);
         if (q.answerFrom == PaperQuestion::AnswerFrom::Explanation)
-            r.notes << papertexts::answerFromExplanation(q.answer);
+            r.notes << texts::paper::answerFromExplanation(q.answer);
         out.questions.append(std::move(r));
     }
     for (const PaperLeftOut &item : paper.leftOut) {
         SourcePlace place;
         place.line = item.firstLine;
         QString what;
+        QString why = item.why;
         switch (item.kind) {
-        case PaperLeftOut::Kind::Preamble: what = papertexts::preamble(); break;
-        case PaperLeftOut::Kind::Heading: what = papertexts::heading(); break;
-        case PaperLeftOut::Kind::ScoreNote: what = papertexts::scoreNote(); break;
-        case PaperLeftOut::Kind::PageMark: what = papertexts::pageMark(); break;
-        case PaperLeftOut::Kind::Explanation: what = papertexts::explanation(); break;
-        case PaperLeftOut::Kind::KeyHeading: what = papertexts::keyHeading(); break;
-        case PaperLeftOut::Kind::KeyProblem: what = papertexts::keyProblem(); break;
-        case PaperLeftOut::Kind::Stray: what = papertexts::stray(); break;
+        case PaperLeftOut::Kind::Preamble: what = texts::paper::preamble(); break;
+        case PaperLeftOut::Kind::Heading: what = texts::paper::heading(); break;
+        case PaperLeftOut::Kind::ScoreNote: what = texts::paper::scoreNote(); break;
+        case PaperLeftOut::Kind::PageMark: what = texts::paper::pageMark(); break;
+        case PaperLeftOut::Kind::Explanation: what = texts::paper::explanation(); break;
+        case PaperLeftOut::Kind::KeyHeading: what = texts::paper::keyHeading(); break;
+        case PaperLeftOut::Kind::KeyProblem: what = texts::paper::keyProblem(); break;
+        case PaperLeftOut::Kind::Stray: what = texts::paper::stray(); break;
+        }
+        if (why.isEmpty()) {
+            why = item.kind == PaperLeftOut::Kind::Explanation ? texts::paper::explanationNotKept()
+                    : item.kind == PaperLeftOut::Kind::Stray   ? texts::paper::strayWhy()
+                                                               : texts::paper::notAQuestion();
         }
         if (item.question >= 0 && item.question < paper.questions.size())
-            place.name = papertexts::questionName(paper.questions.at(item.question).number);
-        out.leftOut.append({ place, what, item.why });
+            place.name = texts::paper::questionName(paper.questions.at(item.question).number);
+        out.leftOut.append({ place, what, why });
     }
     out.fileNotes = paper.fileNotes;
     return out;

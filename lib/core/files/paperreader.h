@@ -120,7 +120,7 @@ enum class PaperProblem : quint8 {
 struct PaperIssue
 {
     PaperProblem problem;
-    QString text; // what the teacher is told (files/papertexts.h)
+    QString text; // what the teacher is told (files/texts.h)
 };
 
 struct PaperQuestion
@@ -176,7 +176,7 @@ struct PaperLeftOut
     int firstLine = 0; // line numbers, from 1
     int lastLine = 0;
     int question = -1; // the index in Paper::questions it belongs to; -1: none
-    QString why;       // for a key's answers: which and why (files/papertexts.h)
+    QString why;       // for a key's answers: which and why (files/texts.h)
 };
 
 struct Paper

@@ -727,9 +727,9 @@ void TestPaperReader::outcome()
     for (const LeftOut &l : all.leftOut)
         leftOut << QStringLiteral("%1 %2 %3 %4").arg(l.place.line).arg(l.place.name, l.what, l.why);
     QCOMPARE(leftOut, (QStringList{
-                               text("7 第 3 题 第 3 题 不能导入：多于四个选项（有 ABCDE），题库只能存四个"),
-                               text("1  大题标题 "),
-                               text("15 第 5 题 解析 "),
+                               text("7 第 3 题  不能导入：多于四个选项（有 ABCDE），题库只能存四个"),
+                               text("1  大题标题 不是题目"),
+                               text("15 第 5 题 解析 题库不存解析"),
                                text("17  答案 第 6 题的答案“C”找不到对应的题目"),
                        }));
 
