@@ -32,7 +32,7 @@ PaperLines PaperLines::fromText(QString text)
     const qsizetype size = lines.m_text.size();
     qsizetype start = 0;
     const auto add = [&](qsizetype end) {
-        if (end > maxChars) {
+        if (end > maxChars || lines.count() == maxLines) {
             lines.m_cutAtLine = lines.count() + 1;
             return false;
         }
@@ -62,7 +62,7 @@ bool PaperLines::append(QStringView text)
 {
     if (m_cutAtLine > 0)
         return false;
-    if (m_text.size() + text.size() > maxChars) {
+    if (m_text.size() + text.size() > maxChars || count() == maxLines) {
         m_cutAtLine = count() + 1;
         return false;
     }

@@ -49,13 +49,15 @@ public:
     // with their explanations has about 500,000. Lines beyond are not read,
     // and the paper says where it stopped.
     static constexpr qsizetype maxChars = 16 * 1024 * 1024;
+    // And the most lines: a paper of 1,000 questions has about 10,000.
+    static constexpr int maxLines = 1000000;
 
     PaperLines() = default;
     // A text's lines, cut where the exchange file's are (CR LF, CR, LF).
     static PaperLines fromText(QString text);
 
     // Adds a line (it must hold no line break); false, and nothing added,
-    // once the paper holds maxChars.
+    // once the paper holds maxChars or maxLines.
     bool append(QStringView text);
     // For the last line added: Word's number, and the objects in it that a
     // text cannot carry.
@@ -70,8 +72,8 @@ public:
     int formulas(int index) const;
     // The line as the paper shows it: Word's number, a tab, the text.
     QString shown(int index) const;
-    // Lines were left out at the end (maxChars reached): the number of the
-    // first line not read; 0 when every line was read.
+    // Lines were left out at the end (maxChars or maxLines reached): the
+    // number of the first line not read; 0 when every line was read.
     int cutAtLine() const { return m_cutAtLine; }
 
 private:

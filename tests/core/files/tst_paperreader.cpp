@@ -174,6 +174,7 @@ private slots:
     void hostile_data();
     void hostile();
     void hundredMegabytes();
+    void tooManyLines();
 };
 
 // ---------------------------------------------------------------- the forms
@@ -869,6 +870,17 @@ void TestPaperReader::hundredMegabytes()
     for (const PaperQuestion &q : paper.questions)
         QVERIFY(q.whole() || (q.problems.size() == 1 && q.has(PaperProblem::NumberingRestarts))
                 || q.has(PaperProblem::NoAnswer));
+}
+
+// Two million lines, nearly all empty: read to the most lines a paper may
+// have, and said so.
+void TestPaperReader::tooManyLines()
+{
+    const Paper paper = readPaperText(text("1．题\nA．x B．y\n答案：A") + QString(2000000, QLatin1Char('\n'))
+                                      + text("2．题\nA．x B．y\n答案：A"));
+    QCOMPARE(paper.lines.count(), PaperLines::maxLines);
+    QCOMPARE(paper.questions.size(), 1);
+    QCOMPARE(paper.fileNotes, QStringList{ text("试卷超过读取的上限，从第 1000001 行起没有读取") });
 }
 
 QTEST_GUILESS_MAIN(TestPaperReader)
