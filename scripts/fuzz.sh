@@ -10,6 +10,7 @@
 #           format's writer on what it read (tests/fuzz/<target>-corpus/).
 # paper:    the paper reader on text and on a document's lines
 #           (tests/fuzz/paper-corpus/).
+# docx:     the Word document's reader (tests/fuzz/docx-corpus/).
 # New inputs go to fuzz-out/<target>/; a crash is written as
 # fuzz-out/<target>/crash-*: add it to the target's corpus once fixed, so
 # every build replays it.
@@ -23,8 +24,8 @@ case "$target" in
     bankopen) corpus=tests/fuzz/bank-corpus; max_len=16384 ;;
     xlsx|ods|csv) corpus=tests/fuzz/$target-corpus; max_len=65536 ;;
     gift|aiken|moodlexml) corpus=tests/fuzz/$target-corpus; max_len=16384 ;;
-    paper) corpus=tests/fuzz/paper-corpus; max_len=65536 ;;
-    *) echo "unknown fuzz target: $target (exchange, bankopen, xlsx, ods, csv, gift, aiken, moodlexml or paper)" >&2; exit 2 ;;
+    paper|docx) corpus=tests/fuzz/$target-corpus; max_len=65536 ;;
+    *) echo "unknown fuzz target: $target (exchange, bankopen, xlsx, ods, csv, gift, aiken, moodlexml, paper or docx)" >&2; exit 2 ;;
 esac
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang

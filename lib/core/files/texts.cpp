@@ -435,6 +435,29 @@ QString cutAtLimit(int line)
     return QStringLiteral("试卷超过读取的上限，从第 %1 行起没有读取").arg(line);
 }
 
+// -- Word documents
+
+QString notADocument(const QString &file)
+{
+    return QStringLiteral("无法读取“%1”：它不是 Word 的 .docx 文档").arg(file);
+}
+
+QString oldOrEncryptedDocument(const QString &file)
+{
+    return QStringLiteral("无法读取“%1”：它是旧版 Word 的 .doc 文档或加密的文档，请在 Word 或 WPS 中另存为 .docx 后再导入")
+            .arg(file);
+}
+
+QString documentTypeRefused(const QString &file)
+{
+    return QStringLiteral("不读取“%1”：其中含有文档类型声明（DTD），Word 文档不应有它").arg(file);
+}
+
+QString documentBrokenOff(const QString &why)
+{
+    return QStringLiteral("%1（此前的内容已读出）").arg(why);
+}
+
 } // namespace paper
 
 } // namespace tk::files::texts

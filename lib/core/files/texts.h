@@ -111,6 +111,12 @@ QString questionName(int number);
 // -- the paper as a whole (a NUL in it: texts::endsAtNul)
 QString cutAtLimit(int line);
 
+// -- a Word document that cannot be read (tk::Error), or was read in part
+QString notADocument(const QString &file);
+QString oldOrEncryptedDocument(const QString &file);
+QString documentTypeRefused(const QString &file);
+QString documentBrokenOff(const QString &why);
+
 } // namespace paper
 
 } // namespace tk::files::texts
