@@ -1141,6 +1141,36 @@ Paper readPaperFile(const QString &path)
     return paper;
 }
 
+bool looksLikePaper(QStringView text)
+{
+    // Lines looked at, and how far below its number a question's options
+    // may start.
+    constexpr int mostLines = 2000;
+    constexpr int optionsWithin = 8;
+    int numbered = 0;
+    int withOptions = 0;
+    int sinceNumber = -1; // lines since the last number, while its options are awaited
+    int looked = 0;
+    for (const QStringView line : exchange::splitLineViews(text)) {
+        if (++looked > mostLines)
+            break;
+        const LineReading r = rules::readLine(line);
+        if (r.kind != LineKind::Content)
+            continue;
+        if (r.number > 0) {
+            ++numbered;
+            sinceNumber = 0;
+        } else if (sinceNumber >= 0 && ++sinceNumber > optionsWithin) {
+            sinceNumber = -1;
+        }
+        if (sinceNumber >= 0 && !r.options.isEmpty()) {
+            ++withOptions;
+            sinceNumber = -1;
+        }
+    }
+    return withOptions >= 2 || (withOptions == 1 && numbered == 1);
+}
+
 // ------------------------------------------------------------------ import
 
 ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)

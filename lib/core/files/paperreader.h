@@ -199,6 +199,13 @@ Paper readPaperText(const QString &text);
 // Throws tk::Error when the file cannot be read.
 Paper readPaperFile(const QString &path);
 
+// Is the text laid out as a test paper: numbered questions with options
+// under them or on their line (two at least, or one that is the text's only
+// numbered line)? Only its first lines are looked at. For telling a paper
+// from a delimited text (tk::files::detectFormat); a pasted text is read as
+// a paper whatever it holds.
+bool looksLikePaper(QStringView text);
+
 // ------------------------------------------------------------ the import
 
 // What the teacher chose in the preview: the questions left out (by index
