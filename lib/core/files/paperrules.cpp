@@ -1,5 +1,6 @@
 #include "files/paperrules.h"
 
+#include <bitset>
 #include <iterator>
 
 namespace tk::files::paperrules {
@@ -69,7 +70,7 @@ constexpr std::u16string_view chosenWords[] = {
 };
 
 // The most digits a number of a question or page has.
-constexpr int maxDigits = 5;
+constexpr int maxDigits = 6;
 // The most letters an answer has (A to H, each once, and some to spare).
 constexpr qsizetype maxAnswerLetters = 8;
 // The most questions one range of a key covers (1-5, 1-100).
@@ -431,12 +432,27 @@ std::optional<Marker> markerAt(QStringView s, qsizetype i, qsizetype lineStart, 
     return std::nullopt;
 }
 
+// Can an answer's or explanation's marker start with the character (an
+// opening bracket, or the first character of one of their words)?
+bool canStartMarker(char16_t c)
+{
+    // The first characters of the words, from their tables, once.
+    static const std::bitset<0x10000> firsts = [] {
+        std::bitset<0x10000> set;
+        for (const std::u16string_view w : answerWords)
+            set.set(w.front());
+        for (const std::u16string_view w : explanationWords)
+            set.set(w.front());
+        return set;
+    }();
+    return isOpenBracket(c) || firsts.test(c);
+}
+
 // The first answer's or explanation's marker in [from, end).
 std::optional<Marker> findMarker(QStringView s, qsizetype from, qsizetype lineStart, qsizetype end)
 {
     for (qsizetype i = from; i < end; ++i) {
-        const char16_t c = at(s, i);
-        if (c < 0x80 && c != u'(' && c != u'[' && c != u'A' && c != u'a')
+        if (!canStartMarker(at(s, i)))
             continue;
         if (const auto m = markerAt(s, i, lineStart, end))
             return m;
@@ -673,12 +689,12 @@ std::optional<KeyLine> keyLine(QStringView s, Span t)
 
 // A page's mark: 第 1 页 共 4 页, 第1页（共4页）, 第 2 页, - 2 -, 2/4,
 // Page 2 of 4; or any line that holds both 第N页 and 共N页 (a header with the
-// paper's name before it).
-bool pageMark(QStringView s, Span t)
+// paper's name before it). holdsPage: the line holds 页.
+bool pageMark(QStringView s, Span t, bool holdsPage)
 {
-    // Both 第N页 and 共N页 somewhere in the line.
-    const auto numberedWord = [&](char16_t before, qsizetype from, qsizetype *after) {
-        for (qsizetype i = from; i < t.end; ++i) {
+    // 第N页 (or 共N页) somewhere in the line: where it starts, and where it ends.
+    const auto numberedWord = [&](char16_t before, qsizetype *after) {
+        for (qsizetype i = t.start; i < t.end; ++i) {
             if (at(s, i) != before)
                 continue;
             qsizetype j = skipBlanks(s, i + 1, t.end);
@@ -693,41 +709,48 @@ bool pageMark(QStringView s, Span t)
         }
         return qsizetype(-1);
     };
-    qsizetype afterPage = 0;
-    const qsizetype page = numberedWord(u'第', t.start, &afterPage);
-    if (page >= 0 && numberedWord(u'共', t.start, nullptr) >= 0)
-        return true;
+    if (holdsPage) {
+        qsizetype afterPage = 0;
+        const qsizetype page = numberedWord(u'第', &afterPage);
+        if (page >= 0 && numberedWord(u'共', nullptr) >= 0)
+            return true;
+        if (page == t.start && afterPage == t.end)
+            return true; // 第 2 页
+    }
 
-    // The whole line a page's number, its blanks left aside.
-    QString compact;
-    for (qsizetype i = t.start; i < t.end && compact.size() <= 24; ++i)
-        if (!isBlank(at(s, i)))
-            compact += QChar(at(s, i));
-    if (compact.size() > 24)
-        return false;
-    const auto number = [&](qsizetype &i) { return readDigits(compact, i, compact.size()) >= 0; };
+    // The whole line a page's number, its blanks left aside: short.
+    constexpr qsizetype most = 24;
+    char16_t compact[most];
+    qsizetype n = 0;
+    for (qsizetype i = t.start; i < t.end; ++i) {
+        const char16_t c = at(s, i);
+        if (isBlank(c))
+            continue;
+        if (n == most)
+            return false;
+        compact[n++] = c;
+    }
+    const QStringView line(compact, n);
     qsizetype i = 0;
-    const qsizetype n = compact.size();
-    if (page == t.start && afterPage == t.end)
-        return true; // 第 2 页
-    if (compact.startsWith(u'-') && compact.endsWith(u'-') && n > 2) {
+    const auto number = [&] { return readDigits(line, i, n) >= 0; };
+    if (n > 2 && line.front() == u'-' && line.back() == u'-') {
         i = 1;
-        return number(i) && i == n - 1;
+        return number() && i == n - 1;
     }
-    if (number(i) && i < n && compact[i] == u'/') {
+    if (number() && i < n && line[i] == u'/') {
         ++i;
-        return number(i) && i == n;
+        return number() && i == n;
     }
-    if (compact.startsWith(QLatin1String("Page"), Qt::CaseInsensitive)) {
+    if (line.startsWith(QLatin1String("Page"), Qt::CaseInsensitive)) {
         i = 4;
-        if (!number(i))
+        if (!number())
             return false;
         if (i == n)
             return true;
-        if (compact.mid(i, 2).compare(QLatin1String("of"), Qt::CaseInsensitive) != 0)
+        if (line.mid(i, 2).compare(QLatin1String("of"), Qt::CaseInsensitive) != 0)
             return false;
         i += 2;
-        return number(i) && i == n;
+        return number() && i == n;
     }
     return false;
 }
@@ -801,6 +824,8 @@ bool heading(QStringView s, Span t)
 {
     if (headingNumeralEnd(s, t) >= 0)
         return true;
+    if (oneOf(s, t.start, t.end, kindWords).empty())
+        return false;
     const Span rest = withoutTrailingNote(s, t);
     for (const std::u16string_view w : kindWords) {
         const qsizetype size = qsizetype(w.size());
@@ -811,11 +836,13 @@ bool heading(QStringView s, Span t)
     return false;
 }
 
-// The heading of a key: 参考答案, 【答案与解析】, 三、参考答案：, 高一数学期中
-//考试参考答案. A line that is only the word, or that ends with a longer
-// key's word, or with 答案 after a paper's title.
+// The heading of a key: 参考答案, 【答案与解析】, 三、参考答案：,
+// 高一数学期中考试参考答案. A line that is only the word, or that ends with a
+// longer key's word, or with 答案 after a paper's title.
 bool keyHeading(QStringView s, Span t)
 {
+    if (t.size() > maxKeyHeading + maxScoreNote)
+        return false;
     Span r = t;
     if (const qsizetype n = headingNumeralEnd(s, r); n >= 0)
         r = trimmedSpan(s, { n, r.end });
@@ -913,7 +940,7 @@ std::optional<QString> readAnswer(QStringView s, qsizetype i, qsizetype end, qsi
 
 } // namespace
 
-char16_t fold(char16_t c)
+char16_t foldOther(char16_t c)
 {
     if (c >= 0xFF01 && c <= 0xFF5E)
         c = char16_t(c - 0xFEE0);
@@ -938,11 +965,6 @@ char16_t fold(char16_t c)
     if (c >= 0x2010 && c <= 0x2015) // hyphens and dashes
         return u'-';
     return c;
-}
-
-bool isBlank(char16_t folded)
-{
-    return folded == u' ' || folded < 0x20 || folded == 0x7F;
 }
 
 Span trimmedSpan(QStringView line, Span span)
@@ -973,11 +995,26 @@ LineReading readLine(QStringView s, LabelKind label, int labelValue)
     } else if (label == LabelKind::Letter && labelValue >= 1 && labelValue <= 8) {
         labelLetter = labelValue - 1;
     } else {
-        if (pageMark(s, t)) {
+        // What the checks below look for first, in one pass: most lines are
+        // a question's or an option's and pass every check at its first look.
+        qsizetype firstDigit = -1;
+        bool page = false;
+        for (qsizetype i = t.start; i < t.end; ++i) {
+            const char16_t c = at(s, i);
+            if (firstDigit < 0 && isDigit(c))
+                firstDigit = i;
+            page = page || c == u'页';
+        }
+        const char16_t first = at(s, t.start);
+        const bool mayBePage = page || first == u'-' || first == u'P' || first == u'p' || firstDigit == t.start;
+        if (mayBePage && pageMark(s, t, page)) {
             r.kind = LineKind::PageMark;
             return r;
         }
-        if (std::optional<KeyLine> key = keyLine(s, t)) {
+        std::optional<KeyLine> key;
+        if (firstDigit >= 0 && firstDigit - t.start <= maxKeyPrefix + 1)
+            key = keyLine(s, t);
+        if (key) {
             const bool atStart = !key->prefixed;
             if (key->ranges > 0 || key->entries.size() >= 2 || (atStart && key->entries.size() == 1)) {
                 r.kind = LineKind::Key;
@@ -1060,7 +1097,13 @@ LineReading readLine(QStringView s, LabelKind label, int labelValue)
 bool isPageMark(QStringView line)
 {
     const Span t = trimmedSpan(line, { 0, line.size() });
-    return !t.isEmpty() && pageMark(line, t);
+    if (t.isEmpty())
+        return false;
+    const char16_t first = at(line, t.start);
+    const bool holdsPage = line.sliced(t.start, t.size()).contains(u'页');
+    if (!holdsPage && first != u'-' && first != u'P' && first != u'p' && !isDigit(first))
+        return false;
+    return pageMark(line, t, holdsPage);
 }
 
 QList<int> keyTableNumbers(QStringView s)

@@ -21,11 +21,23 @@
 namespace tk::files::paperrules {
 
 // The character as the rules compare it: U+FF01..U+FF5E as their ASCII
-// forms, U+3000 and the other blanks as ' ', the dashes as '-'.
-char16_t fold(char16_t c);
+// forms, U+3000 and the other blanks as ' ', the dashes as '-'. Inline for
+// the characters nearly every line is made of (ASCII, Chinese characters).
+char16_t foldOther(char16_t c);
+inline char16_t fold(char16_t c)
+{
+    if (c < u'~' || (c >= 0x3400 && c < 0xF900))
+        return c;
+    if (c >= 0xFF01 && c < 0xFF5E)
+        return char16_t(c - 0xFEE0);
+    return foldOther(c);
+}
 // A folded character that is layout, not text: a blank, a tab, a control
 // character, a zero-width blank.
-bool isBlank(char16_t folded);
+inline bool isBlank(char16_t folded)
+{
+    return folded == u' ' || folded < 0x20 || folded == 0x7F;
+}
 
 // A piece of a line, [start, end) in its characters.
 struct Span

@@ -156,6 +156,8 @@ class TestPaperReader : public QObject
 private slots:
     void questionNumbers_data();
     void questionNumbers();
+    void lineKinds_data();
+    void lineKinds();
     void optionForms_data();
     void optionForms();
     void answerForms_data();
@@ -196,12 +198,14 @@ void TestPaperReader::questionNumbers_data()
     QTest::newRow("第1题") << text("第9题 下列说法正确的是") << 9 << text("下列说法正确的是");
     QTest::newRow("第 1 题：") << text("第 10 题：下列说法正确的是") << 10 << text("下列说法正确的是");
     QTest::newRow("第一题") << text("第十一题　下列说法正确的是") << 11 << text("下列说法正确的是");
+    QTest::newRow("six digits") << text("123456．下列说法正确的是") << 123456 << text("下列说法正确的是");
     QTest::newRow("indented") << text("　　2．下列说法正确的是") << 2 << text("下列说法正确的是");
     // Not numbers: a decimal point, a year, a number without its mark.
     QTest::newRow("3.5 is a decimal") << text("3.5 克的水中含有") << 0 << text("3.5 克的水中含有");
     QTest::newRow("a year") << text("2019年的数据表明") << 0 << text("2019年的数据表明");
     QTest::newRow("no mark") << text("5 个苹果中") << 0 << text("5 个苹果中");
     QTest::newRow("circled") << text("①②都正确的是") << 0 << text("①②都正确的是");
+    QTest::newRow("seven digits") << text("1234567．下列") << 0 << text("1234567．下列");
 }
 
 // Each line read as the first line of a question with two options and an
@@ -221,6 +225,53 @@ void TestPaperReader::questionNumbers()
     QCOMPARE(q.text, stem);
     QCOMPARE(q.options[0], text("甲"));
     QCOMPARE(q.options[1], text("乙"));
+}
+
+void TestPaperReader::lineKinds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kind"); // of the line left out
+
+    QTest::newRow("第 1 页 共 4 页") << text("第 1 页 共 4 页") << "page";
+    QTest::newRow("第1页（共4页）") << text("第1页（共4页）") << "page";
+    QTest::newRow("a header with the page") << text("高二生物 第2页（共3页）") << "page";
+    QTest::newRow("第 3 页") << text("第 3 页") << "page";
+    QTest::newRow("- 2 -") << text("- 2 -") << "page";
+    QTest::newRow("— 2 —") << text("— 2 —") << "page";
+    QTest::newRow("2/4") << text("2 / 4") << "page";
+    QTest::newRow("Page 2 of 4") << text("Page 2 of 4") << "page";
+    QTest::newRow("一、 heading") << text("一、单项选择题（每题2分，共20分）") << "heading";
+    QTest::newRow("（二） heading") << text("（二）判断题") << "heading";
+    QTest::newRow("第一部分") << text("第一部分 选择题") << "heading";
+    QTest::newRow("第Ⅱ卷") << text("第Ⅱ卷（非选择题）") << "heading";
+    QTest::newRow("II.") << text("II. 单选题") << "heading";
+    QTest::newRow("a kind on its own") << text("判断题（每题1分）") << "heading";
+    QTest::newRow("a score note") << text("（每小题3分，共30分）") << "score";
+    QTest::newRow("本大题") << text("本大题共10小题，每小题2分，共20分。") << "score";
+    QTest::newRow("a score table") << text("得分\t评卷人") << "score";
+    QTest::newRow("a score table with parts") << text("题号  一  二  三  总分") << "score";
+    QTest::newRow("参考答案") << text("参考答案") << "keyheading";
+    QTest::newRow("【答案与解析】") << text("【答案与解析】") << "keyheading";
+    QTest::newRow("三、参考答案：") << text("三、参考答案：") << "keyheading";
+    QTest::newRow("a title's 答案") << text("高一数学期中考试答案") << "keyheading";
+    // Texts that only look so.
+    QTest::newRow("a page in a text") << text("课本第3页的图") << "stray";
+    QTest::newRow("a fraction in a text") << text("3/4 的人认为") << "stray";
+    QTest::newRow("正确答案 in a text") << text("下列选项中的正确答案") << "stray";
+    QTest::newRow("a range in a text") << text("3-5岁的儿童") << "stray";
+}
+
+// The line between two questions, after the first one's answer: what it
+// is taken for.
+void TestPaperReader::lineKinds()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, kind);
+    const Paper paper = readPaperText(text("1．题\nA．x B．y\n答案：A\n") + line + text("\n2．题\nA．x B．y\n答案：B"));
+    QCOMPARE(rows(paper), (QStringList{ text("1|题|x|y|||A"), text("2|题|x|y|||B") }));
+    const QStringList left = leftOutRows(paper);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.first().section(QLatin1Char(' '), 0, 1), kind + QStringLiteral(" 4"));
 }
 
 void TestPaperReader::optionForms_data()
