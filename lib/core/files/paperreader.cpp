@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "files/exchange.h"
 #include "files/paperrules.h"
+#include "files/formattexts.h"
 #include "files/texts.h"
 
 #include <QDir>
@@ -719,7 +720,10 @@ private:
         Block b = std::move(*m_block);
         m_block.reset();
         const int optionCount = int(qPopulationCount(b.filled));
-        const bool question = b.mode == Mode::Questions
+        // A number with nothing but an answer under it ("3．", then
+        // "【答案】B") is a key's answer, as "3．B" on one line is.
+        const bool answerAlone = b.numbered && b.stem.isEmpty() && optionCount == 0 && !b.answer.isEmpty();
+        const bool question = (b.mode == Mode::Questions && !answerAlone)
                 || (optionCount >= 2 && b.explanationFirst == 0
                     && rules::answerInExplanation(b.stem.text()).isEmpty());
         if (!question) {
@@ -766,6 +770,8 @@ private:
         }
     }
 
+    static bool optionsIn(const Block &b) { return b.filled != 0; }
+
     // A numbered block under the notes or a key, which had no options: a
     // note, or a key's answer with its explanation.
     void closeTentative(Block &b)
@@ -780,11 +786,14 @@ private:
         k.number = b.number;
         k.answer = b.answer;
         k.line = b.answerLine > 0 ? b.answerLine : b.firstLine;
-        k.explanation = int(m_paper.leftOut.size());
-        m_paper.leftOut.append({ PaperLeftOut::Kind::Explanation, b.firstLine, b.lastLine, -1, {} });
         QString text = b.stem.take();
         if (!b.explanation.isEmpty())
-            text += QLatin1String("\r\n") + b.explanation;
+            text += (text.isEmpty() ? QString() : QStringLiteral("\r\n")) + b.explanation;
+        if (!text.isEmpty() || optionsIn(b)) {
+            // Its lines, but for the answer alone, are the answer's explanation.
+            k.explanation = int(m_paper.leftOut.size());
+            m_paper.leftOut.append({ PaperLeftOut::Kind::Explanation, b.firstLine, b.lastLine, -1, {} });
+        }
         k.explanationText = text;
         m_key.append(std::move(k));
         m_pending.reset();
@@ -1083,16 +1092,16 @@ Paper readPaperFile(const QString &path)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo(path).isDir())
-        throw Error(QStringLiteral("无法读取文件“%1”：这是一个文件夹").arg(shown));
+        throw Error(texts::fileIsFolder(shown));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+        throw Error(texts::fileNotRead(shown, file.errorString()));
     // Two bytes a character at most read: a larger file is read to its last
     // line break within them.
     constexpr qint64 maxBytes = 2 * PaperLines::maxChars;
     QByteArray bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString()));
+        throw Error(texts::fileNotRead(shown, file.errorString()));
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
     bool cut = false;
     if (bytes.size() > maxBytes) {

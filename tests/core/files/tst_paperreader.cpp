@@ -393,6 +393,7 @@ void TestPaperReader::keyForms_data()
                                           << badcc
                                           << QStringList{ "keyheading 17", "explanation 18 of 1", "explanation 19-20 of 2",
                                                           "explanation 22 of 3" };
+    QTest::newRow("a number, its answer below") << text("1．\n【答案】B\n2．\n【答案】A\n3-5 DCC") << badcc << QStringList{};
     QTest::newRow("an explanation with 故选") << text("参考答案\n1-4 BADC\n5．因为……，故选C。")
                                               << badcc << QStringList{ "keyheading 17", "explanation 19 of 5" };
     // What the key cannot give.
