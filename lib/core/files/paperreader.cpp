@@ -264,7 +264,6 @@ struct QuestionFacts
     QString otherAnswer;
     QString unreadableAnswer;
     QString explanation;
-    int explanationItem = -1;
     int images = 0;
     int formulas = 0;
     int run = 0;
@@ -757,7 +756,6 @@ private:
         facts.images = b.images;
         facts.formulas = b.formulas;
         if (b.explanationFirst > 0) {
-            facts.explanationItem = int(m_paper.leftOut.size());
             m_paper.leftOut.append(
                     { PaperLeftOut::Kind::Explanation, b.explanationFirst, b.explanationLast, index, {} });
         }
