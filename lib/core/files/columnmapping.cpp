@@ -157,20 +157,27 @@ ColumnMapping exchangeOrder()
     return m;
 }
 
+ColumnMapping headerMapping(const SheetRow &row)
+{
+    ColumnMapping m;
+    m.headerRow = row.number;
+    QSet<ColumnRole> named;
+    for (const SheetCell &cell : row.cells) {
+        const ColumnRole r = roleOfName(cell.text);
+        if (r == ColumnRole::NotUsed || (named.contains(r) && r != ColumnRole::ExtraOption))
+            continue;
+        named.insert(r);
+        m.setRole(cell.column, r);
+    }
+    return m;
+}
+
 ColumnMapping detectMapping(const QList<SheetRow> &firstRows)
 {
     for (qsizetype i = 0; i < firstRows.size() && i < headerSearchRows; ++i) {
-        const SheetRow &row = firstRows.at(i);
-        ColumnMapping m;
-        m.headerRow = row.number;
-        QSet<ColumnRole> named;
-        for (const SheetCell &cell : row.cells) {
-            const ColumnRole r = roleOfName(cell.text);
-            if (r == ColumnRole::NotUsed || (named.contains(r) && r != ColumnRole::ExtraOption))
-                continue;
-            named.insert(r);
-            m.setRole(cell.column, r);
-        }
+        const ColumnMapping m = headerMapping(firstRows.at(i));
+        QSet<ColumnRole> named(m.roles.cbegin(), m.roles.cend());
+        named.remove(ColumnRole::NotUsed);
         named.remove(ColumnRole::ExtraOption);
         if ((named.size() >= 2 && named.contains(ColumnRole::Text)) || named.size() >= 3)
             return m;

@@ -60,6 +60,11 @@ struct ColumnMapping
 // and full-width forms are ignored. NotUsed for any other name.
 ColumnRole roleOfName(QStringView name);
 
+// The roles the names of one row's cells give, as a header (roleOfName):
+// the first cell of a name counts, every one of further options; headerRow
+// is the row's number. Empty roles when the row names none.
+ColumnMapping headerMapping(const SheetRow &row);
+
 // The header among the first rows of a sheet: the first row in which at
 // least two cells name different roles, one of them the question's text, or
 // at least three cells do. Its names give the mapping. Without such a row,

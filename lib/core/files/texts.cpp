@@ -4,6 +4,11 @@ namespace tk::files::texts {
 
 // ---------------------------------------------------- files that cannot be read
 
+QString zipLibraryMissing(const QString &why)
+{
+    return QStringLiteral("无法读写 .xlsx、.ods 或 .docx 文件：没有找到程序库 libzip（%1）").arg(why);
+}
+
 QString notAZip(const QString &file)
 {
     return QStringLiteral("无法读取“%1”：它不是 .xlsx 或 .ods 文件（可能已损坏，或是加密的工作簿）")

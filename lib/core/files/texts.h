@@ -23,6 +23,8 @@ QString dtdRefused(const QString &file, const QString &part);
 QString badXml(const QString &file, const QString &part, qint64 line, const QString &why);
 QString cannotPack(const QString &why);
 QString noSuchSheet(int sheet);
+// libzip, which reads and writes every zip container, could not be loaded.
+QString zipLibraryMissing(const QString &why);
 
 // ---- notes on the whole file, said with the rows read
 QString columnsBeyondLimit(int limit);
