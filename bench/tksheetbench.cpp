@@ -3,15 +3,18 @@
 // own loop, tk::importSubject), a transaction per row both; their peak
 // memory, each import in a process of its own; and the preview's reading of
 // a large workbook (open it, list its sheets, read its first rows, find the
-// header). Two workbooks of the same questions: as our export writes one
-// (texts in the cells) and as Excel writes one (a shared strings part).
-// Usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,memory]
+// header), and the real preview on screen: the editor's 导入 from the file
+// chosen to the preview dialog's first painting (offscreen). Two workbooks
+// of the same questions: as our export writes one (texts in the cells) and
+// as Excel writes one (a shared strings part).
+// Usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,window,memory]
 //        tksheetbench --files DIR [--rows N]    the three files and a program folder in DIR
 //        tksheetbench --child exchange|xlsx PROGRAMDIR FILE   one import, then its peak memory
 // (the last two for a profiler: callgrind on a child counts one import's instructions).
 
 #include "benchsupport.h"
 #include "columns.h"
+#include "questioneditorwindow.h"
 #include "errors.h"
 #include "files/exchange.h"
 #include "files/sheetsource.h"
@@ -24,8 +27,12 @@
 #include "store/subjectfile.h"
 #include "textrules.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QEvent>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +41,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -200,6 +210,63 @@ int importWorkbook(tk::QuestionBank &bank, const QString &file, QElapsedTimer *a
     return o.imported;
 }
 
+// The real editor's 导入 with the file chosen at once, from the command to
+// the preview's first painting on screen: its first paint event, then the
+// rest of that painting (a zero timer runs after it). The preview is then
+// closed, which imports nothing.
+class PreviewOnScreen : public QObject
+{
+public:
+    explicit PreviewOnScreen(const QString &programDir, const QString &file) : m_bank(programDir)
+    {
+        m_bank.open();
+        m_window = std::make_unique<QuestionEditorWindow>(m_bank);
+        m_window->openSubject(subject);
+        m_window->setFileChooser([file](QuestionEditorWindow::FileDialog) { return file; });
+        m_window->show();
+        qApp->installEventFilter(this);
+    }
+    ~PreviewOnScreen() override { qApp->removeEventFilter(this); }
+
+    double once()
+    {
+        m_shownMs.reset();
+        auto *command = m_window->findChild<QAction *>(QStringLiteral("N3"));
+        if (!command)
+            fail(QStringLiteral("the editor has no 导入"));
+        m_clock.start();
+        command->trigger(); // returns once the preview is closed
+        if (!m_shownMs)
+            fail(QStringLiteral("no preview was shown"));
+        return *m_shownMs;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            QWidget *dialog = widget ? widget->window() : nullptr;
+            if (dialog && dialog->objectName() == QLatin1String("dlgSheetPreview")) {
+                m_seen = true;
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    m_shownMs = bench::elapsedMs(m_clock);
+                    m_seen = false;
+                    static_cast<QDialog *>(dialog)->reject();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    tk::QuestionBank m_bank;
+    std::unique_ptr<QuestionEditorWindow> m_window;
+    QElapsedTimer m_clock;
+    bool m_seen = false;
+    std::optional<double> m_shownMs;
+};
+
 qint64 peakKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -229,7 +296,15 @@ void report(const QString &what, const QString &size, double ours, double floor,
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A child is one import in a process of its own, for its memory: no
+    // windows there. The rest runs the real preview too, offscreen unless a
+    // platform is named.
+    const bool child = argc > 1 && std::string_view(argv[1]) == "--child";
+    if (!child && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+            child ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
+    QCoreApplication &app = *application;
     const QStringList args = app.arguments();
 
     // A child: one import, then its peak memory.
@@ -265,7 +340,7 @@ int main(int argc, char **argv)
         else if (args[i] == QLatin1String("--only"))
             only = args.value(++i).split(u',');
         else
-            fail(QStringLiteral("usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,memory]"));
+            fail(QStringLiteral("usage: tksheetbench [--quick] [--rows N] [--runs N] [--only import,read,preview,window,memory]"));
     }
     const auto wanted = [&](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
 
@@ -358,6 +433,22 @@ int main(int argc, char **argv)
             }
             std::printf("| preview of %s workbook (open, sheets, first %d rows, header) | %s rows | %.0f ms | — | — | ≤ 1000 ms | %s |\n",
                         name, read, qPrintable(bench::count(rows)), median(ms), median(ms) <= 1000 ? "met" : "MISSED");
+        }
+    }
+
+    if (wanted("window")) {
+        for (const auto &[name, file] : { std::pair{ "our", ours }, std::pair{ "Excel's", excel } }) {
+            PreviewOnScreen screen(makeProgramDir(root.path(), QStringLiteral("window-") + QFileInfo(file).baseName()),
+                                   file);
+            std::vector<double> ms;
+            for (int r = 0; r < runs; ++r)
+                ms.push_back(screen.once());
+            std::printf("| the preview of %s workbook on screen: 导入, the file chosen, the dialog painted (the real "
+                        "window, %s) | %s rows | %.0f ms | — | — | ≤ 1000 ms | %s |\n",
+                        name, qPrintable(QGuiApplication::platformName()), qPrintable(bench::count(rows)), median(ms),
+                        median(ms) <= 1000 ? "met" : "MISSED");
+            std::printf("  best %.0f ms, worst %.0f ms\n", *std::min_element(ms.begin(), ms.end()),
+                        *std::max_element(ms.begin(), ms.end()));
         }
     }
 

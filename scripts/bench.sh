@@ -19,9 +19,11 @@
 #                                        exporting it with 1,000,000 results
 #   scripts/bench.sh sheets [options]    workbooks (tksheetbench): importing 100,000 rows
 #                                        from .xlsx against the exchange file, peak
-#                                        memory of each, the preview's first rows;
+#                                        memory of each, the preview's first rows,
+#                                        the real preview on screen (offscreen, or
+#                                        QT_QPA_PLATFORM=xcb with a DISPLAY);
 #                                        options --quick, --rows N, --runs N,
-#                                        --only import,read,preview,memory
+#                                        --only import,read,preview,window,memory
 #   scripts/bench.sh formats [options]   Moodle's formats (tkformatbench): importing
 #                                        10,000 questions from Moodle XML against the
 #                                        exchange file; options --quick, --runs N,

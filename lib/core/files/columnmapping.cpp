@@ -157,7 +157,7 @@ ColumnMapping exchangeOrder()
     return m;
 }
 
-ColumnMapping headerMapping(const SheetRow &row)
+std::optional<ColumnMapping> headerOf(const SheetRow &row)
 {
     ColumnMapping m;
     m.headerRow = row.number;
@@ -169,19 +169,17 @@ ColumnMapping headerMapping(const SheetRow &row)
         named.insert(r);
         m.setRole(cell.column, r);
     }
-    return m;
+    named.remove(ColumnRole::ExtraOption);
+    if ((named.size() >= 2 && named.contains(ColumnRole::Text)) || named.size() >= 3)
+        return m;
+    return std::nullopt;
 }
 
 ColumnMapping detectMapping(const QList<SheetRow> &firstRows)
 {
-    for (qsizetype i = 0; i < firstRows.size() && i < headerSearchRows; ++i) {
-        const ColumnMapping m = headerMapping(firstRows.at(i));
-        QSet<ColumnRole> named(m.roles.cbegin(), m.roles.cend());
-        named.remove(ColumnRole::NotUsed);
-        named.remove(ColumnRole::ExtraOption);
-        if ((named.size() >= 2 && named.contains(ColumnRole::Text)) || named.size() >= 3)
-            return m;
-    }
+    for (qsizetype i = 0; i < firstRows.size() && i < headerSearchRows; ++i)
+        if (std::optional<ColumnMapping> m = headerOf(firstRows.at(i)))
+            return *m;
     return exchangeOrder();
 }
 

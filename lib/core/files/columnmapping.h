@@ -60,14 +60,15 @@ struct ColumnMapping
 // and full-width forms are ignored. NotUsed for any other name.
 ColumnRole roleOfName(QStringView name);
 
-// The roles the names of one row's cells give, as a header (roleOfName):
-// the first cell of a name counts, every one of further options; headerRow
-// is the row's number. Empty roles when the row names none.
-ColumnMapping headerMapping(const SheetRow &row);
+// The mapping a row's names give where they make it a header (roleOfName):
+// at least two different uses named, one of them the question's text, or at
+// least three (further options not counted). The first cell of a name
+// counts, and every one of further options; headerRow is the row's number.
+// Nothing for a row that is no header (a question whose answer cell is "A").
+std::optional<ColumnMapping> headerOf(const SheetRow &row);
 
-// The header among the first rows of a sheet: the first row in which at
-// least two cells name different roles, one of them the question's text, or
-// at least three cells do. Its names give the mapping. Without such a row,
+// The header among the first rows of a sheet: the first row that is one
+// (headerOf). Its names give the mapping. Without such a row,
 // the columns are taken in the exchange file's order (identifier, text,
 // correct letter, A, B, C, D) and every row is a question.
 ColumnMapping detectMapping(const QList<SheetRow> &firstRows);

@@ -8,7 +8,6 @@
 #include "textrules.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamWriter>
 
@@ -313,10 +312,41 @@ private:
 // when there is none.
 QString declaredEncoding(const QByteArray &head)
 {
-    static const QRegularExpression declaration(
-            QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
-    const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(head));
-    return m.hasMatch() ? m.captured(1) : QString();
+    // Read by hand, not with a regular expression: the file is read on the
+    // import's own thread, where a regular expression leaves a stack of its
+    // own that is freed at the thread's end, which MinGW's threads do not
+    // survive.
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto word = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    qsizetype start = 0;
+    while (start < head.size() && space(head[start]))
+        ++start;
+    if (!QByteArrayView(head).sliced(start).startsWith("<?xml"))
+        return {};
+    const qsizetype close = head.indexOf('>', start);
+    const QByteArrayView declaration = QByteArrayView(head).sliced(start, (close < 0 ? head.size() : close) - start);
+    for (qsizetype at = declaration.indexOf("encoding"); at >= 0; at = declaration.indexOf("encoding", at + 1)) {
+        if (at > 0 && word(declaration[at - 1]))
+            continue;
+        qsizetype i = at + 8;
+        while (i < declaration.size() && space(declaration[i]))
+            ++i;
+        if (i >= declaration.size() || declaration[i] != '=')
+            continue;
+        ++i;
+        while (i < declaration.size() && space(declaration[i]))
+            ++i;
+        if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+            continue;
+        const qsizetype first = ++i;
+        while (i < declaration.size() && (word(declaration[i]) || declaration[i] == '.' || declaration[i] == '-'))
+            ++i;
+        if (i > first && i < declaration.size() && (declaration[i] == '"' || declaration[i] == '\''))
+            return QString::fromLatin1(declaration.sliced(first, i - first));
+    }
+    return {};
 }
 
 // GB2312, GBK, GB18030 and code page 936 under the names files give them:

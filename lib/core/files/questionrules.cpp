@@ -2,7 +2,6 @@
 
 #include "files/formattexts.h"
 
-#include <QRegularExpression>
 
 #include <limits>
 
@@ -124,10 +123,22 @@ bool isIdentifierNumber(QStringView text)
 QString categoryName(QStringView path)
 {
     QStringView name = path.trimmed();
-    static const QRegularExpression context(QStringLiteral("^\\$[A-Za-z0-9_]+\\$/?"));
-    const QRegularExpressionMatch m = context.match(name);
-    if (m.hasMatch())
-        name = name.sliced(m.capturedLength());
+    // A context in front: "$" and a name of letters, digits and '_', "$",
+    // then a '/' if there is one. (Matched by hand: this runs on the import's
+    // reading thread, where a regular expression's per-thread stack is
+    // freed at the thread's end, which MinGW's threads do not survive.)
+    if (name.startsWith(u'$')) {
+        qsizetype end = 1;
+        while (end < name.size()
+               && (name[end].isLetterOrNumber() ? name[end].unicode() < 0x80 : name[end] == u'_'))
+            ++end;
+        if (end > 1 && end < name.size() && name[end] == u'$') {
+            ++end;
+            if (end < name.size() && name[end] == u'/')
+                ++end;
+            name = name.sliced(end);
+        }
+    }
     if (name == u"top")
         return name.toString();
     if (name.startsWith(u"top/"))

@@ -41,6 +41,7 @@ private slots:
     void names();
     void header_data();
     void header();
+    void oneRowAsHeader();
     void rows_data();
     void rows();
     void cellNotes();
@@ -134,6 +135,18 @@ void TestColumnMapping::header()
     const ColumnMapping m = detectMapping(sheet);
     QCOMPARE(m.headerRow, headerRow);
     QCOMPARE(m.roles, roles);
+}
+
+// A row the teacher names as the header gives its uses only where it is one.
+void TestColumnMapping::oneRowAsHeader()
+{
+    const std::optional<ColumnMapping> named = headerOf(row(4, { "备注", "题干", "答案" }));
+    QVERIFY(named);
+    QCOMPARE(named->headerRow, 4);
+    QCOMPARE(named->roles, (QList<ColumnRole>{ R::NotUsed, R::Text, R::Answer }));
+    // A question whose answer is "A" and an option "B" names no header.
+    QVERIFY(!headerOf(row(5, { "1", "谁对?", "甲", "B", "A" })));
+    QVERIFY(!headerOf(row(6, {})));
 }
 
 void TestColumnMapping::rows_data()
