@@ -1180,45 +1180,43 @@ bool looksLikePaper(QStringView text)
 
 // ------------------------------------------------------------------ import
 
-ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
+namespace {
+
+SourcePlace placeOf(const PaperQuestion &q)
 {
-    ReadOutcome out;
-    out.questions.reserve(paper.questions.size());
-    for (qsizetype k = 0; k < paper.questions.size(); ++k) {
-        const PaperQuestion &q = paper.questions.at(k);
-        SourcePlace place;
-        place.line = q.firstLine;
-        place.name = texts::paper::questionName(q.number);
-        if (k < choice.leaveOut.size() && choice.leaveOut.at(k)) {
-            out.leftOut.append({ place, QString(), texts::paper::leftOutByTeacher() });
-            continue;
-        }
-        if (!q.importable()) {
-            QStringList why;
-            for (const PaperIssue &i : q.problems)
-                if (i.problem == PaperProblem::NoText || i.problem == PaperProblem::MoreThanFourOptions)
-                    why << i.text;
-            out.leftOut.append({ place, QString(), texts::paper::notImportable(why.join(QStringLiteral("；"))) });
-            continue;
-        }
-        ReadQuestion r;
-        r.place = place;
-        if (choice.paperNumbers && q.numbered)
-            r.identifier = QString::number(q.number);
-        r.text = q.text;
-        r.answer = q.answer;
-        for (int l = 0; l < 4; ++l)
-            r.options[l] = q.options[l];
-        for (const PaperIssue &i : q.problems)
-            r.notes << i.text;
-        // Several letters or a true/false mark go in as written, and are
-        // listed as the sheet import lists them.
-        if (!q.answer.isEmpty() && !exchange::isAnswerLetter(q.answer) && !q.has(PaperProblem::AnswerNotAnOption))
-            r.notes << texts::answerNotAtoD(q.answer);
-        if (q.answerFrom == PaperQuestion::AnswerFrom::Explanation)
-            r.notes << texts::paper::answerFromExplanation(q.answer);
-        out.questions.append(std::move(r));
-    }
+    SourcePlace place;
+    place.line = q.firstLine;
+    place.name = texts::paper::questionName(q.number);
+    return place;
+}
+
+} // namespace
+
+ReadQuestion paperReadQuestion(const PaperQuestion &q, bool paperNumbers)
+{
+    ReadQuestion r;
+    r.place = placeOf(q);
+    if (paperNumbers && q.numbered)
+        r.identifier = QString::number(q.number);
+    r.text = q.text;
+    r.answer = q.answer;
+    for (int l = 0; l < 4; ++l)
+        r.options[l] = q.options[l];
+    for (const PaperIssue &i : q.problems)
+        r.notes << i.text;
+    // Several letters or a true/false mark go in as written, and are
+    // listed as the sheet import lists them.
+    if (!q.answer.isEmpty() && !exchange::isAnswerLetter(q.answer) && !q.has(PaperProblem::AnswerNotAnOption))
+        r.notes << texts::answerNotAtoD(q.answer);
+    if (q.answerFrom == PaperQuestion::AnswerFrom::Explanation)
+        r.notes << texts::paper::answerFromExplanation(q.answer);
+    return r;
+}
+
+QList<LeftOut> paperLinesLeftOut(const Paper &paper)
+{
+    QList<LeftOut> out;
+    out.reserve(paper.leftOut.size());
     for (const PaperLeftOut &item : paper.leftOut) {
         SourcePlace place;
         place.line = item.firstLine;
@@ -1241,8 +1239,53 @@ ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
         }
         if (item.question >= 0 && item.question < paper.questions.size())
             place.name = texts::paper::questionName(paper.questions.at(item.question).number);
-        out.leftOut.append({ place, what, why });
+        out.append({ place, what, why });
     }
+    return out;
+}
+
+QString paperSourceLines(const PaperLines &lines, int firstLine, int lastLine, int keyLine)
+{
+    firstLine = std::max(firstLine, 1);
+    lastLine = std::min(lastLine, lines.count());
+    const bool withKey = keyLine > 0 && keyLine <= lines.count() && (keyLine < firstLine || keyLine > lastLine);
+    const int width = int(QString::number(std::max(lastLine, withKey ? keyLine : 0)).size());
+    QString out;
+    const auto add = [&](int line) {
+        if (!out.isEmpty())
+            out += QLatin1Char('\n');
+        out += QStringLiteral("%1  ").arg(line, width) + lines.shown(line - 1);
+    };
+    for (int line = firstLine; line <= lastLine; ++line)
+        add(line);
+    if (withKey) {
+        out += QStringLiteral("\n%1").arg(QChar(0x22EE), width); // ⋮, the lines between left out
+        add(keyLine);
+    }
+    return out;
+}
+
+ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice)
+{
+    ReadOutcome out;
+    out.questions.reserve(paper.questions.size());
+    for (qsizetype k = 0; k < paper.questions.size(); ++k) {
+        const PaperQuestion &q = paper.questions.at(k);
+        if (k < choice.leaveOut.size() && choice.leaveOut.at(k)) {
+            out.leftOut.append({ placeOf(q), QString(), texts::paper::leftOutByTeacher() });
+            continue;
+        }
+        if (!q.importable()) {
+            QStringList why;
+            for (const PaperIssue &i : q.problems)
+                if (i.problem == PaperProblem::NoText || i.problem == PaperProblem::MoreThanFourOptions)
+                    why << i.text;
+            out.leftOut.append({ placeOf(q), QString(), texts::paper::notImportable(why.join(QStringLiteral("；"))) });
+            continue;
+        }
+        out.questions.append(paperReadQuestion(q, choice.paperNumbers));
+    }
+    out.leftOut << paperLinesLeftOut(paper);
     out.fileNotes = paper.fileNotes;
     return out;
 }

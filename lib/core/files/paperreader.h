@@ -225,4 +225,17 @@ struct PaperChoice
 // questions left out and those that cannot be imported as left out.
 ReadOutcome paperOutcome(const Paper &paper, const PaperChoice &choice = {});
 
+// The pieces of it, which the preview shows before the teacher chooses:
+// one question as the import gets it (its place, its identifier where the
+// paper's numbers are taken, its problems and the answer's notes), also
+// when it cannot be imported; and what of the paper became no question.
+ReadQuestion paperReadQuestion(const PaperQuestion &question, bool paperNumbers);
+QList<LeftOut> paperLinesLeftOut(const Paper &paper);
+
+// Lines of the paper as the preview shows them beside a question: each led
+// by its number (from 1) and shown as the paper shows it (Word's number, a
+// tab, the text), firstLine to lastLine; a keyLine outside them (the key's
+// line that gave the answer, 0 for none) follows after a ⋮.
+QString paperSourceLines(const PaperLines &lines, int firstLine, int lastLine, int keyLine = 0);
+
 } // namespace tk::files
