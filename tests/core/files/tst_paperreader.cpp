@@ -797,6 +797,25 @@ void TestPaperReader::outcome()
     QCOMPARE(ids, (QStringList{ "1", "", "5" }));
     QCOMPARE(chosen.leftOut.first().why, text("预览中选择不导入"));
     QCOMPARE(chosen.leftOut.first().place.line, 5);
+
+    // What the preview shows before the teacher chooses: the question that
+    // cannot go in too, with why; the lines left out as the import lists
+    // them; a question's lines, each led by its number, the key's row
+    // after a ⋮ (not again where it is one of the question's own), none
+    // beyond the paper.
+    const ReadQuestion third = paperReadQuestion(paper.questions.at(2), true);
+    QCOMPARE(third.identifier, QStringLiteral("3"));
+    QCOMPARE(third.options[3], QStringLiteral("w"));
+    QVERIFY2(third.notes.value(0).contains(text("多于四个选项")), qPrintable(third.notes.value(0)));
+    QCOMPARE(paperReadQuestion(paper.questions.at(2), false).identifier, QString());
+    QCOMPARE(paperLinesLeftOut(paper).size(), 3);
+    QCOMPARE(paperLinesLeftOut(paper).first().what, text("大题标题"));
+    const PaperQuestion &second = paper.questions.at(1);
+    QCOMPARE(second.keyLine, 17);
+    QCOMPARE(paperSourceLines(paper.lines, second.firstLine, second.lastLine, second.keyLine),
+             text(" 5  2．乙\n 6  A．x B．y C．z D．w\n ⋮\n17  2-3 BB 6.C"));
+    QCOMPARE(paperSourceLines(paper.lines, 2, 4, 3), text("2  1．甲\n3  A．x B．y C．z D．w\n4  答案：A"));
+    QCOMPARE(paperSourceLines(paper.lines, 16, 99, 0), text("16  \n17  2-3 BB 6.C"));
 }
 
 // ---------------------------------------------------------------- files
