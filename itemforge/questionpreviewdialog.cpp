@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QScreen>
 
 #include <algorithm>
 #include <vector>
@@ -250,6 +251,10 @@ QuestionPreviewDialog::QuestionPreviewDialog(const QString &what, Paper paper, q
         leftOutTexts << text;
     }
     setUp(what, leftOutTexts);
+    // Wider where the screen allows: the notes on each question stand at
+    // the end of its row, and the lines beside the list.
+    if (const QScreen *s = screen())
+        resize(std::max(width(), std::min(1200, s->availableGeometry().width() - 40)), height());
     ui->chkPaperNumbers->show();
     connect(ui->chkPaperNumbers, &QCheckBox::toggled, this, [this](bool taken) {
         m_questions->showIdentifiers(taken);
@@ -314,8 +319,10 @@ void QuestionPreviewDialog::setUp(const QString &what, const QStringList &leftOu
     // Space leaves the chosen question out or takes it back, wherever in
     // its row the keyboard is.
     list->installEventFilter(this);
-    // A paper's lines keep Word's tab after its number: a few blanks wide.
-    ui->txtSource->setTabStopDistance(ui->txtSource->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
+    // A paper's lines keep Word's tab after its number and the tabs between
+    // a key table's cells: eight digits wide, past the line's number and
+    // the longest of Word's numbers after it, so that the texts line up.
+    ui->txtSource->setTabStopDistance(ui->txtSource->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
 
     const bool anyLeftOut = !m_read.leftOut.isEmpty();
     ui->lblLeftOut->setVisible(anyLeftOut);
@@ -385,6 +392,11 @@ void QuestionPreviewDialog::showSourceOfChosen()
 {
     const QModelIndex current = ui->tblQuestions->currentIndex();
     ui->txtSource->setPlainText(current.isValid() && m_sourceOf ? m_sourceOf(current.row()) : QString());
+    // What to check about it, over its lines: the row's last column may be
+    // out of view.
+    const QStringList notes = current.isValid() ? m_read.questions.at(current.row()).notes : QStringList();
+    ui->lblChosenNotes->setText(QStringLiteral("要核对：") + notes.join(QStringLiteral("；")));
+    ui->lblChosenNotes->setVisible(!notes.isEmpty());
 }
 
 void QuestionPreviewDialog::showNumbering()

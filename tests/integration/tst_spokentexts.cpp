@@ -496,6 +496,7 @@ void TestSpokenTexts::paperPreview()
         e.chooseQuestion(1);
         VERIFY_SPOKEN(walk, e.preview());
         QVERIFY(walk.drawn.contains(QStringLiteral("有一张图片，无法带入")));
+        QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::ChosenNotes)));
         QVERIFY(walk.drawn.contains(e.previewSource()));
         QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Numbering)));
         QVERIFY(walk.drawn.contains(QStringLiteral("高一综合 期中练习"))); // the title's line, left out

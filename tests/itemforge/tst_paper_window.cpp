@@ -242,6 +242,8 @@ void TestPaperWindow::wordNumbersImagesAndTheKey()
                                "正方形", "圆", "梯形", "有一张图片，无法带入" }));
         QCOMPARE(questions.at(2).last(), QStringLiteral("有一个公式，无法带入"));
         e.chooseQuestion(1);
+        // What to check about it, over its lines; nothing for the first.
+        QCOMPARE(e.previewText(PreviewText::ChosenNotes), QStringLiteral("要核对：有一张图片，无法带入"));
         const QStringList source = e.previewSource().split(u'\n');
         QCOMPARE(source.first(), text(" 7  2.\t下图中的图形是（　　）"));
         QCOMPARE(source.at(1), text(" 8  A.\t三角形"));
@@ -249,6 +251,8 @@ void TestPaperWindow::wordNumbersImagesAndTheKey()
         QCOMPARE(source.at(source.size() - 2), text(" ⋮"));
         QVERIFY2(source.last().startsWith(QStringLiteral("1")) && source.last().contains(QStringLiteral("答案")),
                  qPrintable(source.last()));
+        e.chooseQuestion(0);
+        QCOMPARE(e.previewText(PreviewText::ChosenNotes), QString());
         QCOMPARE(e.previewText(PreviewText::Numbering),
                  QStringLiteral("本科目还没有题，题目的标识从 1 编起；要用试卷上的题号作标识，勾选上面的框。"));
         e.acceptPreview();

@@ -641,6 +641,9 @@ QString EditorDriver::previewText(PreviewText which)
     case PreviewText::Remembered:
         name = "lblRemembered";
         break;
+    case PreviewText::ChosenNotes:
+        name = "lblChosenNotes";
+        break;
     case PreviewText::Notes:
         // The notes on the file, in either kind of preview.
         name = dialog->findChild<QLabel *>(QStringLiteral("lblNotes")) ? "lblNotes" : "lblFileNotes";

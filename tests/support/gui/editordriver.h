@@ -192,7 +192,9 @@ public:
     // A key pressed where the preview's focus is.
     void keyInPreview(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     // The texts the preview's labels show, empty for one that is hidden.
-    enum class PreviewText { Title, File, Summary, Numbering, Remembered, Notes };
+    // ChosenNotes: what to check about the question chosen in a file of
+    // questions' preview, over its lines.
+    enum class PreviewText { Title, File, Summary, Numbering, Remembered, Notes, ChosenNotes };
     QString previewText(PreviewText which);
 
     // ---- a sheet's preview
