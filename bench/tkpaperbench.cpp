@@ -9,12 +9,17 @@
 // questions from the exchange file (tk::importSubject, the editor's import:
 // its reading and a transaction per line), the floor, the two taking turns,
 // best of the runs each, each on an emptied subject of its own bank; and once
-// more with the paper read from its file inside the time. Last, the reading of papers 10
-// and 100 times larger, to show that it grows with the paper and no faster.
+// more with the paper read from its file inside the time. Then the preview
+// on screen: the real editor's 导入 with the Word document and the text file
+// chosen, and 粘贴试题 with the text on the clipboard, each to the end of the
+// preview dialog's first painting (offscreen unless a platform is named).
+// Last, the reading of papers 10 and 100 times larger, to show that it grows
+// with the paper and no faster.
 //
 //   tkpaperbench [--questions N] [--runs N] [--quick]
 
 #include "benchsupport.h"
+#include "questioneditorwindow.h"
 #include "columns.h"
 #include "errors.h"
 #include "files/docxreader.h"
@@ -28,15 +33,22 @@
 #include "store/subjectfile.h"
 #include "textrules.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -170,11 +182,72 @@ void checkPaper(const tk::files::Paper &paper, int questions, const char *what)
     }
 }
 
+// The real editor's command (导入 with the file chosen at once, or 粘贴试题),
+// from the command to the preview's first painting on screen: its first
+// paint event, then the rest of that painting (a zero timer runs after it).
+// The preview is then closed, which imports nothing.
+class PreviewOnScreen : public QObject
+{
+public:
+    PreviewOnScreen(const QString &programDir, const QString &file) : m_bank(programDir)
+    {
+        m_bank.open();
+        m_window = std::make_unique<QuestionEditorWindow>(m_bank);
+        m_window->openSubject(subject);
+        m_window->setFileChooser([file](QuestionEditorWindow::FileDialog) { return file; });
+        m_window->show();
+        qApp->installEventFilter(this);
+    }
+    ~PreviewOnScreen() override { qApp->removeEventFilter(this); }
+
+    double once(const char *command)
+    {
+        m_shownMs.reset();
+        auto *action = m_window->findChild<QAction *>(QLatin1String(command));
+        if (!action)
+            fail(QStringLiteral("the editor has no %1").arg(QLatin1String(command)));
+        m_clock.start();
+        action->trigger(); // returns once the preview is closed
+        if (!m_shownMs)
+            fail(QStringLiteral("no preview was shown"));
+        return *m_shownMs;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            QWidget *dialog = widget ? widget->window() : nullptr;
+            if (dialog && dialog->objectName() == QLatin1String("dlgQuestionPreview")) {
+                m_seen = true;
+                QTimer::singleShot(0, dialog, [this, dialog] {
+                    m_shownMs = bench::elapsedMs(m_clock);
+                    m_seen = false;
+                    static_cast<QDialog *>(dialog)->reject();
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    tk::QuestionBank m_bank;
+    std::unique_ptr<QuestionEditorWindow> m_window;
+    QElapsedTimer m_clock;
+    bool m_seen = false;
+    std::optional<double> m_shownMs;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The preview on screen runs the real window, offscreen unless a
+    // platform is named.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int questions = 1000;
     int runs = 5;
     const QStringList args = app.arguments();
@@ -277,6 +350,35 @@ int main(int argc, char **argv)
     std::printf("  the paper's outcome for the import %.1f ms; the bank alone (importQuestions of it) %.1f ms; "
                 "reading the exchange file alone %.1f ms\n",
                 outcomeMs, bank, exchangeReading);
+
+    // ---- the preview on screen
+    std::printf("the preview on screen (the real window, %s): the command to the dialog's first painting, %s "
+                "questions\n",
+                qPrintable(QGuiApplication::platformName()), qPrintable(bench::count(questions)));
+    const struct
+    {
+        const char *what;
+        QString file;
+        const char *command;
+    } ways[] = {
+        { "导入, the Word document chosen", docxFile, "N3" },
+        { "导入, the text file chosen", textFile, "N3" },
+        { "粘贴试题, the text on the clipboard", QString(), "actPastePaper" },
+    };
+    QGuiApplication::clipboard()->setText(text);
+    for (const auto &way : ways) {
+        PreviewOnScreen screen(makeProgramDir(root.path(), QStringLiteral("window-%1").arg(way.command)
+                                                                  + QFileInfo(way.file).suffix()),
+                               way.file);
+        std::vector<double> ms;
+        for (int r = 0; r < runs; ++r)
+            ms.push_back(screen.once(way.command));
+        std::sort(ms.begin(), ms.end());
+        const double median = ms[ms.size() / 2];
+        std::printf("  %s: %.0f ms (best %.0f, worst %.0f; target <= %.0f ms: %s)\n", way.what, median, ms.front(),
+                    ms.back(), target, median <= target ? "met" : "MISSED");
+        met = met && median <= target;
+    }
 
     // ---- the reading grows with the paper
     std::printf("read papers 10 and 100 times larger (pasted text), per 1,000 questions:\n");

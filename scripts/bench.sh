@@ -30,7 +30,9 @@
 #                                        --questions N
 #   scripts/bench.sh papers [options]    test papers (tkpaperbench): a paper of 1,000
 #                                        questions read from a text and a Word document,
-#                                        imported against the exchange file, and papers
+#                                        imported against the exchange file, the real
+#                                        preview on screen (offscreen, or
+#                                        QT_QPA_PLATFORM=xcb with a DISPLAY), and papers
 #                                        10 and 100 times larger read; options --quick,
 #                                        --runs N, --questions N
 #   scripts/bench.sh server [options]    the class server (tkserverbench): the bank's
