@@ -240,12 +240,15 @@ QuestionPreviewDialog::QuestionPreviewDialog(const QString &what, Paper paper, q
         m_read.questions << paperReadQuestion(q, true);
     m_read.leftOut = paperLinesLeftOut(p);
     m_read.fileNotes = p.fileNotes;
-    // A left-out item's lines: the first as the paper shows it, and that
+    // A left-out item's lines: the first as the paper shows it (as much of
+    // it as its cell and tooltip show: a line may hold megabytes), and that
     // there are more.
     QStringList leftOutTexts;
     leftOutTexts.reserve(p.leftOut.size());
     for (const PaperLeftOut &l : p.leftOut) {
-        QString text = l.firstLine >= 1 && l.firstLine <= p.lines.count() ? p.lines.shown(l.firstLine - 1) : QString();
+        QString text = l.firstLine >= 1 && l.firstLine <= p.lines.count()
+                ? p.lines.shown(l.firstLine - 1).left(cellTooltip + 1)
+                : QString();
         if (l.lastLine > l.firstLine)
             text = tk::oneLine(text, cellShown) + QStringLiteral(" …（共 %1 行）").arg(l.lastLine - l.firstLine + 1);
         leftOutTexts << text;

@@ -77,19 +77,21 @@ const QList<Row> typedStored = {
 // A paper pasted with what the preview has to say about it: the second
 // question's answer in the key, a third with five options (it cannot be
 // imported), a fourth without options, answered with a mark.
-const char *const pastedPaper = "一、选择题\n"                               // 1
-                                "1．中国的首都是（　　）\n"                 // 2
-                                "A．北京　B．上海　C．广州　D．深圳\n"       // 3
-                                "答案：A\n"                                 // 4
-                                "2．下列城市在南方的是（　　）\n"           // 5
-                                "A．哈尔滨　B．广州　C．长春　D．沈阳\n"     // 6
-                                "3．下列是直辖市的是（　　）\n"             // 7
-                                "A．北京 B．南京 C．上海 D．杭州 E．重庆\n"  // 8
-                                "答案：AC\n"                                // 9
-                                "4．地球绕着太阳转。\n"                     // 10
-                                "答案：√\n"                                 // 11
-                                "参考答案\n"                                // 12
-                                "1-2 AB\n";                                 // 13
+const char *const pastedPaper = "高一地理 期中练习\n"                       // 1
+                                "考试时间：60 分钟\n"                       // 2
+                                "一、选择题\n"                               // 3
+                                "1．中国的首都是（　　）\n"                 // 4
+                                "A．北京　B．上海　C．广州　D．深圳\n"       // 5
+                                "答案：A\n"                                 // 6
+                                "2．下列城市在南方的是（　　）\n"           // 7
+                                "A．哈尔滨　B．广州　C．长春　D．沈阳\n"     // 8
+                                "3．下列是直辖市的是（　　）\n"             // 9
+                                "A．北京 B．南京 C．上海 D．杭州 E．重庆\n"  // 10
+                                "答案：AC\n"                                // 11
+                                "4．地球绕着太阳转。\n"                     // 12
+                                "答案：√\n"                                 // 13
+                                "参考答案\n"                                // 14
+                                "1-2 AB\n";                                 // 15
 
 QString text(const char *utf8)
 {
@@ -281,16 +283,20 @@ void TestPaperWindow::choicesInThePreview()
         shown = true;
         QList<QStringList> rows = e.previewQuestions();
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows.at(2).mid(0, 3), (QStringList{ "不能导入", "第 7 行 “第 3 题”", "（接着编号）" }));
+        QCOMPARE(rows.at(2).mid(0, 3), (QStringList{ "不能导入", "第 9 行 “第 3 题”", "（接着编号）" }));
         QVERIFY2(rows.at(2).last().contains(QStringLiteral("E")), qPrintable(rows.at(2).last()));
         QCOMPARE(rows.at(3).mid(4, 5), (QStringList{ "√", "", "", "", "" }));
         QVERIFY(!rows.at(3).last().isEmpty());
+        // The title and the note under it, left out as one, shown by its
+        // first line.
+        QCOMPARE(e.previewLeftOut().first(),
+                 (QStringList{ "第 1 行", "试卷标题或说明", "高一地理 期中练习 …（共 2 行）", "不是题目" }));
         // The second's answer came from the key: its row follows its lines.
         e.chooseQuestion(1);
-        QCOMPARE(e.previewSource(), text(" 5  2．下列城市在南方的是（　　）\n"
-                                         " 6  A．哈尔滨　B．广州　C．长春　D．沈阳\n"
+        QCOMPARE(e.previewSource(), text(" 7  2．下列城市在南方的是（　　）\n"
+                                         " 8  A．哈尔滨　B．广州　C．长春　D．沈阳\n"
                                          " ⋮\n"
-                                         "13  1-2 AB"));
+                                         "15  1-2 AB"));
 
         // A question that cannot be imported takes no box, neither by a
         // click, nor with Space, nor with 全部导入.
@@ -302,7 +308,7 @@ void TestPaperWindow::choicesInThePreview()
         QCOMPARE(e.previewQuestions().at(0).first(), QStringLiteral("不导入"));
         QCOMPARE(e.previewText(PreviewText::Summary),
                  QStringLiteral("读到 4 道题，将导入 2 道，1 道取消了勾选，不导入，1 道不能导入（见“说明”）；"
-                                "另有 2 项不能导入（见上面的列表）。"));
+                                "另有 3 项不能导入（见上面的列表）。"));
 
         e.takePaperNumbers(true);
         rows = e.previewQuestions();
@@ -323,7 +329,7 @@ void TestPaperWindow::choicesInThePreview()
     // it from the same choices.
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.first().kind, tk::Box::Question);
-    QVERIFY2(boxes.boxes.first().text.startsWith(QStringLiteral("第 5 行 “第 2 题”的题，标识“2”在本科目里已经有了")),
+    QVERIFY2(boxes.boxes.first().text.startsWith(QStringLiteral("第 7 行 “第 2 题”的题，标识“2”在本科目里已经有了")),
              qPrintable(boxes.boxes.first().text));
     TestBank other;
     other.addSubject(subject, before);
@@ -337,7 +343,7 @@ void TestPaperWindow::choicesInThePreview()
             otherBank, subject, tk::files::paperOutcome(tk::files::readPaperText(text(pastedPaper)), choice),
             tk::ExistingIdentifiers::Ask, skip));
     QCOMPARE(boxes.boxes.last().text, report);
-    for (const char *said : { "第 2 行 “第 1 题”：预览中选择不导入", "第 7 行 “第 3 题”", "标识“2”已在科目中" })
+    for (const char *said : { "第 4 行 “第 1 题”：预览中选择不导入", "第 9 行 “第 3 题”", "标识“2”已在科目中" })
         QVERIFY2(report.contains(text(said)), said);
 }
 
