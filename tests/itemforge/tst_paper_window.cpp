@@ -121,6 +121,7 @@ private slots:
     void wordNumbersImagesAndTheKey();
     void choicesInThePreview();
     void cancelledChangesNothing();
+    void keyboard();
     void nothingToPaste();
     void bankThatCannotBeWritten();
     void notAPaper_data();
@@ -361,6 +362,36 @@ void TestPaperWindow::cancelledChangesNothing()
     QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40" }));
     e.releaseBank();
     QCOMPARE(bank.dump(), dump);
+}
+
+// Every control of a paper's preview is reached with Tab in reading order;
+// Alt+P takes the paper's numbers, Enter imports.
+void TestPaperWindow::keyboard()
+{
+    TestBank bank;
+    bank.addSubject(subject);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.pastePaper(text(typedPaper), [&] {
+        QStringList order{ e.focusedControl() };
+        for (int i = 0; i < 8; ++i) {
+            e.pressTab();
+            order << e.focusedControl();
+        }
+        QCOMPARE(order, (QStringList{ "tblQuestions", "txtSource", "btnAll", "btnNone", "chkPaperNumbers",
+                                      "tblLeftOut", "btnImport", "btnCancel", "tblQuestions" }));
+        // A button's letter clicks it as a shown click, a moment later.
+        e.keyInPreview(Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(e.previewQuestions().first().at(2), QStringLiteral("1"));
+        e.keyInPreview(Qt::Key_Q, Qt::AltModifier);
+        QCOMPARE(e.focusedControl(), QStringLiteral("tblQuestions"));
+        e.keyInPreview(Qt::Key_Return);
+    });
+    QStringList ids;
+    for (const Row &r : e.storedQuestions(subject))
+        ids << r.first();
+    QCOMPARE(ids, (QStringList{ "1", "2", "3", "4", "5" }));
 }
 
 // A clipboard without text (or only blanks) is said, and no preview shown.
