@@ -28,6 +28,13 @@
 #                                        10,000 questions from Moodle XML against the
 #                                        exchange file; options --quick, --runs N,
 #                                        --questions N
+#   scripts/bench.sh papers [options]    test papers (tkpaperbench): a paper of 1,000
+#                                        questions read from a text and a Word document,
+#                                        imported against the exchange file, the real
+#                                        preview on screen (offscreen, or
+#                                        QT_QPA_PLATFORM=xcb with a DISPLAY), and papers
+#                                        10 and 100 times larger read; options --quick,
+#                                        --runs N, --questions N
 #   scripts/bench.sh server [options]    the class server (tkserverbench): the bank's
 #                                        operations on PostgreSQL against plain libpq
 #                                        and psql; options --quick, --runs N,
@@ -90,13 +97,18 @@ if [[ "${1:-}" == formats ]]; then
     only_formats=true
     shift
 fi
+only_papers=false
+if [[ "${1:-}" == papers ]]; then
+    only_papers=true
+    shift
+fi
 
 scripts/deps.sh test  # the test set brings the sqlite3 shell
 scripts/deps.sh bench # Xvfb and the xcb headers for tkstartup
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
 targets=(tkstartup examrun itemforge demo_bank)
-$only_startup || targets+=(tkbench bankcarebench tksheetbench tkformatbench)
+$only_startup || targets+=(tkbench bankcarebench tksheetbench tkformatbench tkpaperbench)
 cmake --build build-bench -j"$(nproc)" --target "${targets[@]}"
 
 if $only_care; then
@@ -111,6 +123,11 @@ fi
 
 if $only_formats; then
     build-bench/bin/tkformatbench "$@"
+    exit
+fi
+
+if $only_papers; then
+    build-bench/bin/tkpaperbench "$@"
     exit
 fi
 
@@ -161,3 +178,12 @@ for a in "$@"; do
 done
 echo
 build-bench/bin/tkformatbench "${formats_args[@]}"
+
+# Test papers (tkpaperbench): a paper of 1,000 questions read and imported
+# against the exchange file (--quick: 2 runs).
+papers_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && papers_args=(--quick)
+done
+echo
+build-bench/bin/tkpaperbench "${papers_args[@]}"

@@ -189,11 +189,12 @@ void TestEditor::opensBrowsing()
     QCOMPARE(menus.at(0), menu->menuAction());
     QCOMPARE(menus.at(1)->text(), QStringLiteral("成绩"));
     QCOMPARE(menus.at(2)->text(), QStringLiteral("编辑"));
-    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().size(), 3);
     QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("N3"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("导入"));
-    QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("N2"));
-    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("导出"));
+    QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("actPastePaper"));
+    QCOMPARE(menu->actions().at(2)->objectName(), QStringLiteral("N2"));
+    QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("导出"));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
