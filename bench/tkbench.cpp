@@ -72,6 +72,7 @@ struct Sizes
     int editor = 100000;     // the editor's subject, also exported
     int import = 100000;     // lines of the exchange file imported
     int runs = 5;
+    int layoutSizesUpTo = 1000000; // the largest subject of the layout's sizes
     QStringList only; // the operations to run; all when empty
     bool runs_(const char *name) const { return only.isEmpty() || only.contains(QLatin1String(name)); }
 };
@@ -299,7 +300,7 @@ bool allMet = true;
 
 QString ms(double v)
 {
-    return QString::number(v, 'f', v < 10 ? 2 : 0) + QStringLiteral(" ms");
+    return QString::number(v, 'f', v < 0.1 ? 4 : v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
 using bench::bestOf;
@@ -542,9 +543,134 @@ void benchLayout(const Sizes &s, const QString &dir)
         sqlite3_reset(select);
     });
     check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question"));
-    report(QStringLiteral("lay out a question (one question's row)"),
+    report(QStringLiteral("lay out a question (one question's row), against the scan of the layout's statement"),
            QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ours, floor,
            1.5);
+
+    // The floor that knows the row id too: the C API reading the row by row
+    // id and identifier, compiled once.
+    sqlite3_stmt *rowIdOf = db.kept(QStringLiteral("SELECT _rowid_ FROM ") + tk::quoted(bigSubject)
+                                    + QStringLiteral(" where 标识=?"));
+    sqlite3_bind_text(rowIdOf, 1, idText.constData(), int(idText.size()), SQLITE_STATIC);
+    if (sqlite3_step(rowIdOf) != SQLITE_ROW)
+        fail(QStringLiteral("no row id for %1").arg(id));
+    const sqlite3_int64 rowId = sqlite3_column_int64(rowIdOf, 0);
+    sqlite3_reset(rowIdOf);
+    sqlite3_stmt *atRow = db.kept(tk::sql::selectQuestionAtRow(bigSubject));
+    floorText.clear();
+    bench::operation() = QStringLiteral("layout-rowid");
+    const auto [ours2, keyed] = bestOfPairs(s.runs, [&] { q = session.layOut(); }, [&] {
+        sqlite3_bind_int64(atRow, 1, rowId);
+        sqlite3_bind_text(atRow, 2, idText.constData(), int(idText.size()), SQLITE_STATIC);
+        if (sqlite3_step(atRow) == SQLITE_ROW) {
+            for (const int c : columns) {
+                std::string v = columnText(atRow, c);
+                if (c == columns[0])
+                    floorText = std::move(v);
+            }
+        }
+        sqlite3_reset(atRow);
+    });
+    check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question by row id"));
+    // Reported without a target: ours is the whole layout (the option order
+    // drawn, the texts made, the question noted), the floor only the read.
+    table.append({ QStringLiteral("lay out a question, against the C API reading only its row by row id and identifier"),
+                   QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ms(ours2),
+                   ms(keyed), QString::number(ours2 / keyed, 'f', 2), QStringLiteral("report"), QString() });
+    std::printf("  layout against the read by row id: ours %.4f ms, floor %.4f ms\n", ours2, keyed);
+}
+
+// A question's layout at subject sizes from 10,000 to 1,000,000: the
+// practice session laying out every question of a 30-question exercise,
+// against the layout's statement (a scan of the subject, compiled once) for
+// the same identifiers: what a layout cost before questions were read by
+// row id. Per question; the target is 1 ms at every size. Also written to
+// layout-sizes.dat in the working folder for the performance page's plot.
+void benchLayoutSizes(const Sizes &s, const QString &root)
+{
+    const QString dir = makeProgramDir(root, QStringLiteral("sizes"));
+    QList<int> sizes;
+    for (const int n : { 10000, 30000, 100000, 300000, 1000000 })
+        if (n <= s.layoutSizesUpTo)
+            sizes << n;
+    {
+        Db db(dbPath(dir));
+        for (const int n : sizes)
+            insertQuestions(db, QStringLiteral("题库%1").arg(n), n);
+    }
+    settle();
+    QFile data(QStringLiteral("layout-sizes.dat"));
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        fail(QStringLiteral("cannot write layout-sizes.dat"));
+    data.write("# questions  scan_ms  ours_ms  (per question, best of the runs)\n");
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    constexpr int exercise = 30;
+    for (const int n : sizes) {
+        const QString subject = QStringLiteral("题库%1").arg(n);
+        tk::PracticeSession session(bank);
+        session.setRandomSeed(quint32(n));
+        session.openSubject(subject, student);
+        session.setExerciseSize(exercise);
+        if (session.start() != tk::PracticeSession::Start::Started)
+            fail(QStringLiteral("no exercise on %1").arg(subject));
+        const QStringList deck = session.deck();
+        std::vector<QByteArray> ids;
+        for (const QString &id : deck)
+            ids.push_back(id.toUtf8());
+        sqlite3_stmt *select = db.kept(QStringLiteral("SELECT * FROM ") + tk::quoted(subject)
+                                       + QStringLiteral(" where 标识=?"));
+        std::array<int, 6> columns{};
+        {
+            int i = 0;
+            for (const QString &name : { tk::col::text, tk::col::answer, tk::col::a, tk::col::b,
+                                         tk::col::c, tk::col::d })
+                columns[size_t(i++)] = columnIndex(select, name);
+        }
+        QStringList oursTexts;
+        std::vector<std::string> scanTexts;
+        bench::operation() = QStringLiteral("layout-%1").arg(n);
+        const auto [ours, scan] = bestOfPairs(
+                s.runs,
+                [&] {
+                    // Every question of the exercise, as "下一题" lays them out.
+                    oursTexts.clear();
+                    session.start();
+                    for (int i = 0; i < exercise; ++i) {
+                        oursTexts << session.layOut().text;
+                        session.markChoice(0);
+                        session.next();
+                    }
+                },
+                [&] {
+                    scanTexts.clear();
+                    for (const QByteArray &id : ids) {
+                        sqlite3_bind_text(select, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+                        if (sqlite3_step(select) == SQLITE_ROW)
+                            for (const int c : columns) {
+                                std::string v = columnText(select, c);
+                                if (c == columns[0])
+                                    scanTexts.push_back(std::move(v));
+                            }
+                        sqlite3_reset(select);
+                    }
+                });
+        check(oursTexts.size() == exercise && scanTexts.size() == size_t(exercise),
+              QStringLiteral("layouts at %1").arg(n));
+        const double oursEach = ours / exercise, scanEach = scan / exercise;
+        const bool met = oursEach <= 1.0;
+        allMet = allMet && met;
+        table.append({ QStringLiteral("lay out a question (30 of an exercise), against the scan it took before"),
+                       count(n) + QStringLiteral(" questions"), ms(oursEach), ms(scanEach),
+                       QString::number(oursEach / scanEach, 'f', 4), QStringLiteral("≤ 1 ms"),
+                       met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+        std::printf("  layout at %d questions: ours %.4f ms, the scan %.3f ms per question\n", n,
+                    oursEach, scanEach);
+        std::fflush(stdout);
+        data.write(QStringLiteral("%1 %2 %3\n").arg(n).arg(scanEach, 0, 'f', 4).arg(oursEach, 0, 'f', 4).toUtf8());
+    }
 }
 
 void benchLeaderboard(const Sizes &s, const QString &dir)
@@ -1046,6 +1172,7 @@ int main(int argc, char **argv)
             s.draw = 2000;
             s.editor = 5000;
             s.import = 2000;
+            s.layoutSizesUpTo = 30000;
         } else if (a == QLatin1String("--only")) {
             s.only = args.value(++i).split(QLatin1Char(','));
         } else if (a == QLatin1String("--runs")) {
@@ -1065,7 +1192,8 @@ int main(int argc, char **argv)
                          "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
                          "               [--draw N] [--editor N] [--import N]\n"
                          "               [--only login,draw,layout,leaderboard,editor,export,import,memory,\n"
-                         "                       results]\n");
+                         "                       results,layout-sizes]\n"
+                         "layout-sizes (10,000 to 1,000,000 questions) runs only when named in --only\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -1109,6 +1237,8 @@ int main(int argc, char **argv)
         benchImport(s, root.path());
     if (s.runs_("results"))
         benchResultsWindow(s, big, root.path());
+    if (s.only.contains(QLatin1String("layout-sizes")))
+        benchLayoutSizes(s, root.path());
     Memory oursMemory, floorMemory;
     if (s.runs_("memory")) {
         oursMemory = measureMemory(QStringLiteral("ours"), big);

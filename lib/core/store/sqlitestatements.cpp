@@ -25,6 +25,27 @@ QString selectQuestion(const QString &subject, const QString &id)
             + quoted(id);
 }
 
+QString selectAllWithRowId(const QString &subject)
+{
+    return QStringLiteral("SELECT *, _rowid_ FROM ") + quoted(subject);
+}
+
+QString selectQuestionAtRow(const QString &subject)
+{
+    return QStringLiteral("SELECT * FROM ") + quoted(subject)
+            + QStringLiteral(" where _rowid_=? and 标识=?");
+}
+
+QString selectRow(const QString &subject)
+{
+    return QStringLiteral("SELECT * FROM ") + quoted(subject) + QStringLiteral(" where _rowid_=?");
+}
+
+QString catalogueOfTable()
+{
+    return QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE");
+}
+
 QString countQuestions(const QString &subject)
 {
     return QStringLiteral("SELECT count(*) FROM ") + quoted(subject);

@@ -17,6 +17,18 @@ QString distinctNames();
 QString selectAll(const QString &subject);
 // The rows of one question, found by identifier.
 QString selectQuestion(const QString &subject, const QString &id);
+// The identifier walk with each row's row id as its last column, for a plain
+// table whose columns hide no row id (see tk::RowIndex).
+QString selectAllWithRowId(const QString &subject);
+// The row at a row id (the first parameter) when its identifier equals the
+// second parameter, compared as selectQuestion compares it.
+QString selectQuestionAtRow(const QString &subject);
+// The row at a row id (the parameter).
+QString selectRow(const QString &subject);
+// The catalogue's entries of a table and of what belongs to it (its
+// indexes, triggers), the name the parameter, letter case as the engine
+// takes it in table names.
+QString catalogueOfTable();
 // Number of questions of a subject.
 QString countQuestions(const QString &subject);
 // One finished exercise into the results table.
