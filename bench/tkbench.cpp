@@ -675,16 +675,32 @@ void benchLayoutSizes(const Sizes &s, const QString &root)
 
 void benchLeaderboard(const Sizes &s, const QString &dir)
 {
-    tk::QuestionBank bank(dir);
-    openBank(bank);
+    // The floor writes too: it works on a copy of the bank, each side holding
+    // its own file's lock as the programs do.
+    const QString floorDir = dir + QStringLiteral("-leaderboard");
+    QDir().mkpath(floorDir + QStringLiteral("/data"));
+    QFile::remove(dbPath(floorDir));
+    if (!QFile::copy(dbPath(dir), dbPath(floorDir)))
+        fail(QStringLiteral("cannot copy the bank for the leaderboard's floor"));
+    settle();
+    std::optional<tk::QuestionBank> bank;
+    bank.emplace(dir);
+    openBank(*bank);
     QList<tk::ResultRow> rows;
-    Db db(dbPath(dir));
-    db.applyProgramSettings();
+    std::optional<Db> db;
     // The floor's statements compiled once: the count, and both forms of the
     // ranking (the count picks one); the counts read as numbers.
-    sqlite3_stmt *countStmt = db.kept(tk::sql::countResults());
-    sqlite3_stmt *fewStmt = db.kept(tk::sql::leaderboard(0));
-    sqlite3_stmt *manyStmt = db.kept(tk::sql::leaderboard(10));
+    sqlite3_stmt *countStmt = nullptr, *fewStmt = nullptr, *manyStmt = nullptr, *insert = nullptr;
+    const auto openFloor = [&] {
+        db.reset();
+        db.emplace(dbPath(floorDir));
+        db->applyProgramSettings();
+        countStmt = db->kept(tk::sql::countResults());
+        fewStmt = db->kept(tk::sql::leaderboard(0));
+        manyStmt = db->kept(tk::sql::leaderboard(10));
+        insert = db->kept(QStringLiteral("insert into list (姓名,完成数量,对题,错题,完成时间) values(?,?,?,?,?)"));
+    };
+    openFloor();
     struct FloorRow
     {
         std::string name, time;
@@ -693,10 +709,9 @@ void benchLeaderboard(const Sizes &s, const QString &dir)
     std::vector<FloorRow> floorRows;
     const auto ours = [&] {
         rows.clear();
-        bank.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
+        bank->readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
     };
-    bench::operation() = QStringLiteral("leaderboard");
-    const auto [oursMs, floorMs] = bestOfPairs(s.runs, ours, [&] {
+    const auto floor = [&] {
         floorRows.clear();
         sqlite3_int64 n = 0;
         if (sqlite3_step(countStmt) == SQLITE_ROW)
@@ -712,12 +727,60 @@ void benchLeaderboard(const Sizes &s, const QString &dir)
             floorRows.push_back(std::move(r));
         }
         sqlite3_reset(stmt);
-    });
+    };
+    // The first leaderboard of a run: each side on a connection opened
+    // afresh (the program's bank closed and opened again, so that it reads
+    // every result as at its first exercise).
+    bench::operation() = QStringLiteral("leaderboard");
+    const auto [oursMs, floorMs] = bestOfPairs(
+            s.runs, ours, floor,
+            [&] {
+                bank->close();
+                openBank(*bank);
+            },
+            openFloor);
     check(rows.size() == qsizetype(floorRows.size()) && !floorRows.empty()
                   && rows.first().name.toStdString() == floorRows.front().name,
           QStringLiteral("leaderboard"));
-    report(QStringLiteral("leaderboard load (2 statements)"),
+    report(QStringLiteral("leaderboard load, the first of a run (2 statements)"),
            count(s.results) + QStringLiteral(" results"), oursMs, floorMs, 1.3);
+
+    // After an exercise: the result stored, then the leaderboard, on the
+    // connection that read it before; the floor inserts with its statement
+    // compiled once and reads the leaderboard with its two statements.
+    ours();
+    const tk::ExerciseResult result{ student, 30, 25, 5, QStringLiteral("00:12:34") };
+    const QByteArray name = student.toUtf8(), time = result.time.toUtf8();
+    bench::operation() = QStringLiteral("leaderboard-after");
+    const auto [afterOurs, afterFloor] = bestOfPairs(
+            s.runs,
+            [&] {
+                bank->storeResult(result);
+                ours();
+            },
+            [&] {
+                sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+                sqlite3_bind_int(insert, 2, result.size);
+                sqlite3_bind_int(insert, 3, result.right);
+                sqlite3_bind_int(insert, 4, result.wrong);
+                sqlite3_bind_text(insert, 5, time.constData(), int(time.size()), SQLITE_STATIC);
+                stepDone(db->handle(), insert);
+                floor();
+            });
+    check(rows.size() == 10 && floorRows.size() == 10, QStringLiteral("leaderboard after an exercise"));
+    const bool met = afterOurs <= 1.0;
+    allMet = allMet && met;
+    table.append({ QStringLiteral("leaderboard after an exercise (the result stored, then the ten best)"),
+                   count(s.results) + QStringLiteral(" results"), ms(afterOurs), ms(afterFloor),
+                   QString::number(afterOurs / afterFloor, 'f', 4), QStringLiteral("≤ 1 ms"),
+                   met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+    std::printf("  leaderboard after an exercise: ours %.4f ms, floor %.2f ms\n", afterOurs, afterFloor);
+
+    // The results stored here go again, for the results window's rows.
+    bank.reset();
+    db.reset();
+    QFile::remove(dbPath(floorDir));
+    Db(dbPath(dir)).exec(QStringLiteral("delete from list where rowid > %1").arg(s.results));
 }
 
 // The editor open on a subject, chosen in the subject chooser the way a user

@@ -73,6 +73,21 @@ QString leaderboard(qint64 resultCount)
     return QStringLiteral("SELECT * FROM list order by 错题,完成时间");
 }
 
+QString leaderboardWithRowId()
+{
+    return QStringLiteral(
+            "SELECT *, _rowid_ FROM list order by 完成数量 desc,错题,完成时间 asc, rowid limit 10");
+}
+
+QString leaderboardAmong(int count)
+{
+    QString marks;
+    for (int i = 0; i < count; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral("SELECT *, _rowid_ FROM list where _rowid_ in (") + marks
+            + QStringLiteral(") order by 完成数量 desc,错题,完成时间 asc, rowid limit 10");
+}
+
 QString tableExists(const QString &subject)
 {
     return QStringLiteral("SELECT * FROM sqlite_master where type=") + quoted(QStringLiteral("table"))

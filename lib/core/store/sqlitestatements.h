@@ -38,6 +38,11 @@ QString insertResult(const QString &name, const QString &size, const QString &ri
 QString countResults();
 // The leaderboard, in the form that fits the number of stored results.
 QString leaderboard(qint64 resultCount);
+// The leaderboard of ten or more results with each row's row id as its
+// last column.
+QString leaderboardWithRowId();
+// The same ranking among the rows at the row ids given as count parameters.
+QString leaderboardAmong(int count);
 // Is there a table of exactly this name?
 QString tableExists(const QString &subject);
 // A new, empty subject with the template's columns.

@@ -144,6 +144,7 @@ SqliteStore::~SqliteStore()
     // The kept statements go before the connection they run on.
     m_insert.reset();
     m_lookup.reset();
+    m_boardQuery.reset();
 }
 
 void SqliteStore::open()
@@ -189,10 +190,8 @@ void SqliteStore::walkIdentifiers(Query &query, const QString &subject, Number n
     if (rowIdsReadable(subject)) {
         query.open(sql::selectAllWithRowId(subject));
         rowIdColumn = query.columnCount() - 1;
-        // The engine names the row id's column "rowid"; a column of the
-        // table named "_rowid_" would stand in its place: the plain walk then.
-        if (query.column(QStringLiteral("_rowid_")) >= 0)
-            rowIdColumn = -1;
+        // A column of the table named like the row id: the plain walk then.
+        rowIdColumn = SqliteStore::rowIdColumn(query);
     }
     if (rowIdColumn < 0)
         query.open(sql::selectAll(subject));
@@ -215,17 +214,28 @@ void SqliteStore::walkIdentifiers(Query &query, const QString &subject, Number n
     }
 }
 
+int SqliteStore::rowIdColumn(const Query &query)
+{
+    // The engine names the row id's column "rowid"; a column of the table
+    // named so, or "_rowid_" or "oid", would hide it.
+    const int last = query.columnCount() - 1;
+    if (last < 0 || query.column(QStringLiteral("_rowid_")) >= 0
+        || query.column(QStringLiteral("oid")) >= 0 || query.column(QStringLiteral("rowid")) != last)
+        return -1;
+    return last;
+}
+
 // A plain table of that name (no view, no virtual table, none without row
 // ids) with no index: its scan is in ascending row ids, and so is the
 // layout's statement's.
-bool SqliteStore::rowIdsReadable(const QString &subject)
+bool SqliteStore::rowIdsReadable(const QString &subject, bool indexesAllowed)
 {
     Query q(*m_connection);
     q.openBound(sql::catalogueOfTable(), { subject });
     int tables = 0;
     while (q.next()) {
         const QString type = q.text(0);
-        if (type == QLatin1String("trigger"))
+        if (type == QLatin1String("trigger") || (indexesAllowed && type == QLatin1String("index")))
             continue;
         if (type != QLatin1String("table") || !sameTable(q.text(1), subject))
             return false; // an index, or a view of that name
@@ -300,6 +310,14 @@ void SqliteStore::noteReplace(const QString &subject)
         m_rows.inserted(row);
 }
 
+void SqliteStore::touchedTable(const QString &table)
+{
+    // The results table written through a subject's operations (its name in
+    // other letter case stands in the subject list).
+    if (sameTable(table, QStringLiteral("list")))
+        m_board.valid = false;
+}
+
 void SqliteStore::noteNewTable(const QString &table)
 {
     if (rowsOf(table)) {
@@ -335,6 +353,7 @@ void SqliteStore::createSubject(const QString &subject)
 {
     Query(*m_connection).execSQL(sql::createSubject(subject));
     noteNewTable(subject);
+    touchedTable(subject);
 }
 
 QStringList SqliteStore::columnNames(const QString &subject)
@@ -432,6 +451,7 @@ void SqliteStore::saveQuestion(const QString &subject, const Question &question)
         throw;
     }
     noteReplace(subject);
+    touchedTable(subject);
 }
 
 // ------------------------------------------------------------------- results
@@ -454,15 +474,51 @@ void SqliteStore::storeResult(const ExerciseResult &result)
                                        QString::number(result.right),
                                        QString::number(result.wrong), result.time));
     noteInsert(QStringLiteral("list"));
+    if (m_board.valid)
+        m_board.stored.push_back(m_connection->lastInsertRowId());
 }
 
 void SqliteStore::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
 {
+    if (m_board.valid && m_board.opening == m_connection->openings() && m_connection->connected()) {
+        if (!m_board.stored.empty()) {
+            // The ten shown before and the results stored since, ranked by the
+            // engine with the leaderboard's own order.
+            std::vector<qint64> among = m_board.rowIds;
+            among.insert(among.end(), m_board.stored.begin(), m_board.stored.end());
+            QStringList ids;
+            for (const qint64 id : among)
+                ids << decimalText(id);
+            if (!m_boardQuery)
+                m_boardQuery = std::make_unique<Query>(*m_connection);
+            m_board.valid = false; // until the new ten are read whole
+            m_boardQuery->openBound(sql::leaderboardAmong(int(ids.size())), ids);
+            readBoardRows(*m_boardQuery, {});
+            m_boardQuery->close();
+            m_board.stored.clear();
+            m_board.valid = true;
+        }
+        for (const ResultRow &row : m_board.rows)
+            visit(row);
+        return;
+    }
+
+    m_board = KeptBoard();
+    ++m_leaderboardScans;
     Query q(*m_connection);
     q.open(sql::countResults());
     const qint64 count = q.next() ? q.text(0).toLongLong() : 0;
 
-    q.open(sql::leaderboard(count));
+    // Ten or more results in a plain table: the ranking orders every row
+    // (its last key is the row id), so it can be kept current.
+    const bool keep = count > 9 && rowIdsReadable(QStringLiteral("list"), true);
+    q.open(keep ? sql::leaderboardWithRowId() : sql::leaderboard(count));
+    if (keep && rowIdColumn(q) >= 0) {
+        readBoardRows(q, visit);
+        m_board.opening = m_connection->openings();
+        m_board.valid = true;
+        return;
+    }
     const int name = q.column(col::name);
     const int size = q.column(col::size);
     const int time = q.column(col::time);
@@ -472,6 +528,27 @@ void SqliteStore::readLeaderboard(const std::function<void(const ResultRow &)> &
     // when there are at most nine.
     for (int shown = 0; shown < 10 && q.next(); ++shown)
         visit(ResultRow{ q.text(name), q.text(size), q.text(time), q.text(right), q.text(wrong) });
+}
+
+// The ranked rows of a leaderboard with row ids, into m_board, each handed
+// to visit (when given) as it is read.
+void SqliteStore::readBoardRows(Query &q, const std::function<void(const ResultRow &)> &visit)
+{
+    const int name = q.column(col::name);
+    const int size = q.column(col::size);
+    const int time = q.column(col::time);
+    const int right = q.column(col::right);
+    const int wrong = q.column(col::wrong);
+    const int rowId = q.columnCount() - 1;
+    m_board.rowIds.clear();
+    m_board.rows.clear();
+    for (int shown = 0; shown < 10 && q.next(); ++shown) {
+        m_board.rowIds.push_back(q.storedInteger(rowId).value_or(0));
+        m_board.rows.push_back(
+                ResultRow{ q.text(name), q.text(size), q.text(time), q.text(right), q.text(wrong) });
+        if (visit)
+            visit(m_board.rows.back());
+    }
 }
 
 // ------------------------------------------------------------- exchange file
@@ -492,6 +569,7 @@ std::optional<QString> SqliteStore::importQuestion(const QString &subject,
         m_insert->execBound(m_insertSql, values, exchange::questionFields);
         m_connection->commit();
         noteInsert(subject);
+        touchedTable(subject);
         return std::nullopt;
     } catch (const Error &e) {
         m_connection->rollback();
@@ -692,6 +770,7 @@ qint64 SqliteStore::clearResults()
         q.execSQL(sql::deleteResults());
         m_connection->commit();
         noteNewTable(QStringLiteral("list"));
+        m_board.valid = false;
         return count;
     } catch (...) {
         m_connection->rollback();
@@ -702,12 +781,14 @@ qint64 SqliteStore::clearResults()
 void SqliteStore::deleteQuestion(const QString &subject, const QString &id)
 {
     Query(*m_connection).execSQL(sql::deleteQuestion(subject, id));
+    touchedTable(subject);
 }
 
 void SqliteStore::deleteSubject(const QString &subject)
 {
     Query(*m_connection).execSQL(sql::dropSubject(subject));
     noteNewTable(subject);
+    touchedTable(subject);
 }
 
 QStringList SqliteStore::findQuestions(const QString &subject, const QString &what)
