@@ -113,7 +113,8 @@ if [[ "${1:-}" == instructions ]]; then
             for (i = 1; i <= rows; i++) {
                 r = order[i]
                 o = count[r, "ours"]; f = count[r, "floor"]
-                printf "| %s | %.1f M | %.1f M | %s |\n", r, o / 1e6, f / 1e6, f > 0 ? sprintf("%.2f", o / f) : "—"
+                ratio = f > 0 ? sprintf("%.2f", o / f) : "—"
+                printf "| %s | %.1f M | %.1f M | %s |\n", r, o / 1e6, f / 1e6, ratio
             }
         }' $(ls "$out"/tkbench.*.* 2>/dev/null | sort -V) $(ls "$out"/tkbookbench.*.* 2>/dev/null | sort -V)
     exit
