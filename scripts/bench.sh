@@ -42,6 +42,10 @@
 #                                        and the floor and their ratio; options go to
 #                                        tkbench (--quick, --only, sizes). Slow: use
 #                                        --quick or small sizes
+#   scripts/bench.sh layout [options]    a question's layout at 10,000 to 1,000,000
+#                                        questions against the scan it took before
+#                                        (tkbench --only layout-sizes), and the plot
+#                                        docs/layout-sizes.svg of both (gnuplot)
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
 #   in a temporary folder and stop it when they end, however they end.
 set -euo pipefail
@@ -117,6 +121,21 @@ if [[ "${1:-}" == instructions ]]; then
                 printf "| %s | %.1f M | %.1f M | %s |\n", r, o / 1e6, f / 1e6, ratio
             }
         }' $(ls "$out"/tkbench.*.* 2>/dev/null | sort -V) $(ls "$out"/tkbookbench.*.* 2>/dev/null | sort -V)
+    exit
+fi
+
+if [[ "${1:-}" == layout ]]; then
+    shift
+    scripts/deps.sh test
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkbench
+    work=$(mktemp -d /tmp/tk-layout.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    (cd "$work" && QT_QPA_PLATFORM=offscreen "$OLDPWD/build-bench/bin/tkbench" --only layout-sizes "$@")
+    cp "$work/layout-sizes.dat" docs/layout-sizes.dat
+    gnuplot -e "data='docs/layout-sizes.dat'; out='docs/layout-sizes.svg'" scripts/layoutplot.gp
+    echo "docs/layout-sizes.svg"
     exit
 fi
 

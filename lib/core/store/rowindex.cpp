@@ -23,7 +23,7 @@ void RowIndex::begin()
     m_usable = true;
 }
 
-void RowIndex::add(qint64 rowId, std::optional<qint64> number)
+void RowIndex::addRow(qint64 rowId, std::optional<qint64> number)
 {
     if (!m_usable)
         return;

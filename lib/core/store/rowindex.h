@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,21 @@ public:
     void begin();
     // The next row of the walk: its row id and the whole number it holds as
     // its identifier, or nothing for any other identifier (a text, a NULL).
-    void add(qint64 rowId, std::optional<qint64> number);
+    void add(qint64 rowId, std::optional<qint64> number)
+    {
+        // The common row: the next number at the next row id, which only
+        // lengthens the last run.
+        if (number && m_ascending && !m_runs.empty() && m_anyRow && rowId == m_largestRowId + 1) {
+            Run &last = m_runs.back();
+            if (last.last != std::numeric_limits<qint64>::max() && *number == last.last + 1
+                && m_largestRowId == last.last + last.offset) {
+                last.last = *number;
+                m_largestRowId = rowId;
+                return;
+            }
+        }
+        addRow(rowId, number);
+    }
     // The walk has ended; the numbers are put in order.
     void finish();
 
@@ -67,6 +82,7 @@ private:
         qint64 number;
         qint64 rowId;
     };
+    void addRow(qint64 rowId, std::optional<qint64> number);
     void appendPair(qint64 number, qint64 rowId);
     void erase(qint64 number);
 
