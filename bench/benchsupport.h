@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 // Instruction counts: under callgrind (scripts/bench.sh instructions) each
 // side of a pair runs once with the count on and is dumped by name; the
@@ -115,7 +116,15 @@ inline Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::
 {
     Pair best;
     if (counting()) {
-        // One counted run of each: the instructions are the measure here.
+        // One counted run of each after one run uncounted (what only a first
+        // run pays, such as a statement's first compilation, is left out, as
+        // the best of the timed runs leaves it out): the instructions are the
+        // measure here.
+        for (const auto &[work, prepare] : { std::pair(&ours, &prepareOurs), std::pair(&floor, &prepareFloor) }) {
+            if (*prepare)
+                (*prepare)();
+            (*work)();
+        }
         best.ours = countedRun("ours", ours, prepareOurs);
         best.floor = countedRun("floor", floor, prepareFloor);
         return best;

@@ -37,8 +37,8 @@
 #                                        imports; options --students N, --seconds N,
 #                                        --import N, --questions N, --size N
 #   scripts/bench.sh instructions [options] tkbench and tkbookbench under callgrind
-#                                        (valgrind): each side of every row run once
-#                                        with the count on, the instructions of ours
+#                                        (valgrind): each side of every row run once,
+#                                        then once with the count on, the instructions of ours
 #                                        and the floor and their ratio; options go to
 #                                        tkbench (--quick, --only, sizes). Slow: use
 #                                        --quick or small sizes
@@ -102,6 +102,7 @@ if [[ "${1:-}" == instructions ]]; then
     echo "| Row | Ours (instructions) | Floor (instructions) | Ratio |"
     echo "|---|---|---|---|"
     awk '
+        function millions(n) { return n >= 1e6 ? sprintf("%.1f M", n / 1e6) : sprintf("%.1f k", n / 1e3) }
         /^desc: Trigger: Client Request: / {
             label = substr($0, length("desc: Trigger: Client Request: ") + 1)
             n = split(label, part, " ")
@@ -118,7 +119,7 @@ if [[ "${1:-}" == instructions ]]; then
                 r = order[i]
                 o = count[r, "ours"]; f = count[r, "floor"]
                 ratio = f > 0 ? sprintf("%.2f", o / f) : "—"
-                printf "| %s | %.1f M | %.1f M | %s |\n", r, o / 1e6, f / 1e6, ratio
+                printf "| %s | %s | %s | %s |\n", r, millions(o), millions(f), ratio
             }
         }' $(ls "$out"/tkbench.*.* 2>/dev/null | sort -V) $(ls "$out"/tkbookbench.*.* 2>/dev/null | sort -V)
     exit
