@@ -188,10 +188,15 @@ void SqliteStore::walkIdentifiers(Query &query, const QString &subject, Number n
     m_rowsSubject.clear();
     int rowIdColumn = -1;
     if (rowIdsReadable(subject)) {
-        query.open(sql::selectAllWithRowId(subject));
-        rowIdColumn = query.columnCount() - 1;
-        // A column of the table named like the row id: the plain walk then.
-        rowIdColumn = SqliteStore::rowIdColumn(query);
+        try {
+            query.open(sql::selectAllWithRowId(subject));
+            // A column of the table named like the row id: the plain walk then.
+            rowIdColumn = SqliteStore::rowIdColumn(query);
+        } catch (const Error &) {
+            // A table the catalogue did not tell apart (a module's): the
+            // plain walk says whatever is wrong, if anything.
+            rowIdColumn = -1;
+        }
     }
     if (rowIdColumn < 0)
         query.open(sql::selectAll(subject));
