@@ -43,6 +43,16 @@
 #                                        processes practising while the teacher
 #                                        imports; options --students N, --seconds N,
 #                                        --import N, --questions N, --size N
+#   scripts/bench.sh instructions [options] tkbench and tkbookbench under callgrind
+#                                        (valgrind): each side of every row run once,
+#                                        then once with the count on, the instructions of ours
+#                                        and the floor and their ratio; options go to
+#                                        tkbench (--quick, --only, sizes). Slow: use
+#                                        --quick or small sizes
+#   scripts/bench.sh layout [options]    a question's layout at 10,000 to 1,000,000
+#                                        questions against the scan it took before
+#                                        (tkbench --only layout-sizes), and the plot
+#                                        docs/layout-sizes.svg of both (gnuplot)
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
 #   in a temporary folder and stop it when they end, however they end.
 set -euo pipefail
@@ -75,6 +85,66 @@ if [[ "${1:-}" == server || "${1:-}" == serverload ]]; then
     status=0
     build-bench/bin/$program "$@" || status=$?
     exit $status
+fi
+
+# Instruction counts: each dump of callgrind is named "<row> ours" or "<row>
+# floor" by the benchmark (bench/benchsupport.h); the table pairs them.
+if [[ "${1:-}" == instructions ]]; then
+    shift
+    scripts/deps.sh test
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkbench tkbookbench
+    out=$(mktemp -d /tmp/tk-instructions.XXXXXX)
+    trap 'rm -rf "$out"' EXIT
+    quick=()
+    for a in "$@"; do
+        [[ "$a" == --quick ]] && quick=(--quick)
+    done
+    QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$out/tkbench.%p" build-bench/bin/tkbench "$@" >"$out/tkbench.log" 2>&1 || true
+    valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$out/tkbookbench.%p" build-bench/bin/tkbookbench "${quick[@]}" \
+        >"$out/tkbookbench.log" 2>&1 || true
+    echo "| Row | Ours (instructions) | Floor (instructions) | Ratio |"
+    echo "|---|---|---|---|"
+    awk '
+        function millions(n) { return n >= 1e6 ? sprintf("%.1f M", n / 1e6) : sprintf("%.1f k", n / 1e3) }
+        /^desc: Trigger: Client Request: / {
+            label = substr($0, length("desc: Trigger: Client Request: ") + 1)
+            n = split(label, part, " ")
+            side = part[n]
+            row = substr(label, 1, length(label) - length(side) - 1)
+        }
+        /^totals: / && row != "" {
+            count[row, side] = $2
+            if (!(row in seen)) { seen[row] = 1; order[++rows] = row }
+            row = ""
+        }
+        END {
+            for (i = 1; i <= rows; i++) {
+                r = order[i]
+                o = count[r, "ours"]; f = count[r, "floor"]
+                ratio = f > 0 ? sprintf("%.2f", o / f) : "—"
+                printf "| %s | %s | %s | %s |\n", r, millions(o), millions(f), ratio
+            }
+        }' $(ls "$out"/tkbench.*.* 2>/dev/null | sort -V) $(ls "$out"/tkbookbench.*.* 2>/dev/null | sort -V)
+    exit
+fi
+
+if [[ "${1:-}" == layout ]]; then
+    shift
+    scripts/deps.sh test
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkbench
+    work=$(mktemp -d /tmp/tk-layout.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    (cd "$work" && QT_QPA_PLATFORM=offscreen "$OLDPWD/build-bench/bin/tkbench" --only layout-sizes "$@")
+    cp "$work/layout-sizes.dat" docs/layout-sizes.dat
+    gnuplot -e "data='docs/layout-sizes.dat'; out='docs/layout-sizes.svg'" scripts/layoutplot.gp
+    echo "docs/layout-sizes.svg"
+    exit
 fi
 
 only_startup=false

@@ -20,7 +20,7 @@ case "${1:-build}" in
     package) packages+=(dpkg-dev file lintian desktop-file-utils appstream debootstrap) ;;
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;
-    bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
+    bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev valgrind gnuplot-nox) ;;
     # scripts/fresh.sh: the minimal system, the clone, the display handed in.
     fresh) packages+=(debootstrap git xvfb xdotool x11-utils imagemagick) ;;
     # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite, libzip

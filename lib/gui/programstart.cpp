@@ -3,9 +3,11 @@
 #include "care/bankbackups.h"
 #include "care/bankstartup.h"
 #include "dialogs.h"
+#include "longrun.h"
 #include "qttranslations.h"
 #include "settings/bankconfig.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 
@@ -48,6 +50,14 @@ BankRun::~BankRun()
     m_bank.close();
     setDamageObserver(nullptr);
     m_note.endCleanly();
+}
+
+BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work)
+{
+    BackupOutcome outcome;
+    runOffTheGuiThread(QApplication::activeWindow(), 300, QStringLiteral("正在备份题库，请稍候……"),
+                       [&] { outcome = work(); });
+    return outcome;
 }
 
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run)
@@ -97,7 +107,8 @@ ProgramStart::ProgramStart(Program program, const QString &title)
         m_access = tellWriteAccess(*bank, WriteUse::Authoring, &*m_run);
 
     if (!practice && !m_onServer && m_access.keeps(WriteAccess::Loss::Backups))
-        bank->backUpBeforeFirstWrite([](const QString &failure) { showMessage(nullptr, failure); });
+        bank->backUpBeforeFirstWrite([](const QString &failure) { showMessage(nullptr, failure); },
+                                     backupWithProgress);
 
     guarded(nullptr, [&] { bank->open(); });
 

@@ -52,6 +52,13 @@ private:
 // and say nothing of it again.
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run = nullptr);
 
+// How itemforge makes its backup before the first change of a run
+// (QuestionBank::BackupRunner): the copy and its check on a thread of their
+// own while the change waits, the progress window shown when they take
+// longer than a moment (a large bank takes seconds), the user's input held
+// back until the backup is checked.
+BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work);
+
 // Before a change the user asks for (action: what it is, as in "不能%1"):
 // when the bank refuses every change, says so at once and returns true, so
 // that nothing is asked or typed in vain.
