@@ -24,7 +24,7 @@
 set -euo pipefail
 
 test_logins=(tk_admin tk_test_teacher tk_test_teacher2 tk_test_student tk_test_student2
-             tk_test_teacher3 tk_test_stranger3)
+             tk_test_teacher3 tk_test_stranger3 tk_test_lab)
 
 usage() { echo "usage: $0 start|stop|env DIR" >&2; exit 2; }
 (($# == 2)) || usage

@@ -17,8 +17,10 @@
 // --server works on the class server instead of a file: SERVICE is a libpq
 // service name or connection string (the password, if one is needed, comes
 // from libpq's password file). --setup makes, or brings up to date, the
-// bank's schema, tables and the two roles tk_teacher and tk_student; it can be
-// run again at any time and needs a superuser. With --demo the demo subject
+// bank's schema, tables and the two roles tk_teacher and tk_student, with the
+// rights, timeouts and connection limits of each (see tk::server::setup),
+// and says what it made and set, a line each; it can be run again at any
+// time (after making logins, to give them their limits) and needs a superuser. With --demo the demo subject
 // is added when it is not there yet.
 //
 //   mkbank --server SERVICE --copy-from PATH
@@ -204,7 +206,8 @@ int serverMain(const QStringList &args)
     }
     try {
         tk::ServerConnection con(target);
-        tk::server::setup(con);
+        for (const QString &line : tk::server::setup(con))
+            QTextStream(stdout) << line << '\n';
         if (demo) {
             for (const DemoSubject &subject : demoSubjects()) {
                 const bool there = con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables"

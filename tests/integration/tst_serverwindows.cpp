@@ -134,6 +134,7 @@ private slots:
     void studentInTheEditorIsRefused();
     void drawnExerciseWhileTeacherEdits();
     void lostConnectionDuringLayout();
+    void resultsShowWhoStoredThem();
 };
 
 void TestServerWindows::initTestCase()
@@ -432,6 +433,54 @@ void TestServerWindows::lostConnectionDuringLayout()
     d.chooseRight();
     QCOMPARE(server.results().size(), 1);
     QCOMPARE(server.results().last().mid(0, 4), (QStringList{ "学生乙", "2", "2", "0" }));
+}
+
+// A student stores a result under another student's name (any name may be
+// typed at the login): the teacher's results window shows the login that
+// stored each row, as the server recorded it, and deletes the row chosen.
+void TestServerWindows::resultsShowWhoStoredThem()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(2));
+    server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
+    {
+        // What the server recorded before is no login: such a row has none.
+        tk::ServerConnection admin(tktest::serverTarget(database));
+        admin.exec(QStringLiteral("UPDATE tk.list SET 存入者 = NULL"));
+    }
+    for (const QString &name : { QStringLiteral("学生甲"), QStringLiteral("学生乙") }) {
+        auto pupil = store(studentLogin, tk::ServerLogin::Student);
+        pupil->storeResult(tk::ExerciseResult{ name, 2, 2, 0, QStringLiteral("00:00:05") });
+    }
+    auto teacherPractising = store(teacherLogin, tk::ServerLogin::Student);
+    teacherPractising->storeResult(tk::ExerciseResult{ QStringLiteral("学生甲"), 2, 1, 1, QStringLiteral("00:00:09") });
+    teacherPractising.reset();
+
+    TestBank folder(true, false);
+    BoxRecorder boxes;
+    EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
+    QVERIFY(e.open(QStringLiteral("数学")));
+    QVERIFY(e.openResults());
+    QCOMPARE(e.resultsHeader(),
+             (QStringList{ "姓名", "完成数量", "对题", "错题", "正确率", "完成时间", "存入者" }));
+    QCOMPARE(e.shownResults(), (QList<QStringList>{
+                                       { "旧", "3", "3", "0", "100.0%", "00:00:30", "" },
+                                       { "学生甲", "2", "2", "0", "100.0%", "00:00:05", studentLogin },
+                                       { "学生乙", "2", "2", "0", "100.0%", "00:00:05", studentLogin },
+                                       { "学生甲", "2", "1", "1", "50.0%", "00:00:09", teacherLogin },
+                               }));
+    // The login is not exported: the file keeps the results' own columns.
+    QVERIFY(!QString::fromUtf8(e.resultsWindow()->shownAsCsv()).contains(studentLogin));
+
+    e.filterResults(QStringLiteral("学生甲"));
+    e.selectResults({ 0 });
+    boxes.answers = { true };
+    e.deleteSelectedResults();
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("确定要删除所选的 1 条成绩吗？删除后不能恢复。") });
+    QCOMPARE(server.results(), (QList<QStringList>{ { "旧", "3", "3", "0", "00:00:30" },
+                                                    { "学生乙", "2", "2", "0", "00:00:05" },
+                                                    { "学生甲", "2", "1", "1", "00:00:09" } }));
+    QCOMPARE(e.resultsCountText(), QStringLiteral("显示 1 条，共 3 条成绩"));
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -22,6 +22,11 @@ const char lostTransactionText[] =
     "与数据库服务器的连接已断开, 未完成的事务没有保存, 请撤销后重新操作";
 const char abortedText[] = "事务中有一个操作失败, 整个事务已撤销";
 const char notConnectedText[] = "没有连接到数据库服务器";
+// The timeouts the setup gives the bank's sessions, said in words before the
+// server's own message.
+const char lockTimeoutText[] =
+    "另一个会话占用着这些数据, 等待超时, 操作已取消, 数据没有改变; 请稍后再试";
+const char statementTimeoutText[] = "操作超过了服务器允许的时间, 已取消, 数据没有改变";
 
 QString fromLibpq(const char *text)
 {
@@ -249,6 +254,10 @@ void ServerConnection::fail(PGresult *result)
         message = m_endedBecause;
     if (message.isEmpty())
         message = fromLibpq(PQerrorMessage(m_conn));
+    if (state == "55P03") // lock_not_available: lock_timeout, or NOWAIT
+        message = QString::fromUtf8(lockTimeoutText) + QStringLiteral(" (") + message + QLatin1Char(')');
+    else if (state == "57014" && message.contains(QLatin1String("statement timeout")))
+        message = QString::fromUtf8(statementTimeoutText) + QStringLiteral(" (") + message + QLatin1Char(')');
     if (lost) {
         // The transaction, if one was open, went with the connection; the
         // statements after this one must not run outside it unnoticed.
