@@ -13,8 +13,12 @@
 #include "testbank.h"
 #include "testserver.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
@@ -135,6 +139,8 @@ private slots:
     void drawnExerciseWhileTeacherEdits();
     void lostConnectionDuringLayout();
     void resultsShowWhoStoredThem();
+    void resultAfterRestartSentAgain();
+    void resultOfUnknownFateSaidSo();
 };
 
 void TestServerWindows::initTestCase()
@@ -481,6 +487,92 @@ void TestServerWindows::resultsShowWhoStoredThem()
                                                     { "学生乙", "2", "2", "0", "00:00:05" },
                                                     { "学生甲", "2", "1", "1", "00:00:09" } }));
     QCOMPARE(e.resultsCountText(), QStringLiteral("显示 1 条，共 3 条成绩"));
+}
+
+// The server ended the practice client's session (a restart) while the
+// student answered the last question: the result's insert never went, so it
+// goes on a new session; no box, the result stored once and ranked.
+void TestServerWindows::resultAfterRestartSentAgain()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
+    BoxRecorder boxes;
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生丙")));
+    QVERIFY(d.show());
+    d.start();
+    d.chooseRight();
+    d.next();
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    QCOMPARE(admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                       " WHERE datname = $1 AND usename = $2"),
+                        { database, studentLogin })
+                     .rowCount(),
+             1);
+    d.chooseRight();
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
+    QCOMPARE(server.results(), (QList<QStringList>{ { "学生丙", "2", "2", "0", server.results().value(0).value(4) } }));
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+}
+
+// The connection broke while the result's insert was at the server (here it
+// waited for a lock, and the server ended the session then): whether it was
+// stored cannot be known, so it is not sent again and the box says in words
+// that the result may not be stored.
+void TestServerWindows::resultOfUnknownFateSaidSo()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
+    BoxRecorder boxes;
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生丁")));
+    QVERIFY(d.show());
+    // A first exercise stored as usual (its insert is prepared on the
+    // session from then on: the next one goes to the server at once).
+    d.start();
+    d.chooseRight();
+    QCOMPARE(server.results().size(), 1);
+    d.start();
+
+    tk::ServerConnection holder(tktest::serverTarget(database));
+    holder.startTransaction();
+    holder.exec(QStringLiteral("LOCK TABLE tk.list IN EXCLUSIVE MODE"));
+    // While the insert waits for the lock, its session is ended.
+    std::atomic<bool> ended{ false };
+    std::thread admin([&] {
+        tk::ServerConnection con(tktest::serverTarget(database));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 4000) {
+            const tk::ServerRows waiting = con.exec(
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                   " WHERE datname = $1 AND usename = $2 AND wait_event_type = 'Lock'"),
+                    { database, studentLogin });
+            if (waiting.rowCount() > 0) {
+                ended = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    d.chooseRight();
+    admin.join();
+    holder.rollback();
+    QVERIFY(ended);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString said = boxes.texts().first();
+    QVERIFY2(said.startsWith(QStringLiteral("本次练习的成绩可能没有保存：与数据库服务器的连接在存入时断开，"
+                                            "无法知道服务器是否已收到这条成绩。为免存入两次，没有再次发送。")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("与数据库服务器的连接已断开")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("本次练习若已存入，也在其中")), qPrintable(said));
+    // Not sent again: only the first is stored (the insert died with its session).
+    QCOMPARE(server.results().size(), 1);
+    QCOMPARE(d.leaderboardsShown().size(), 2);
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -234,7 +234,7 @@ PGconn *ServerConnection::handle()
     return m_conn;
 }
 
-void ServerConnection::fail(PGresult *result)
+void ServerConnection::fail(PGresult *result, bool sent)
 {
     QString message;
     QByteArray state;
@@ -265,7 +265,7 @@ void ServerConnection::fail(PGresult *result)
         close();
         message += QLatin1Char('\n') + QString::fromUtf8(lostText);
     }
-    throw ServerError(message, state, lost);
+    throw ServerError(message, state, lost, sent);
 }
 
 ServerRows ServerConnection::exec(const QString &sql, const QStringList &values)
@@ -309,7 +309,7 @@ ServerRows ServerConnection::run(const QString &sql, const QStringList &values, 
     // sent. Anything else waiting (a notice) is read on the way.
     pollfd waiting{ PQsocket(conn), POLLIN, 0 };
     if (poll(&waiting, 1, 0) > 0 && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
-        fail(nullptr);
+        fail(nullptr, false);
     PGresult *result = nullptr;
     if (prepared) {
         QByteArray name = m_prepared.value(sql);
@@ -318,8 +318,9 @@ ServerRows ServerConnection::run(const QString &sql, const QStringList &values, 
             // the statement's in the name.
             name = "tk_" + QByteArray::number(m_prepared.size() + 1);
             PGresult *made = PQprepare(conn, name.constData(), text.constData(), n, nullptr);
+            // Only the statement's text went: nothing of it was carried out.
             if (!made || PQresultStatus(made) != PGRES_COMMAND_OK)
-                fail(made);
+                fail(made, false);
             PQclear(made);
             m_prepared.insert(sql, name);
         }

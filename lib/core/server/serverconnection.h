@@ -28,17 +28,23 @@ QString quotedName(const QString &name);
 class ServerError : public Error
 {
 public:
-    ServerError(QString message, QByteArray sqlState, bool connectionLost)
-        : Error(std::move(message)), m_sqlState(std::move(sqlState)), m_lost(connectionLost)
+    ServerError(QString message, QByteArray sqlState, bool connectionLost, bool sent = false)
+        : Error(std::move(message)), m_sqlState(std::move(sqlState)), m_lost(connectionLost),
+          m_sent(sent)
     {
     }
     const QByteArray &sqlState() const noexcept { return m_sqlState; }
     // The connection broke during the statement: the next one connects again.
     bool connectionLost() const noexcept override { return m_lost; }
+    // The connection broke after the statement was sent: the server may
+    // have carried it out, or not. A loss found before anything was sent
+    // (the server had ended the session while the program waited) is not.
+    bool outcomeUnknown() const noexcept override { return m_lost && m_sent; }
 
 private:
     QByteArray m_sqlState;
     bool m_lost;
+    bool m_sent;
 };
 
 // The rows a statement returned, read whole (the server sends them all at
@@ -146,7 +152,8 @@ public:
     PGconn *handle();
 
 private:
-    [[noreturn]] void fail(PGresult *result);
+    // sent: the statement had gone to the server (see ServerError::outcomeUnknown).
+    [[noreturn]] void fail(PGresult *result, bool sent = true);
     ServerRows run(const QString &sql, const QStringList &values, bool prepared);
 
     QString m_target;

@@ -263,10 +263,21 @@ QStringList ServerStore::studentNames()
 
 void ServerStore::storeResult(const ExerciseResult &result)
 {
-    m_con.execPrepared(QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
-                       + resultColumns() + QStringLiteral(") VALUES ($1, $2, $3, $4, $5)"),
-               { result.name, QString::number(result.size), QString::number(result.right),
-                 QString::number(result.wrong), result.time });
+    const QString insert = QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
+            + resultColumns() + QStringLiteral(") VALUES ($1, $2, $3, $4, $5)");
+    const QStringList values{ result.name, QString::number(result.size), QString::number(result.right),
+                              QString::number(result.wrong), result.time };
+    try {
+        m_con.execPrepared(insert, values);
+    } catch (const ServerError &e) {
+        // The server had ended the session (a restart while the student
+        // worked) and the insert never went: it goes now, once, on a new
+        // session. One that went before the connection broke is not sent
+        // again, whatever became of it: a result is never stored twice.
+        if (!e.connectionLost() || e.outcomeUnknown())
+            throw;
+        m_con.execPrepared(insert, values);
+    }
 }
 
 void ServerStore::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
