@@ -9,9 +9,12 @@
 #include "server/serverstore.h"
 #include "sqlite/connection.h"
 #include "store/schema.h"
+#include "testbank.h"
 #include "testserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -136,6 +139,7 @@ private slots:
     void timeoutsForEverySession();
     void connectionsKeptForTeachers();
     void setupUpgradesAnOldBank();
+    void mkbankMakesLogins();
 };
 
 void TestServerRoles::initTestCase()
@@ -837,6 +841,110 @@ void TestServerRoles::setupUpgradesAnOldBank()
                                                        " \"完成时间\", \"存入者\") VALUES ('a', 1, 1, 0, '', 'x')")));
     admin.exec(QStringLiteral("DELETE FROM tk.list WHERE \"姓名\" = '旧的'"));
     QCOMPARE(countOf(admin, QStringLiteral("list")), qint64(before.size()) - 1);
+}
+
+namespace {
+
+// Runs mkbank, its output and errors into out.
+int mkbankOut(const QStringList &args, QString &out)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral(TK_MKBANK), args);
+    if (!p.waitForFinished(60000))
+        return -1;
+    out = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A session as a lab machine makes it: the service "tk" of the files handed out.
+QString connectAsHandedOut(const QString &folder, const QString &sql)
+{
+    const QByteArray services = qgetenv("PGSERVICEFILE");
+    const QByteArray passwords = qgetenv("PGPASSFILE");
+    qputenv("PGSERVICEFILE", QFile::encodeName(folder + QStringLiteral("/pg_service.conf")));
+    qputenv("PGPASSFILE", QFile::encodeName(folder + QStringLiteral("/pgpass")));
+    QString got;
+    try {
+        ServerConnection con(QStringLiteral("service=tk"));
+        got = tktest::textRows(con.exec(sql)).value(0).join(u'|');
+    } catch (const tk::Error &e) {
+        got = QStringLiteral("refused: ") + e.message();
+    }
+    qputenv("PGSERVICEFILE", services);
+    qputenv("PGPASSFILE", passwords);
+    return got;
+}
+
+} // namespace
+
+void TestServerRoles::mkbankMakesLogins()
+{
+    ServerConnection admin(bankTarget());
+    const QString port = admin.exec(QStringLiteral("SHOW port")).text(0, 0);
+    QTemporaryDir out;
+    const QStringList make{ QStringLiteral("--server"), bankTarget(), QStringLiteral("--make-logins"), QStringLiteral("2"),
+                            QStringLiteral("--role"), QStringLiteral("student"), QStringLiteral("--prefix"),
+                            QStringLiteral("tk_test_made"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--port"), port, QStringLiteral("--sslmode"), QStringLiteral("disable") };
+    QString said;
+    QCOMPARE(mkbankOut(make + QStringList{ QStringLiteral("--out"), out.path() }, said), 0);
+    QVERIFY2(said.startsWith(QStringLiteral("made 2 logins of tk_student (tk_test_made01 to tk_test_made02)")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("student logins: ")), qPrintable(said));
+
+    const QDir dir(out.path());
+    const QString first = dir.filePath(QStringLiteral("tk_test_made01"));
+    QCOMPARE(tktest::readFile(first + QStringLiteral("/pg_service.conf")),
+             QByteArray("[tk]\nhost=127.0.0.1\nport=") + port.toUtf8()
+                     + "\ndbname=tst_serverroles\nuser=tk_test_made01\nsslmode=disable\n");
+    const QList<QByteArray> list = tktest::readFile(dir.filePath(QStringLiteral("tk_test_made-passwords.txt"))).split('\n');
+    QCOMPARE(list.size(), 3); // two lines and the end
+    const QByteArray password1 = list[0].mid(list[0].indexOf(' ') + 1);
+    const QByteArray password2 = list[1].mid(list[1].indexOf(' ') + 1);
+    QCOMPARE(password1.size(), 20);
+    QVERIFY(password1 != password2);
+    QCOMPARE(tktest::readFile(first + QStringLiteral("/pgpass")),
+             "127.0.0.1:" + port.toUtf8() + ":tst_serverroles:tk_test_made01:" + password1 + '\n');
+    for (const QString &f : { first + QStringLiteral("/pgpass"), first + QStringLiteral("/pg_service.conf"),
+                              dir.filePath(QStringLiteral("tk_test_made-passwords.txt")) })
+        QCOMPARE(QFile::permissions(f) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner); // 0600
+
+    // A lab machine with those files: in by TCP and the password, with a
+    // student's rights and limits.
+    QCOMPARE(connectAsHandedOut(first, QStringLiteral("SELECT current_user, (SELECT count(*) FROM tk.\"物理\"),"
+                                                      " current_setting('idle_in_transaction_session_timeout'),"
+                                                      " (SELECT rolconnlimit > 0 FROM pg_roles WHERE rolname = current_user)")),
+             QStringLiteral("tk_test_made01|3|30s|t"));
+    QCOMPARE(connectAsHandedOut(dir.filePath(QStringLiteral("tk_test_made02")),
+                                QStringLiteral("DELETE FROM tk.\"物理\"")),
+             QStringLiteral("refused: permission denied for table 物理"));
+
+    // Nothing replaced: the same folder again is refused before the server is asked.
+    QCOMPARE(mkbankOut(make + QStringList{ QStringLiteral("--out"), out.path() }, said), 1);
+    QVERIFY2(said.contains(QStringLiteral("exists already; nothing made")), qPrintable(said));
+    QVERIFY(connectAsHandedOut(first, QStringLiteral("SELECT 1")) == QStringLiteral("1"));
+    // Into another folder: new passwords, the old files let nobody in.
+    QTemporaryDir again;
+    QCOMPARE(mkbankOut(make + QStringList{ QStringLiteral("--out"), again.path() }, said), 0);
+    QVERIFY2(said.contains(QStringLiteral("2 there already with a new password")), qPrintable(said));
+    QVERIFY2(connectAsHandedOut(first, QStringLiteral("SELECT 1")).contains(QStringLiteral("password authentication failed")),
+             qPrintable(connectAsHandedOut(first, QStringLiteral("SELECT 1"))));
+    QCOMPARE(connectAsHandedOut(QDir(again.path()).filePath(QStringLiteral("tk_test_made01")), QStringLiteral("SELECT 1")),
+             QStringLiteral("1"));
+
+    // A login of the names that is a teacher's refuses the whole.
+    tktest::ensureLogin(admin, QStringLiteral("tk_test_odd01"), tk::server::teacherRole);
+    QTemporaryDir third;
+    QStringList odd = make;
+    odd[odd.indexOf(QStringLiteral("tk_test_made"))] = QStringLiteral("tk_test_odd");
+    QCOMPARE(mkbankOut(odd + QStringList{ QStringLiteral("--out"), third.path() }, said), 1);
+    QVERIFY2(said.contains(QStringLiteral("login tk_test_odd01 is there already and is no login of tk_student alone")),
+             qPrintable(said));
+    QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'tk_test_odd02'")).text(0, 0),
+             QStringLiteral("0"));
+    QCOMPARE(QDir(third.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestServerRoles)
