@@ -207,13 +207,23 @@ void ServerConnection::open()
             this);
     m_conn = conn;
     if (!m_sessionRole.isEmpty()) {
+        m_opening = true;
         try {
             exec(QStringLiteral("SET ROLE ") + quotedName(m_sessionRole));
         } catch (...) {
+            m_opening = false;
             close();
             throw;
         }
+        m_opening = false;
     }
+}
+
+void ServerConnection::releaseIfIdle()
+{
+    if (m_release && !m_opening && m_conn && !m_transaction && !m_transactionLost
+        && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        close();
 }
 
 void ServerConnection::close()
@@ -280,6 +290,15 @@ ServerRows ServerConnection::execPrepared(const QString &sql, const QStringList 
 
 ServerRows ServerConnection::run(const QString &sql, const QStringList &values, bool prepared)
 {
+    // Whatever the statement's end, a session released between statements
+    // goes after it.
+    struct Release
+    {
+        ServerConnection *con;
+        ~Release() { con->releaseIfIdle(); }
+    } release{ this };
+    if (m_release)
+        prepared = false;
     checkStatementText(sql);
     for (const QString &v : values)
         checkServerValue(v);
@@ -350,6 +369,7 @@ void ServerConnection::commit()
         throw ServerError(QString::fromUtf8(notConnectedText), {}, false);
     const ServerRows done = exec(QStringLiteral("COMMIT"));
     m_transaction = false;
+    releaseIfIdle();
     // The server ends a transaction in which a statement failed with a
     // rollback, and says so only in the command's tag.
     if (qstrcmp(PQcmdStatus(done.m_result.get()), "ROLLBACK") == 0)
@@ -365,6 +385,8 @@ void ServerConnection::rollback()
     PQclear(PQexec(m_conn, "ROLLBACK"));
     if (PQstatus(m_conn) == CONNECTION_BAD)
         close();
+    else
+        releaseIfIdle();
 }
 
 bool ServerConnection::inTransaction() const

@@ -109,6 +109,13 @@ public:
     // keeps the login's own. A login that is no member of the role cannot
     // connect: opening fails with the server's message.
     void setSessionRole(const QString &role) { m_sessionRole = role; }
+    // Ends the session after every statement that leaves no transaction
+    // open, and makes a new one at the next statement: a program waiting for
+    // its user holds none of the server's connections. Costs a connection
+    // (and the session role) per statement; prepared statements are then
+    // run unprepared, since no session lives to run one twice.
+    void setReleaseBetweenStatements(bool release) { m_release = release; }
+    bool releasesBetweenStatements() const { return m_release; }
 
     // Closes first, then connects. Throws ServerError with libpq's or the
     // server's message; the connection is then closed.
@@ -155,6 +162,8 @@ private:
     // sent: the statement had gone to the server (see ServerError::outcomeUnknown).
     [[noreturn]] void fail(PGresult *result, bool sent = true);
     ServerRows run(const QString &sql, const QStringList &values, bool prepared);
+    // In release mode, ends a session that holds no transaction.
+    void releaseIfIdle();
 
     QString m_target;
     QString m_sessionRole;
@@ -162,6 +171,8 @@ private:
     bool m_transaction = false;     // startTransaction() ran, no commit() or rollback() yet
     bool m_transactionLost = false; // the connection broke inside it; until rollback()
     QString m_endedBecause;         // the server's message when it ended the session
+    bool m_release = false;         // see setReleaseBetweenStatements
+    bool m_opening = false;         // open() runs its own statements
     // The statements prepared on this session: text, and the name it has there.
     QHash<QString, QByteArray> m_prepared;
 };

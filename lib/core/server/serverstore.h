@@ -40,6 +40,11 @@ public:
     ~ServerStore() override;
 
     ServerConnection &connection() { return m_con; }
+    // The practice client's way: no session held between operations (see
+    // ServerConnection::setReleaseBetweenStatements), so that a lab of
+    // students waiting for their next answer takes none of the server's
+    // connections.
+    void releaseBetweenOperations(bool release = true) { m_con.setReleaseBetweenStatements(release); }
 
     void open() override;
     bool isOpen() const override;
