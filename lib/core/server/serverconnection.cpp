@@ -4,6 +4,9 @@
 #include "textrules.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <libpq-fe.h>
@@ -157,7 +160,45 @@ ServerConnection::~ServerConnection()
     close();
 }
 
+namespace {
+
+// A connection refused for want of room at that moment: the server's queue
+// of connections arriving was full, or every slot (the login's, or the
+// server's) was taken.
+bool refusedForRoom(const QString &message)
+{
+    return message.contains(QLatin1String("Resource temporarily unavailable"))
+            || message.contains(QLatin1String("too many clients already"))
+            || message.contains(QLatin1String("too many connections for role"));
+}
+
+} // namespace
+
 void ServerConnection::open()
+{
+    // A program that ends its session between statements takes a slot for
+    // each: when a class acts at the same moment (all starting at the
+    // teacher's word) the server may have no room for an instant. It tries
+    // again a few times within about three seconds, at random moments so
+    // that the class spreads out, before it says so.
+    if (!m_release) {
+        connectOnce();
+        return;
+    }
+    thread_local QRandomGenerator wait(quint32(quintptr(this)) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            connectOnce();
+            return;
+        } catch (const ServerError &e) {
+            if (attempt == 25 || !refusedForRoom(e.message()))
+                throw;
+        }
+        QThread::msleep(20 + wait.bounded(180));
+    }
+}
+
+void ServerConnection::connectOnce()
 {
     close();
     const QByteArray target = m_target.toUtf8();

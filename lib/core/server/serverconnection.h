@@ -113,7 +113,10 @@ public:
     // open, and makes a new one at the next statement: a program waiting for
     // its user holds none of the server's connections. Costs a connection
     // (and the session role) per statement; prepared statements are then
-    // run unprepared, since no session lives to run one twice.
+    // run unprepared, since no session lives to run one twice. A connection
+    // refused for want of room at that moment (the server's queue of
+    // arriving connections full, no slot free) is tried again a few times
+    // within about three seconds before the failure is thrown.
     void setReleaseBetweenStatements(bool release) { m_release = release; }
     bool releasesBetweenStatements() const { return m_release; }
 
@@ -161,6 +164,7 @@ public:
 private:
     // sent: the statement had gone to the server (see ServerError::outcomeUnknown).
     [[noreturn]] void fail(PGresult *result, bool sent = true);
+    void connectOnce();
     ServerRows run(const QString &sql, const QStringList &values, bool prepared);
     // In release mode, ends a session that holds no transaction.
     void releaseIfIdle();

@@ -19,7 +19,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using tk::ServerConnection;
@@ -140,6 +142,7 @@ private slots:
     void connectionsKeptForTeachers();
     void setupUpgradesAnOldBank();
     void mkbankMakesLogins();
+    void releasedSessionWaitsForRoom();
 };
 
 void TestServerRoles::initTestCase()
@@ -945,6 +948,45 @@ void TestServerRoles::mkbankMakesLogins()
     QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = 'tk_test_odd02'")).text(0, 0),
              QStringLiteral("0"));
     QCOMPARE(QDir(third.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestServerRoles::releasedSessionWaitsForRoom()
+{
+    // A login with room for one session, taken: a program that holds its
+    // session is refused at once; one that releases it between statements
+    // (the practice client) tries again and gets in once the room is free.
+    const QString lab = QStringLiteral("tk_test_lab");
+    ServerConnection admin(bankTarget());
+    tktest::ensureLogin(admin, lab, tk::server::studentRole);
+    admin.exec(QStringLiteral("ALTER ROLE tk_test_lab CONNECTION LIMIT 1"));
+    auto taken = std::make_unique<ServerConnection>(bankTarget(lab));
+    taken->open();
+
+    ServerConnection holding(bankTarget(lab));
+    try {
+        holding.exec(QStringLiteral("SELECT 1"));
+        QFAIL("a second session past the login's limit");
+    } catch (const ServerError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("too many connections for role \"tk_test_lab\"")),
+                 qPrintable(e.message()));
+    }
+    ServerConnection releasing(bankTarget(lab));
+    releasing.setReleaseBetweenStatements(true);
+    std::thread freeing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        taken.reset();
+    });
+    QString got;
+    try {
+        got = releasing.exec(QStringLiteral("SELECT count(*) FROM tk.\"物理\"")).text(0, 0);
+    } catch (const ServerError &e) {
+        got = e.message();
+    }
+    freeing.join();
+    QCOMPARE(got, QStringLiteral("3"));
+    QVERIFY(!releasing.connected()); // and released again
+    // Put back as the setup shares the connections.
+    QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(), QStringLiteral("--setup") }), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServerRoles)
