@@ -199,7 +199,8 @@ void TestServerPrograms::firstWindowOnTheServer()
     QCOMPARE(run.firstWindow(), window);
     // Its subjects came from the server (the embedded bank was never made,
     // below); the tool holds its session, the practice client had ended its.
-    QCOMPARE(sessions(), holdsSession ? QStringList{ login } : QStringList());
+    // (A session's process ends a moment after the program closed it.)
+    QTRY_COMPARE(sessions(), holdsSession ? QStringList{ login } : QStringList());
     // The embedded bank was never made.
     QVERIFY(!QFile::exists(run.folder() + QStringLiteral("/data/tk.db")));
 }

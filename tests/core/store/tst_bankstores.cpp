@@ -663,9 +663,10 @@ void TestBankStores::practiceClientHasStudentRights()
     // Between its operations the practice client holds no session (the
     // editor's is the login's only one), and each new one takes the role.
     const QString sessions = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND usename = $2");
-    QCOMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
+    // (A session's process ends a moment after the program closed it.)
+    QTRY_COMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
     QCOMPARE(practice->subjects(), QStringList{ "s" });
-    QCOMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
+    QTRY_COMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
     QVERIFY(refusedPrivilege([&] { practice->clearResults(); }));
     QVERIFY(refusedPrivilege([&] { practice->deleteQuestion("s", "1"); }));
     QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } }));
