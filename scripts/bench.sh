@@ -54,7 +54,9 @@
 #                                        (tkbench --only layout-sizes), and the plot
 #                                        docs/layout-sizes.svg of both (gnuplot)
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
-#   in a temporary folder and stop it when they end, however they end.
+#   in a temporary folder and stop it when they end, however they end;
+#   TK_PG_MAX_CONNECTIONS sets its max_connections (200 unless set; 100 is
+#   PostgreSQL's default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
