@@ -227,6 +227,11 @@ rm -f build-win/tiku-windows.zip
 echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h build-win/tiku-windows.zip | cut -f1)"
 
 if [ "$test_after" = 1 ]; then
+    # What Windows reads from the programs: icon, version information, manifest.
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
+    scripts/winresources.py "$dist/examrun.exe" 通用选择题练习 通用选择题练习--答题端 "$version"
+    scripts/winresources.py "$dist/itemforge.exe" 通用练习题库 通用选择题练习--出题端 "$version"
+
     # The test suites under Wine on a Chinese Windows: the ANSI code page is
     # 936 (Wine takes it from LC_ALL). They run on Qt's Windows platform, the
     # one the programs ship with, drawing into a virtual display; Qt's

@@ -6,7 +6,7 @@
 #include "qttranslations.h"
 #include "settings/bankconfig.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
 
 namespace tk {
@@ -74,6 +74,10 @@ ProgramStart::ProgramStart(Program program, const QString &title)
 {
     installQtTranslations();
     setApplicationTitle(title);
+    QApplication::setWindowIcon(programIcon(program));
+#ifndef Q_OS_WIN
+    QGuiApplication::setDesktopFileName(desktopFileName(program));
+#endif
     const bool practice = program == Program::Practice;
     const QString dir = QCoreApplication::applicationDirPath();
     std::unique_ptr<QuestionBank> bank;
@@ -108,6 +112,22 @@ ProgramStart::ProgramStart(Program program, const QString &title)
             showMessage(nullptr, backupFailureMessage(backup));
     }
     m_bank = std::move(bank);
+}
+
+QIcon programIcon(ProgramStart::Program program)
+{
+    const QString name = program == ProgramStart::Program::Practice ? QStringLiteral("examrun")
+                                                                   : QStringLiteral("itemforge");
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return icon;
+}
+
+QString desktopFileName(ProgramStart::Program program)
+{
+    return program == ProgramStart::Program::Practice ? QStringLiteral("org.tiku.examrun")
+                                                      : QStringLiteral("org.tiku.itemforge");
 }
 
 ProgramStart::~ProgramStart()

@@ -4,6 +4,7 @@
 #include "settings/writeaccess.h"
 #include "store/questionbank.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <memory>
@@ -58,8 +59,8 @@ WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run
 bool refusedAsReadOnly(QWidget *parent, const QuestionBank &bank, const QString &action);
 
 // The start both programs make before their first window, in this order:
-// - Qt's own dialogs in Chinese, and the program's title (the captions of
-//   its boxes);
+// - Qt's own dialogs in Chinese, the program's title (the captions of its
+//   boxes), its icon for every window, and on Linux its menu entry's name;
 // - config.ini is read once: the bank is data/tk.db beside the program, or
 //   the class server its [server] names (a refused config.ini is shown, and
 //   the program ends);
@@ -103,5 +104,14 @@ private:
     WriteAccess m_access;
     bool m_onServer = false;
 };
+
+// The program's icon at each size window systems draw it (16 to 256 pixels),
+// rendered from its SVG when the programs are built.
+QIcon programIcon(ProgramStart::Program program);
+
+// The name of the program's menu entry (packaging/desktop/<name>.desktop),
+// by which a Linux desktop finds the program's name and icon for its windows
+// (Wayland's application id).
+QString desktopFileName(ProgramStart::Program program);
 
 } // namespace tk
