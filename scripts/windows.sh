@@ -221,6 +221,9 @@ deploy() {
 }
 for f in "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll; do deploy "$f"; done
 $triple-strip "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll
+# The licences of Qt, SQLite, libzip, Expat, zlib and the compiler's runtime,
+# and where their sources are (licenses/README.txt).
+scripts/winlicences.sh "$dist" "$cache"
 
 rm -f build-win/tiku-windows.zip
 (cd build-win && zip -qr tiku-windows.zip tiku-windows)
