@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "qttranslations.h"
 #include "settings/bankconfig.h"
+#include "settings/datafolder.h"
 
 #include <QApplication>
 #include <QDate>
@@ -79,9 +80,9 @@ ProgramStart::ProgramStart(Program program, const QString &title)
     QGuiApplication::setDesktopFileName(desktopFileName(program));
 #endif
     const bool practice = program == Program::Practice;
-    const QString dir = QCoreApplication::applicationDirPath();
     std::unique_ptr<QuestionBank> bank;
     if (!guarded(nullptr, [&] {
+            const QString dir = datafolder::of(QCoreApplication::applicationDirPath());
             const std::optional<QString> target = bankconfig::serverTarget(dir);
             m_onServer = target.has_value();
             bank = programBank(dir, target, practice ? ServerLogin::Student : ServerLogin::Own);

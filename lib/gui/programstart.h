@@ -61,9 +61,12 @@ bool refusedAsReadOnly(QWidget *parent, const QuestionBank &bank, const QString 
 // The start both programs make before their first window, in this order:
 // - Qt's own dialogs in Chinese, the program's title (the captions of its
 //   boxes), its icon for every window, and on Linux its menu entry's name;
-// - config.ini is read once: the bank is data/tk.db beside the program, or
-//   the class server its [server] names (a refused config.ini is shown, and
-//   the program ends);
+// - the data folder: beside the program, or the one its datafolder.ini
+//   names (tk::datafolder; a file naming none is shown, and the program
+//   ends); the bank's programDir() is that folder from here on;
+// - config.ini there is read once: the bank is data/tk.db there, or the
+//   class server its [server] names (a refused config.ini is shown, and the
+//   program ends);
 // - on the embedded bank: the look at the bank and the offer of a backup
 //   when it is damaged (refusing ends the program), then this run's note
 //   (BankRun); on the server the server's administrator looks after the
