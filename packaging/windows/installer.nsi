@@ -157,7 +157,7 @@ Section "un.程序" SecUnPrograms
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd
 
-Section /o "un.题库和设置（所有科目、题目、成绩和备份）" SecData
+Section /o "un.题库和设置" SecData
     RMDir /r "$DataDir"
     DetailPrint "已删除 $DataDir"
 SectionEnd
@@ -167,6 +167,11 @@ Section "-un.kept"
         DetailPrint "题库和设置保留在 $DataDir，重新安装时继续使用"
     ${EndIf}
 SectionEnd
+
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecUnPrograms} "$INSTDIR 中的程序、开始菜单中的两项和“应用”中的登记。"
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecData} "$DataDir 中的题库 tk.db（所有科目、题目和成绩）、备份、错题本和 config.ini。不勾选时保留，重新安装时继续使用。"
+!insertmacro MUI_UNFUNCTION_DESCRIPTION_END
 
 Function un.onInit
     SetShellVarContext all
