@@ -249,6 +249,7 @@ if [ "$test_after" = 1 ]; then
     # What Windows reads from the programs: icon, version information, manifest.
     scripts/winresources.py "$dist/examrun.exe" 通用选择题练习 通用选择题练习--答题端 "$version"
     scripts/winresources.py "$dist/itemforge.exe" 通用练习题库 通用选择题练习--出题端 "$version"
+    scripts/winresources.py "$dist/mkbank.exe" 通用练习题库 建立或恢复题库文件 "$version" --console
 
     # The test suites under Wine on a Chinese Windows: the ANSI code page is
     # 936 (Wine takes it from LC_ALL). They run on Qt's Windows platform, the

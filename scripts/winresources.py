@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What Windows reads from a program of the Windows folder, checked.
 
-    scripts/winresources.py PROGRAM.exe PRODUCT DESCRIPTION VERSION
+    scripts/winresources.py PROGRAM.exe PRODUCT DESCRIPTION VERSION [--console]
 
-The icon holds every size from 16 to 256 pixels; the version information
+The icon holds every size from 16 to 256 pixels (--console: a tool of the
+command line, with no icon and a console); the version information
 names the product, the description, the version, the company and the
 copyright of packaging/debian/copyright; the manifest runs it asInvoker on
 Windows 10/11, per-monitor DPI aware (v2), with common controls 6 and long
@@ -20,6 +21,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 exe, product, description, version = sys.argv[1:5]
+console = sys.argv[5:] == ["--console"]
 failures = []
 
 
@@ -68,15 +70,24 @@ if not listed.strip():
     sys.exit(1)
 
 # ---- the icon
-with tempfile.NamedTemporaryFile(suffix=".ico") as ico:
-    ico.write(subprocess.run(["wrestool", "-x", "--type=14", exe], check=True,
-                             capture_output=True).stdout)
-    ico.flush()
-    listing = subprocess.run(["icotool", "-l", ico.name], check=True, capture_output=True,
-                             text=True).stdout
-sizes = sorted({int(w) for w in re.findall(r"--width=(\d+)", listing)})
-if sizes != [16, 24, 32, 48, 64, 128, 256]:
-    fail(f"icon sizes {sizes}")
+def icon_sizes():
+    with tempfile.NamedTemporaryFile(suffix=".ico") as ico:
+        ico.write(subprocess.run(["wrestool", "-x", "--type=14", exe], check=True,
+                                 capture_output=True).stdout)
+        ico.flush()
+        listing = subprocess.run(["icotool", "-l", ico.name], check=True, capture_output=True,
+                                 text=True).stdout
+    return sorted({int(w) for w in re.findall(r"--width=(\d+)", listing)})
+
+
+if console:
+    sizes = []
+    if "--type=14" in listed:
+        fail("an icon in a tool of the command line")
+else:
+    sizes = icon_sizes()
+    if sizes != [16, 24, 32, 48, 64, 128, 256]:
+        fail(f"icon sizes {sizes}")
 
 # ---- the version information
 copyright_line = next(line for line in (ROOT / "packaging/debian/copyright").read_text().splitlines()
@@ -124,17 +135,19 @@ controls = [n for n in manifest.findall(".//v1:dependentAssembly/v1:assemblyIden
 if not controls or controls[0].get("version") != "6.0.0.0":
     fail("no common controls 6")
 
-# ---- a GUI program
+# ---- a GUI program (no console window), or a tool of the console
 headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True, capture_output=True,
                          text=True).stdout
-if not re.search(r"^Subsystem\s+00000002\s+\(Windows GUI\)", headers, re.M):
-    fail("not a Windows GUI program")
+subsystem = "00000003\\s+\\(Windows CUI\\)" if console else "00000002\\s+\\(Windows GUI\\)"
+if not re.search(r"^Subsystem\s+" + subsystem, headers, re.M):
+    fail("not a tool of the console" if console else "not a Windows GUI program")
 
 name = Path(exe).name
 if failures:
     for f in failures:
         print(f"winresources: {name}: {f}", file=sys.stderr)
     sys.exit(1)
-print(f"{name}: icon of {len(sizes)} sizes (16 to 256), version {version} of {product} "
+icon = "no icon" if console else f"icon of {len(sizes)} sizes (16 to 256)"
+print(f"{name}: {icon}, version {version} of {product} "
       f"({strings['CompanyName']}, {strings['LegalCopyright']}), manifest asInvoker, Windows 10/11, "
-      f"PerMonitorV2, common controls 6, long paths; Windows GUI")
+      f"PerMonitorV2, common controls 6, long paths; {'console' if console else 'Windows GUI'}")
