@@ -161,6 +161,22 @@ end_program
 [ "$(sqlite3 "$data/data/tk.db" "SELECT count(*) FROM sqlite_master WHERE name = 'Lab'")" = 1 ] \
     || fail "itemforge's new subject is not in the shared bank"
 echo "itemforge from its entry as nobody: the new subject Lab in the shared bank"
+# A shared folder the user may not write (its rights broken): the box names
+# it, and moving the program folder is no advice for an installed copy.
+chown -R root:root "$data" && chmod -R a-w "$data"
+start_program "${target[examrun]}"
+w=$(wait_for '提 示|学生登录') || fail "examrun showed no window"
+[ "$(title "$w")" = "提 示" ] || fail "examrun said nothing of a shared folder it cannot write"
+text=$(box_text "$w")
+grep -qF '文件夹“C:\ProgramData\tiku”及其中的文件和文件夹（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限）。' \
+    <<<"$text" || fail "the box on the shared folder says: $text"
+! grep -qF 'Program Files' <<<"$text" || fail "the box sends the administrator to Program Files: $text"
+press "$w" Return
+w=$(wait_for '学生登录') || fail "no login after the box"
+xdotool windowactivate --sync "$w"
+end_program
+chmod -R u+w "$data" && chown -R nobody:nogroup "$data"
+echo "examrun as nobody on a shared folder it cannot write: the box names C:\\ProgramData\\tiku and the right to give"
 [ "$(files)" = "$before" ] || fail "the programs wrote into their own folder"
 [ -z "$(ls -A "$data/data/running" 2>/dev/null)" ] || fail "a run note left behind: $(ls "$data/data/running")"
 chown -R nobody:nogroup "$programs"

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QDir>
 
 namespace tk {
 
@@ -54,6 +55,8 @@ BankRun::~BankRun()
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run)
 {
     WriteAccess access = probeWriteAccess(bank.programDir(), use);
+    access.dataApart = QDir::cleanPath(bank.programDir())
+            != QDir::cleanPath(QCoreApplication::applicationDirPath());
     if (run && !run->note().isLeft() && access.keeps(WriteAccess::Loss::RunNote))
         access.refuse(RunNote::folderOf(bank.databasePath()), run->note().failure(), true,
                       { WriteAccess::Loss::RunNote });
