@@ -27,6 +27,7 @@ case "${1:-build}" in
     # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite, libzip
     # and Expat, Wine.
     windows) packages+=(mingw-w64 libz-mingw-w64-dev wine wine64 xvfb xauth openbox xdotool xclip imagemagick
+                        librsvg2-bin icoutils nsis
                         dpkg-dev tcl ninja-build xz-utils zip sqlite3 locales) ;;
 esac
 

@@ -6,10 +6,12 @@
 #include "longrun.h"
 #include "qttranslations.h"
 #include "settings/bankconfig.h"
+#include "settings/datafolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 
 namespace tk {
 
@@ -63,6 +65,8 @@ BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work)
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run)
 {
     WriteAccess access = probeWriteAccess(bank.programDir(), use);
+    access.dataApart = QDir::cleanPath(bank.programDir())
+            != QDir::cleanPath(QCoreApplication::applicationDirPath());
     if (run && !run->note().isLeft() && access.keeps(WriteAccess::Loss::RunNote))
         access.refuse(RunNote::folderOf(bank.databasePath()), run->note().failure(), true,
                       { WriteAccess::Loss::RunNote });
@@ -84,10 +88,14 @@ ProgramStart::ProgramStart(Program program, const QString &title)
 {
     installQtTranslations();
     setApplicationTitle(title);
+    QApplication::setWindowIcon(programIcon(program));
+#ifndef Q_OS_WIN
+    QGuiApplication::setDesktopFileName(desktopFileName(program));
+#endif
     const bool practice = program == Program::Practice;
-    const QString dir = QCoreApplication::applicationDirPath();
     std::unique_ptr<QuestionBank> bank;
     if (!guarded(nullptr, [&] {
+            const QString dir = datafolder::of(QCoreApplication::applicationDirPath());
             const std::optional<QString> target = bankconfig::serverTarget(dir);
             m_onServer = target.has_value();
             bank = programBank(dir, target, practice ? ServerLogin::Student : ServerLogin::Own);
@@ -119,6 +127,22 @@ ProgramStart::ProgramStart(Program program, const QString &title)
             showMessage(nullptr, backupFailureMessage(backup));
     }
     m_bank = std::move(bank);
+}
+
+QIcon programIcon(ProgramStart::Program program)
+{
+    const QString name = program == ProgramStart::Program::Practice ? QStringLiteral("examrun")
+                                                                   : QStringLiteral("itemforge");
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return icon;
+}
+
+QString desktopFileName(ProgramStart::Program program)
+{
+    return program == ProgramStart::Program::Practice ? QStringLiteral("org.tiku.examrun")
+                                                      : QStringLiteral("org.tiku.itemforge");
 }
 
 ProgramStart::~ProgramStart()

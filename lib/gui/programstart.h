@@ -4,6 +4,7 @@
 #include "settings/writeaccess.h"
 #include "store/questionbank.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <memory>
@@ -65,11 +66,14 @@ BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work);
 bool refusedAsReadOnly(QWidget *parent, const QuestionBank &bank, const QString &action);
 
 // The start both programs make before their first window, in this order:
-// - Qt's own dialogs in Chinese, and the program's title (the captions of
-//   its boxes);
-// - config.ini is read once: the bank is data/tk.db beside the program, or
-//   the class server its [server] names (a refused config.ini is shown, and
-//   the program ends);
+// - Qt's own dialogs in Chinese, the program's title (the captions of its
+//   boxes), its icon for every window, and on Linux its menu entry's name;
+// - the data folder: beside the program, or the one its datafolder.ini
+//   names (tk::datafolder; a file naming none is shown, and the program
+//   ends); the bank's programDir() is that folder from here on;
+// - config.ini there is read once: the bank is data/tk.db there, or the
+//   class server its [server] names (a refused config.ini is shown, and the
+//   program ends);
 // - on the embedded bank: the look at the bank and the offer of a backup
 //   when it is damaged (refusing ends the program), then this run's note
 //   (BankRun); on the server the server's administrator looks after the
@@ -110,5 +114,14 @@ private:
     WriteAccess m_access;
     bool m_onServer = false;
 };
+
+// The program's icon at each size window systems draw it (16 to 256 pixels),
+// rendered from its SVG when the programs are built.
+QIcon programIcon(ProgramStart::Program program);
+
+// The name of the program's menu entry (packaging/desktop/<name>.desktop),
+// by which a Linux desktop finds the program's name and icon for its windows
+// (Wayland's application id).
+QString desktopFileName(ProgramStart::Program program);
 
 } // namespace tk

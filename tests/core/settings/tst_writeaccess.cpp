@@ -121,6 +121,7 @@ private slots:
     void anotherUsersFolderFromARealProcess();
     void whatTheUserIsTold_data();
     void whatTheUserIsTold();
+    void adviceWhereTheDataIsApart();
 
 private:
     // What a case holds besides its folder: a file system mounted on it.
@@ -526,6 +527,29 @@ void TestWriteAccess::whatTheUserIsTold()
     // Everything writable: nothing to tell, nothing refused.
     QCOMPARE(tk::writeAccessMessage(tk::WriteAccess()), QString());
     QCOMPARE(tk::bankWriteRefusal(tk::WriteAccess()), QString());
+}
+
+void TestWriteAccess::adviceWhereTheDataIsApart()
+{
+    // An installed copy keeps its data apart from the programs: the folder
+    // to open is the data folder, and moving the program folder out of
+    // Program Files would change nothing, so it is not suggested there.
+    tk::WriteAccess access;
+    access.refuse(QStringLiteral("/lab/共享/data"), QStringLiteral("拒绝访问"), true,
+                  { tk::WriteAccess::Loss::Bank });
+    const QString beside = tk::writeAccessMessage(access);
+    access.dataApart = true;
+    const QString apart = tk::writeAccessMessage(access);
+    const QString ask = QStringLiteral("请管理员让使用本程序的每个用户都能修改文件夹“%1”及其中的文件和文件夹")
+                                .arg(QDir::toNativeSeparators(QStringLiteral("/lab/共享/data")));
+    QVERIFY2(apart.contains(ask), qPrintable(apart));
+#ifdef Q_OS_WIN
+    QVERIFY(beside.endsWith(QStringLiteral("不要放在 Program Files 中）。")));
+    QVERIFY(apart.endsWith(ask + QStringLiteral("（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限）。")));
+#else
+    // The command on Linux opens the folder wherever it is.
+    QCOMPARE(apart, beside);
+#endif
 }
 
 int main(int argc, char **argv)
