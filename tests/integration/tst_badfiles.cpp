@@ -351,6 +351,7 @@ void TestBadFiles::readOnlyFolderForTheRealClient()
     // write: said once before the login; an exercise runs to its end, shows
     // its numbers and the board, and the next one starts.
     tktest::XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
@@ -406,6 +407,7 @@ void TestBadFiles::readOnlyFolderForTheRealTool()
     // said once before the chooser; a new subject is refused at once, not
     // asked about; the editor opens read only.
     tktest::XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())

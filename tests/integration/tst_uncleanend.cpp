@@ -155,6 +155,7 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
     QFETCH(QString, program);
     QFETCH(bool, restore);
     XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
 
@@ -234,6 +235,7 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
 void TestUncleanEnd::cleanEndRemovesTheNote()
 {
     XServer x(true);
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb, openbox and xdotool (scripts/deps.sh test installs them)");
     QTemporaryDir dir;
@@ -279,6 +281,7 @@ void TestUncleanEnd::examrunBacksUpOnceADay()
 void TestUncleanEnd::failedDailyBackupIsSaidAndTheProgramGoesOn()
 {
     XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     QTemporaryDir dir;

@@ -10,6 +10,13 @@
 
 namespace tktest {
 
+namespace {
+
+// What the window manager's start-up command prints.
+const char wmReady[] = "tk-window-manager-ready";
+
+} // namespace
+
 XServer::XServer(bool windowManager)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
@@ -21,25 +28,50 @@ XServer::XServer(bool windowManager)
                  { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp") });
-    if (!m_proc.waitForStarted(10000))
+    if (!m_proc.waitForStarted(10000)) {
+        m_failure = QStringLiteral("Xvfb did not start: ") + m_proc.errorString();
         return;
+    }
     QElapsedTimer t;
     t.start();
-    while (!m_proc.canReadLine() && t.elapsed() < 20000)
+    while (!m_proc.canReadLine() && m_proc.state() == QProcess::Running && t.elapsed() < 60000)
         m_proc.waitForReadyRead(1000);
     const QByteArray number = m_proc.readLine().trimmed();
-    if (number.isEmpty())
+    if (number.isEmpty()) {
+        m_failure = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(m_proc.readAllStandardError());
         return;
-    m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    }
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number);
     if (windowManager) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), display);
         m_wm.setProcessEnvironment(env);
-        m_wm.start(QStringLiteral("openbox"), {});
-        if (!m_wm.waitForStarted(10000))
-            m_display.clear();
-        QTest::qWait(500); // openbox takes the screen
+        // Openbox runs its --startup command once it has taken the screen,
+        // grabbed its keys and taken over the windows already there: the
+        // command's line on openbox's output says that a window shown from
+        // now on is managed as it appears, and that Alt+F4 reaches the window
+        // manager. A window shown during openbox's start may be taken over
+        // while it is being activated, and a key pressed then is lost.
+        m_wm.start(QStringLiteral("openbox"),
+                   { QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                     QStringLiteral("echo ") + QLatin1String(wmReady) });
+        if (!m_wm.waitForStarted(10000)) {
+            m_failure = QStringLiteral("openbox did not start: ") + m_wm.errorString();
+            return;
+        }
+        QByteArray said;
+        t.restart();
+        while (!said.contains(wmReady) && m_wm.state() == QProcess::Running && t.elapsed() < 60000) {
+            m_wm.waitForReadyRead(1000);
+            said += m_wm.readAllStandardOutput();
+        }
+        if (!said.contains(wmReady)) {
+            m_failure = QStringLiteral("openbox did not get ready: ") + QString::fromLocal8Bit(said)
+                    + QString::fromLocal8Bit(m_wm.readAllStandardError());
+            return;
+        }
     }
+    m_display = display;
 }
 
 XServer::~XServer()

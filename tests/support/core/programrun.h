@@ -15,8 +15,10 @@ namespace tktest {
 
 // An X server for the test alone (Xvfb on a display it picks itself), for
 // the runs that are answered with keys; with a window manager, whose Alt+F4
-// closes a window as its title bar does. display() is empty when Xvfb,
-// xdotool (or openbox) are missing or the server did not start.
+// closes a window as its title bar does, started before the constructor
+// returns. display() is empty when Xvfb, xdotool (or openbox) are missing, or
+// when the server or the window manager did not start, which failure() then
+// says.
 class XServer
 {
 public:
@@ -26,11 +28,13 @@ public:
     XServer &operator=(const XServer &) = delete;
 
     const QString &display() const { return m_display; }
+    const QString &failure() const { return m_failure; }
 
 private:
     QProcess m_proc;
     QProcess m_wm;
     QString m_display;
+    QString m_failure;
 };
 
 // One run of a real program, copied into programDir (kept when there), on
