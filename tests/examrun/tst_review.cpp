@@ -6,6 +6,7 @@
 
 #include "leaderboarddialog.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "practicedriver.h"
 #include "reviewdialog.h"
@@ -294,7 +295,7 @@ void TestReview::exercisesFromTheBook()
     QCOMPARE(c.storedResults(), 1);
     QStringList inBook{ deck.at(0) + ":0", deck.at(2) + ":0", deck.at(4) + ":0" };
     std::sort(inBook.begin(), inBook.end());
-    QCOMPARE(bookIds(c.bank), inBook);
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), inBook));
     const QSet<QString> bookSet{ deck.at(0), deck.at(2), deck.at(4) };
 
     // From the book: its three questions only, the size lowered to them.
@@ -319,7 +320,7 @@ void TestReview::exercisesFromTheBook()
     QVERIFY(d.isReviewEnabled());
     for (QString &entry : inBook)
         entry.replace(":0", ":1");
-    QCOMPARE(bookIds(c.bank), inBook);
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), inBook));
 
     // Two of the three, right again: they leave.
     c.boxes.clear();
@@ -333,7 +334,7 @@ void TestReview::exercisesFromTheBook()
                                          "用时 00:00:00。\n移出错题本 2 题。") });
     QString last = *std::find_if(bookSet.cbegin(), bookSet.cend(),
                                  [&](const QString &id) { return !second.contains(id); });
-    QCOMPARE(bookIds(c.bank), QStringList{ last + ":1" });
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), QStringList{ last + ":1" }));
 
     // The last one, missed: it stays with its run from 0; the review shows it.
     c.boxes.clear();
@@ -344,7 +345,7 @@ void TestReview::exercisesFromTheBook()
     QCOMPARE(c.boxes.texts().last(),
              QStringLiteral("错题练习结束: 共 1 题, 一次答对 0 题, 答错或查看答案 1 题, "
                             "用时 00:00:00。\n移出错题本 0 题。"));
-    QCOMPARE(bookIds(c.bank), QStringList{ last + ":0" });
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), QStringList{ last + ":0" }));
     QStringList lines;
     QVERIFY(d.openReview([&] { lines = d.reviewLines(); }));
     QCOMPARE(lines, reviewOf(seen));
@@ -365,8 +366,8 @@ void TestReview::emptyBook()
     tk::MistakeBook book(c.bank.programDir());
     tk::Question q;
     q.id = QStringLiteral("1");
-    book.record(subject, QStringLiteral("小红"), { { q, true } });
-    book.record(QStringLiteral("物理"), student, { { q, true } });
+    TK_VERIFY_NO_THROW(book.record(subject, QStringLiteral("小红"), { { q, true } }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("物理"), student, { { q, true } }));
 
     // Idle: says so, starts nothing.
     d.bookExercise();
@@ -423,7 +424,7 @@ void TestReview::unusableBook()
     if (kind == "junk")
         tktest::writeFile(book.path(), QByteArray(4096, 'j'));
     else
-        book.record(subject, student, { { q1, true } });
+        TK_VERIFY_NO_THROW(book.record(subject, student, { { q1, true } }));
     const QByteArray before = tktest::readFile(book.path());
 
     std::unique_ptr<BankPeer> peer;

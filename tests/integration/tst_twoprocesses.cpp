@@ -11,6 +11,7 @@
 #include "editordriver.h"
 #include "files/exchange.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "practicedriver.h"
 #include "settings/sizesetting.h"
 #include "store/questionbank.h"
@@ -129,7 +130,7 @@ class Client
 public:
     explicit Client(const TestBank &bank) : m_bank(bank)
     {
-        tk::SizeSetting(bank.programDir()).write(QStringLiteral("2"));
+        tktest::writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=2\n");
         driver = std::make_unique<PracticeDriver>(bank);
         if (!driver->logIn(subject, QStringLiteral("学生甲")))
             return; // the driver failed the test

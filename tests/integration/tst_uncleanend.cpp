@@ -12,6 +12,7 @@
 
 #include "care/bankbackups.h"
 #include "care/runnote.h"
+#include "nothrow.h"
 #include "programrun.h"
 #include "store/questionbank.h"
 #include "testbank.h"
@@ -172,9 +173,9 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
     const QDateTime newer = QDateTime::currentDateTime().addDays(-1);
     {
         tk::QuestionBank bank(dir.path());
-        bank.createSubject(QStringLiteral("备份科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("备份科目")));
         QVERIFY(!bank.makeBackup(older).failed());
-        bank.createSubject(QStringLiteral("较新科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("较新科目")));
         QVERIFY(!bank.makeBackup(newer).failed());
     }
     QCOMPARE(backups.list().size(), 2);
@@ -227,8 +228,8 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
         if (it.key() != QLatin1String("tk.db") && !it.key().startsWith(QLatin1String("running/")))
             QCOMPARE(after.value(it.key()), it.value());
     tk::QuestionBank bank(dir.path());
-    QVERIFY(bank.subjects().contains(QStringLiteral("备份科目")));
-    QVERIFY(!bank.subjects().contains(QStringLiteral("较新科目")));
+    TK_VERIFY_NO_THROW(QVERIFY(bank.subjects().contains(QStringLiteral("备份科目"))));
+    TK_VERIFY_NO_THROW(QVERIFY(!bank.subjects().contains(QStringLiteral("较新科目"))));
     QVERIFY(bank.check(tk::CheckDepth::Full).sound());
 }
 
@@ -318,7 +319,7 @@ void TestUncleanEnd::mkbankRestore()
     {
         tk::QuestionBank bank(dir.path());
         QVERIFY(!bank.makeBackup(older).failed());
-        bank.createSubject(QStringLiteral("新科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("新科目")));
         QVERIFY(!bank.makeBackup(newer).failed());
     }
     const QString olderPath = backups.list().at(1).path;
@@ -361,7 +362,7 @@ void TestUncleanEnd::mkbankRestore()
     QVERIFY(QFile::copy(olderPath, own));
     {
         tk::QuestionBank bank(dir.path());
-        bank.createSubject(QStringLiteral("之后的科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("之后的科目")));
     }
     const QByteArray replaced = tktest::readFile(bankPath);
     p.start(TK_MKBANK, { "--restore", "--from", own, bankPath });

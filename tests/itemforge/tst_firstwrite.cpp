@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "editordriver.h"
 #include "files/exchange.h"
+#include "nothrow.h"
 #include "settings/writeaccess.h"
 #include "testbank.h"
 
@@ -126,8 +127,8 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
         tk::QuestionBank copy(dir.path());
         QVERIFY(QDir().mkpath(dir.filePath("data")));
         QVERIFY(QFile::copy(made.constFirst().path, copy.databasePath()));
-        QCOMPARE(copy.subjects(), QStringList{ subject });
-        QCOMPARE(copy.questionCount(subject), QStringLiteral("1"));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.subjects(), QStringList{ subject }));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.questionCount(subject), QStringLiteral("1")));
     }
     // Every change went in.
     const QList<QStringList> rows = e.storedQuestions(subject);

@@ -10,6 +10,7 @@
 #include "care/bankstartup.h"
 #include "care/runnote.h"
 #include "errors.h"
+#include "nothrow.h"
 #include "sqlite/connection.h"
 #include "store/questionbank.h"
 
@@ -368,9 +369,9 @@ void TestBankCare::backupThroughTheProgramsConnection()
 {
     ProgramDir program(someContent());
     tk::QuestionBank bank(program.path());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::Question q{ QStringLiteral("301"), QStringLiteral("新题"), QStringLiteral("B"), { "a", "b", "c", "d" } };
-    bank.saveQuestion(QStringLiteral("语文"), q);
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
 
     // After its write the program's connection holds the file's exclusive
     // lock: no other connection can read the bank, and a locked bank is not
@@ -401,8 +402,9 @@ void TestBankCare::backupThroughTheProgramsConnection()
     QCOMPARE(entries(program.backups()).size(), 2);
 
     // The program goes on with its connection.
-    bank.saveQuestion(QStringLiteral("语文"), q);
-    QCOMPARE(bank.question(QStringLiteral("语文"), QStringLiteral("301"))->text, QStringLiteral("新题"));
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(QStringLiteral("语文"), QStringLiteral("301"))->text,
+            QStringLiteral("新题")));
 }
 
 void TestBankCare::backupFailures_data()
@@ -456,8 +458,8 @@ void TestBankCare::backupFailures()
     }
 
     tk::QuestionBank bank(program.path());
-    bank.open();
-    bank.subjects();
+    TK_VERIFY_NO_THROW(bank.open());
+    TK_VERIFY_NO_THROW(bank.subjects());
     const QStringList present = entries(program.backups());
     tk::BackupOutcome outcome;
     {
@@ -479,8 +481,8 @@ void TestBankCare::backupFailures()
 
     // The work goes on.
     tk::Question q{ QStringLiteral("7"), QStringLiteral("改过"), QStringLiteral("C"), { "a", "b", "c", "d" } };
-    bank.saveQuestion(QStringLiteral("语文"), q);
-    QCOMPARE(*bank.question(QStringLiteral("语文"), QStringLiteral("7")), q);
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
+    TK_VERIFY_NO_THROW(QCOMPARE(*bank.question(QStringLiteral("语文"), QStringLiteral("7")), q));
     QFile::setPermissions(program.backups(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -638,7 +640,7 @@ void TestBankCare::damageToldOnlyOfTheBank()
     const auto stop = qScopeGuard([] { tk::setDamageObserver(nullptr); });
 
     tk::QuestionBank bank(program.path());
-    bank.open(); // before the damage: the catalogue is read only by the check
+    TK_VERIFY_NO_THROW(bank.open()); // before the damage: the catalogue is read only by the check
     damage(program.bank(), QStringLiteral("header"));
     tk::CheckReport r;
     if (who == QLatin1String("connection"))
@@ -829,7 +831,7 @@ void TestBankCare::startWhileTheOtherProgramHoldsTheBank()
     leaveUncleanNote(program.bank(), QStringLiteral("examrun"));
     // The other program has written: it holds the file until it ends.
     tk::QuestionBank other(program.path());
-    other.storeResult({ QStringLiteral("王五"), 30, 29, 1, QStringLiteral("00:09:00") });
+    TK_VERIFY_NO_THROW(other.storeResult({ QStringLiteral("王五"), 30, 29, 1, QStringLiteral("00:09:00") }));
 
     const tk::StartupFinding f = tk::inspectBankAtStart(program.bank());
     QCOMPARE(f.report.outcome, tk::CheckReport::Outcome::NotChecked);
@@ -868,7 +870,7 @@ void TestBankCare::startAfterBothProgramsEndedUncleanly()
     QVERIFY(f.damaged());
     QVERIFY2(tk::damageMessage(f).contains(QStringLiteral("itemforge")), qPrintable(tk::damageMessage(f)));
     // Whichever program starts next restores once, for both.
-    tk::restoreAtStart(f, monday.addDays(1));
+    TK_VERIFY_NO_THROW(tk::restoreAtStart(f, monday.addDays(1)));
     QVERIFY(tk::RunNote::uncleanRuns(program.bank()).isEmpty());
     const tk::StartupFinding next = tk::inspectBankAtStart(program.bank());
     QVERIFY(!next.checked);
@@ -908,7 +910,8 @@ void TestBankCare::restoreKeepsTheDamagedBankAside()
     f.uncleanRuns = tk::RunNote::uncleanRuns(program.bank());
     f.offer = tk::BankBackups(program.bank()).newestGood();
     QVERIFY(f.offer);
-    const tk::RestoreOutcome outcome = tk::restoreAtStart(f, monday.addDays(1));
+    tk::RestoreOutcome outcome;
+    TK_VERIFY_NO_THROW(outcome = tk::restoreAtStart(f, monday.addDays(1)));
 
     // The damaged bank and its journal are kept, as they were, under a name
     // with the time; the journal never reaches the restored file.
@@ -928,7 +931,7 @@ void TestBankCare::restoreKeepsTheDamagedBankAside()
     QVERIFY(restored.readFrom(program.bank()));
     QCOMPARE(restored, someContent());
     tk::QuestionBank bank(program.path());
-    QCOMPARE(bank.questionCount(QStringLiteral("语文")), QStringLiteral("300"));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.questionCount(QStringLiteral("语文")), QStringLiteral("300")));
     QVERIFY(!tk::inspectBankAtStart(program.bank()).damaged());
 }
 
@@ -966,7 +969,8 @@ void TestBankCare::restoreIsRefused()
     tk::RunNote::clear(tk::RunNote::uncleanRuns(program.bank()));
     refused(backups[0], QStringLiteral("没有通过检查"));
     // The one before still does.
-    QCOMPARE(tk::restoreBackup(program.bank(), backups[1], monday.addDays(1)).from, backups[1]);
+    TK_VERIFY_NO_THROW(QCOMPARE(tk::restoreBackup(program.bank(), backups[1], monday.addDays(1)).from,
+            backups[1]));
 }
 
 int main(int argc, char **argv)

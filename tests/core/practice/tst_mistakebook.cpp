@@ -5,6 +5,7 @@
 // read-only, locked by another process).
 
 #include "errors.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "practice/practicesession.h"
 #include "sqlite/connection.h"
@@ -132,10 +133,13 @@ void TestMistakeBook::entryAndExit()
     tk::MistakeBook book(bank.programDir());
     for (qsizetype i = 0; i < exercises.size(); ++i) {
         const bool missed = exercises.at(i) == u'M';
-        const QString before = runs(book).value(0);
-        const tk::MistakeBook::Change change = book.record(subject, student, { outcome(7, missed) });
+        QString before;
+        TK_VERIFY_NO_THROW(before = runs(book).value(0));
+        tk::MistakeBook::Change change;
+        TK_VERIFY_NO_THROW(change = book.record(subject, student, { outcome(7, missed) }));
         const QString expected = after.at(i);
-        QCOMPARE(runs(book), expected == "-" ? QStringList() : QStringList{ "7:" + expected });
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book),
+                expected == "-" ? QStringList() : QStringList{ "7:" + expected }));
         // The change names what happened, once.
         QCOMPARE(change.entered, missed && before.isEmpty() ? 1 : 0);
         QCOMPARE(change.restarted, missed && !before.isEmpty() ? 1 : 0);
@@ -149,17 +153,18 @@ void TestMistakeBook::oneExerciseOfSeveralQuestions()
 {
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
-    book.record(subject, student, { outcome(1, false), outcome(3, false) });
-    QCOMPARE(runs(book), (QStringList{ "1:1", "2:0", "3:1" }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, false), outcome(3, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:1", "2:0", "3:1" })));
 
     // One exercise: 1 leaves, 2 counts, 3 missed again, 4 new, 5 right and
     // never in the book.
-    const tk::MistakeBook::Change c = book.record(
+    tk::MistakeBook::Change c;
+    TK_VERIFY_NO_THROW(c = book.record(
             subject, student,
             { outcome(1, false), outcome(2, false), outcome(3, true), outcome(4, true),
-              outcome(5, false) });
-    QCOMPARE(runs(book), (QStringList{ "2:1", "3:0", "4:0" }));
+              outcome(5, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "2:1", "3:0", "4:0" })));
     QCOMPARE(c.left, 1);
     QCOMPARE(c.counted, 1);
     QCOMPARE(c.restarted, 1);
@@ -167,7 +172,8 @@ void TestMistakeBook::oneExerciseOfSeveralQuestions()
     QCOMPARE(c.dropped, 0);
 
     // The texts kept are those shown.
-    const QList<tk::MistakeBook::Entry> entries = book.entries(subject, student);
+    QList<tk::MistakeBook::Entry> entries;
+    TK_VERIFY_NO_THROW(entries = book.entries(subject, student));
     QCOMPARE(entries.at(1).question, questionOf(row(3)));
 }
 
@@ -179,17 +185,18 @@ void TestMistakeBook::keyedExactly()
     const QStringList students{ student, QStringLiteral(" 小明"), QStringLiteral("Li"),
                                 QStringLiteral("li"), QStringLiteral("O'Brien") };
     for (qsizetype i = 0; i < students.size(); ++i)
-        book.record(subject, students.at(i), { outcome(int(i) + 1, true) });
-    book.record(QStringLiteral("物理"), student, { outcome(9, true) });
+        TK_VERIFY_NO_THROW(book.record(subject, students.at(i), { outcome(int(i) + 1, true) }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("物理"), student, { outcome(9, true) }));
 
     for (qsizetype i = 0; i < students.size(); ++i)
-        QCOMPARE(runs(book, subject, students.at(i)), QStringList{ QString::number(i + 1) + ":0" });
-    QCOMPARE(runs(book, QStringLiteral("物理"), student), QStringList{ "9:0" });
-    QCOMPARE(runs(book, QStringLiteral("物理"), QStringLiteral("Li")), QStringList());
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book, subject, students.at(i)),
+                QStringList{ QString::number(i + 1) + ":0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book, QStringLiteral("物理"), student), QStringList{ "9:0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book, QStringLiteral("物理"), QStringLiteral("Li")), QStringList()));
 
     // A right answer of another student leaves this one's entry alone.
-    book.record(subject, QStringLiteral(" 小明"), { outcome(1, false), outcome(1, false) });
-    QCOMPARE(runs(book), QStringList{ "1:0" });
+    TK_VERIFY_NO_THROW(book.record(subject, QStringLiteral(" 小明"), { outcome(1, false), outcome(1, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:0" }));
 }
 
 void TestMistakeBook::newFile()
@@ -200,10 +207,10 @@ void TestMistakeBook::newFile()
     QCOMPARE(QFileInfo(book.path()).absolutePath(), QFileInfo(bank.dbPath()).absolutePath());
 
     // Reading a book never written makes no file.
-    QCOMPARE(book.entries(subject, student).size(), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(book.entries(subject, student).size(), 0));
     QVERIFY(!QFileInfo::exists(book.path()));
     // Nor does an exercise with nothing to note.
-    book.record(subject, student, {});
+    TK_VERIFY_NO_THROW(book.record(subject, student, {}));
     QVERIFY(!QFileInfo::exists(book.path()));
 
     // Made with the bank's permissions: on a shared computer every user who
@@ -211,7 +218,7 @@ void TestMistakeBook::newFile()
 #ifdef Q_OS_UNIX
     tktest::setMode(bank.dbPath(), 0666);
 #endif
-    book.record(subject, student, { outcome(1, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true) }));
     QVERIFY(QFileInfo::exists(book.path()));
     QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
     sqlite3 *db = nullptr;
@@ -254,33 +261,35 @@ void TestMistakeBook::changedOrDeletedQuestion()
     testBank.addSubject(subject, { row(1), row(2), row(3) });
     tk::QuestionBank bank(testBank.programDir());
     tk::MistakeBook book(testBank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
     testBank.exec(change);
 
     // Drawing drops it quietly, and only it.
     int dropped = -1;
-    QCOMPARE(book.questionsToPractise(bank, subject, student, &dropped),
-             (stale ? QStringList{ "1", "3" } : QStringList{ "1", "2", "3" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(book.questionsToPractise(bank, subject, student, &dropped),
+                                (stale ? QStringList{ "1", "3" } : QStringList{ "1", "2", "3" })));
     QCOMPARE(dropped, stale ? 1 : 0);
-    QCOMPARE(runs(book),
-             (stale ? QStringList{ "1:0", "3:0" } : QStringList{ "1:0", "2:0", "3:0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book),
+                                (stale ? QStringList{ "1:0", "3:0" } : QStringList{ "1:0", "2:0", "3:0" })));
 
     // Answered right in its new form before any draw: it leaves at once
     // rather than counting toward the old form's run.
     TestBank other;
     other.addSubject(subject, { row(2) });
     tk::MistakeBook second(other.programDir());
-    second.record(subject, student, { outcome(2, true) });
+    TK_VERIFY_NO_THROW(second.record(subject, student, { outcome(2, true) }));
     tk::PracticeSession::Outcome now = outcome(2, false);
     now.question.text = QStringLiteral("题 2 (新)");
-    const tk::MistakeBook::Change c = second.record(subject, student, { now });
+    tk::MistakeBook::Change c;
+    TK_VERIFY_NO_THROW(c = second.record(subject, student, { now }));
     QCOMPARE(c.dropped, 1);
-    QCOMPARE(runs(second), QStringList());
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(second), QStringList()));
     // Missed in its new form: it stays, with the new texts and its run from 0.
-    second.record(subject, student, { outcome(2, true) });
+    TK_VERIFY_NO_THROW(second.record(subject, student, { outcome(2, true) }));
     now.missed = true;
-    second.record(subject, student, { now });
-    QCOMPARE(second.entries(subject, student).value(0).question.text, QStringLiteral("题 2 (新)"));
+    TK_VERIFY_NO_THROW(second.record(subject, student, { now }));
+    TK_VERIFY_NO_THROW(QCOMPARE(second.entries(subject, student).value(0).question.text,
+            QStringLiteral("题 2 (新)")));
 }
 
 void TestMistakeBook::fromTheSession()
@@ -290,61 +299,63 @@ void TestMistakeBook::fromTheSession()
     TestBank testBank;
     testBank.addSubject(subject, { row(1), row(2), row(3) });
     tk::QuestionBank bank(testBank.programDir());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::PracticeSession session(bank);
     session.setClock([] { return 0u; });
     session.setRandomSeed(3);
-    session.openSubject(subject, student);
+    TK_VERIFY_NO_THROW(session.openSubject(subject, student));
     session.applyExerciseSize(3);
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
     const QStringList deck = session.deck();
     const auto slotOf = [](const QString &letter) { return letter.at(0).unicode() - u'A'; };
     for (int q = 0; q < 3; ++q) {
-        session.layOut();
+        TK_VERIFY_NO_THROW(session.layOut());
         const int right = slotOf(session.answer());
         if (q == 1)
-            session.markChoice((right + 2) % 4);
-        session.markChoice(right);
+            TK_VERIFY_NO_THROW(session.markChoice((right + 2) % 4));
+        TK_VERIFY_NO_THROW(session.markChoice(right));
         if (q == 2)
-            session.peek();
+            TK_VERIFY_NO_THROW(session.peek());
         if (q < 2)
-            QVERIFY(session.next());
+            TK_VERIFY_NO_THROW(QVERIFY(session.next()));
     }
     QVERIFY(session.isComplete());
 
     tk::MistakeBook book(testBank.programDir());
     const QList<tk::PracticeSession::Outcome> first = session.takeOutcomes();
     QCOMPARE(first.size(), 3);
-    book.record(subject, student, first);
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
-    for (const tk::MistakeBook::Entry &e : book.entries(subject, student))
+    TK_VERIFY_NO_THROW(book.record(subject, student, first));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" }))));
+    QList<tk::MistakeBook::Entry> entries;
+    TK_VERIFY_NO_THROW(entries = book.entries(subject, student));
+    for (const tk::MistakeBook::Entry &e : std::as_const(entries))
         QCOMPARE(e.question, questionOf(row(e.question.id.toInt())));
 
     // Nothing new to hand over until the last question is chosen on again.
     QCOMPARE(session.takeOutcomes().size(), 0);
-    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    TK_VERIFY_NO_THROW(session.markChoice((slotOf(session.answer()) + 1) % 4));
     QCOMPARE(session.takeOutcomes().size(), 0); // it was missed already (peeked)
     // A new exercise of the same question, right this time, then a wrong
     // click on it after the completion: the right first counts, then the
     // wrong one takes the run back to 0.
     session.applyExerciseSize(1);
-    QCOMPARE(session.startFrom({ deck.at(1) }), tk::PracticeSession::Start::Started);
-    session.layOut();
-    session.markChoice(slotOf(session.answer()));
-    book.record(subject, student, session.takeOutcomes());
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":1", deck.at(2) + ":0" })));
-    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom({ deck.at(1) }), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(session.layOut());
+    TK_VERIFY_NO_THROW(session.markChoice(slotOf(session.answer())));
+    TK_VERIFY_NO_THROW(book.record(subject, student, session.takeOutcomes()));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":1", deck.at(2) + ":0" }))));
+    TK_VERIFY_NO_THROW(session.markChoice((slotOf(session.answer()) + 1) % 4));
     const QList<tk::PracticeSession::Outcome> again = session.takeOutcomes();
     QCOMPARE(again.size(), 1);
     QVERIFY(again.first().missed);
-    book.record(subject, student, again);
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
+    TK_VERIFY_NO_THROW(book.record(subject, student, again));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" }))));
 
     // An exercise not completed hands nothing over.
     session.applyExerciseSize(3);
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
-    session.layOut();
-    session.markChoice(0);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(session.layOut());
+    TK_VERIFY_NO_THROW(session.markChoice(0));
     QVERIFY(!session.isComplete());
     QCOMPARE(session.takeOutcomes().size(), 0);
 }
@@ -357,19 +368,20 @@ void TestMistakeBook::drawFromTheBook()
         rows << row(i);
     testBank.addSubject(subject, rows);
     tk::QuestionBank bank(testBank.programDir());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::MistakeBook book(testBank.programDir());
-    book.record(subject, student, { outcome(4, true), outcome(9, true), outcome(17, true) });
-    const QStringList pool = book.questionsToPractise(bank, subject, student);
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(4, true), outcome(9, true), outcome(17, true) }));
+    QStringList pool;
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, subject, student));
     QCOMPARE(pool, (QStringList{ "17", "4", "9" }));
 
     tk::PracticeSession session(bank);
     session.setRandomSeed(11);
-    session.openSubject(subject, student);
+    TK_VERIFY_NO_THROW(session.openSubject(subject, student));
     // The smaller of the exercise size and the book's size, only from the book.
     for (int size : { 2, 3, 30 }) {
         session.applyExerciseSize(size);
-        QCOMPARE(session.startFrom(pool), tk::PracticeSession::Start::Started);
+        TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom(pool), tk::PracticeSession::Start::Started));
         QVERIFY(session.isBookExercise());
         QCOMPARE(session.deck().size(), qMin(size, 3));
         for (const QString &id : session.deck())
@@ -378,9 +390,9 @@ void TestMistakeBook::drawFromTheBook()
                  session.deck().size());
     }
     // An empty book starts nothing; a normal start is no book exercise.
-    QCOMPARE(session.startFrom({}), tk::PracticeSession::Start::NoQuestions);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom({}), tk::PracticeSession::Start::NoQuestions));
     QVERIFY(session.deck().isEmpty());
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
     QVERIFY(!session.isBookExercise());
 }
 
@@ -441,7 +453,7 @@ void TestMistakeBook::readOnlyFile()
 #else
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true) }));
     const QString data = QFileInfo(book.path()).path();
     tktest::setMode(bank.programDir(), 0755);
     tktest::setMode(data, 0555);
@@ -452,14 +464,14 @@ void TestMistakeBook::readOnlyFile()
         if (user.failed())
             QSKIP("running as root, which cannot take another user's identity here");
         // Read, yes; a change is refused whole.
-        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" })));
         try {
             book.record(subject, student, { outcome(1, false), outcome(3, true) });
             QFAIL("a change went into a read-only book");
         } catch (const tk::Error &e) {
             QCOMPARE(e.message(), QStringLiteral("attempt to write a readonly database"));
         }
-        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" })));
     }
     tktest::setMode(data, 0755);
     tktest::setMode(book.path(), 0644);
@@ -471,7 +483,7 @@ void TestMistakeBook::lockedByAnotherProcess()
 {
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true) }));
     const auto before = dataFiles(bank);
     {
         // Another process opened the book the way the programs open a file
@@ -486,13 +498,13 @@ void TestMistakeBook::lockedByAnotherProcess()
             QCOMPARE(e.message(), QStringLiteral("database is locked"));
         }
         // Reading goes on beside the other reader.
-        QCOMPARE(runs(book), QStringList{ "1:0" });
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:0" }));
         peer.quit();
     }
     QCOMPARE(dataFiles(bank), before);
     // With the other process gone, the book works again.
-    book.record(subject, student, { outcome(1, false) });
-    QCOMPARE(runs(book), QStringList{ "1:1" });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:1" }));
 }
 
 QTEST_MAIN(TestMistakeBook)

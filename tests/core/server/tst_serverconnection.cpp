@@ -141,7 +141,7 @@ void TestServerConnection::valuesRoundTrip()
 
     tk::ServerRows rows;
     TK_VERIFY_NO_THROW(rows = con.exec(QStringLiteral("SELECT v, octet_length(v) AS n FROM t WHERE k = $1"),
-                                       { QStringLiteral("7") }));
+                                         { QStringLiteral("7") }));
     QCOMPARE(rows.rowCount(), 1);
     QVERIFY(!rows.isNull(0, 0)); // an empty text stays a text, not NULL
     QCOMPARE(rows.text(0, QStringLiteral("v")), value);
@@ -240,7 +240,7 @@ void TestServerConnection::hostileTableNames()
     // The catalogue holds exactly this name, and nothing else was touched.
     tk::ServerRows names;
     TK_VERIFY_NO_THROW(names = con.exec(
-          QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename COLLATE \"C\"")));
+            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename COLLATE \"C\"")));
     QStringList got;
     for (int i = 0; i < names.rowCount(); ++i)
         got << names.text(i, 0);
@@ -423,7 +423,7 @@ void terminate(qint64 pid, const QString &target)
     ServerConnection admin(target);
     tk::ServerRows r;
     TK_VERIFY_NO_THROW(r = admin.exec(QStringLiteral("SELECT pg_terminate_backend($1, 10000)"),
-                                      { QString::number(pid) }));
+                                        { QString::number(pid) }));
     QCOMPARE(r.text(0, 0), QStringLiteral("t"));
 }
 

@@ -184,8 +184,8 @@ void TestServerRoles::setupIsIdempotent()
     // The demo subject holds the demo's questions as the embedded bank does.
     tk::ServerRows first;
     TK_VERIFY_NO_THROW(first = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(demoSubject)
-                                          + QStringLiteral(" WHERE \"标识\" = $1"),
-                                          { QStringLiteral("1") }));
+                                            + QStringLiteral(" WHERE \"标识\" = $1"),
+                                            { QStringLiteral("1") }));
     QCOMPARE(first.rowCount(), 1);
     QCOMPARE(first.text(0, QStringLiteral("题目")), QStringLiteral("计算机中存储数据的最小单位是什么?"));
     QCOMPARE(first.text(0, QStringLiteral("D")), QStringLiteral("字 (Word)"));

@@ -516,16 +516,16 @@ void TestBankStores::questionKeys()
     QList<qint64> asked, visited;
     QList<QByteArray> keys;
     TK_VERIFY_NO_THROW(qb->walkQuestionKeys(
-                               "s",
-                               [&](const tk::QuestionBank::RowId &id) {
+            "s",
+            [&](const tk::QuestionBank::RowId &id) {
                                    asked << id.number.value_or(-1);
                                    return id.number && *id.number != 6;
-                               },
-                               [&](const tk::QuestionBank::RowId &id, const QByteArray &key) {
+            },
+            [&](const tk::QuestionBank::RowId &id, const QByteArray &key) {
                                    visited << *id.number;
                                    keys << key;
                                    return true;
-                               }));
+            }));
     QCOMPARE(asked, QList<qint64>({ 5, 6, 7 }));
     QCOMPARE(visited, QList<qint64>({ 5, 7 }));
     for (int i = 0; i < 2; ++i) {
@@ -575,9 +575,9 @@ void TestBankStores::serverLostConnectionReconnects()
     tk::ServerConnection admin(tktest::serverTarget(database));
     tk::ServerRows ended;
     TK_VERIFY_NO_THROW(ended = admin.exec(
-          QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                         " WHERE datname = $1 AND pid <> pg_backend_pid()"),
-          { database }));
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                           " WHERE datname = $1 AND pid <> pg_backend_pid()"),
+            { database }));
     QCOMPARE(ended.rowCount(), 1);
     try {
         qb->subjects();
@@ -778,7 +778,7 @@ void TestBankStores::serverSetupNumbersExistingResults()
     TK_VERIFY_NO_THROW(tk::server::setup(admin)); // and again: nothing changes
     tk::ServerRows numbered;
     TK_VERIFY_NO_THROW(numbered = admin.exec(QStringLiteral("SELECT 姓名, ") + tk::quotedName(tk::server::resultOrderColumn)
-                                             + QStringLiteral(" FROM tk.list ORDER BY 2")));
+                                               + QStringLiteral(" FROM tk.list ORDER BY 2")));
     QCOMPARE(numbered.rowCount(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(numbered.text(i, 0), QStringLiteral("old%1").arg(i + 1));
