@@ -10,6 +10,7 @@
 #include "exercisesizedialog.h"
 #include "files/exchange.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "ordinaryuser.h"
 #include "practicedriver.h"
 #include "programrun.h"
@@ -272,7 +273,7 @@ void TestBadFiles::readOnlyBank()
             QCOMPARE(client.leaderboardsShown().size(), 1);
             QCOMPARE(client.leaderboardsShown().first().currentRow, -1);
             QVERIFY(client.isReviewEnabled());
-            QCOMPARE(client.bank().studentNames(), QStringList{ "旧" });
+            TK_VERIFY_NO_THROW(QCOMPARE(client.bank().studentNames(), QStringList{ "旧" }));
         }
     }
     tktest::setMode(data, 0755);

@@ -181,6 +181,7 @@ void TestServerWindows::studentPractisesAndSeesTheBoard()
 
     TestBank folder(true, false); // the program folder: no tk.db in it
     TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QString::number(choices.size())));
+    BoxRecorder boxes;
     PracticeDriver d(folder, store(login, tk::ServerLogin::Student));
     QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
     QVERIFY(d.show());
@@ -226,6 +227,7 @@ void TestServerWindows::studentPractisesAndSeesTheBoard()
     QCOMPARE(board.currentRow, rank);
     QCOMPARE(board.currentCells, (QStringList{ QString::number(rank), "学生甲", size, stored[4],
                                                QString::number(right), QString::number(wrong) }));
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void TestServerWindows::teacherMakesAndCorrectsQuestions()

@@ -271,7 +271,7 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
     QVERIFY(!e.isEnabled(Button::Save));
     e.importFile(file);
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
-    e.bank().createSubject(QStringLiteral("新"));
+    TK_VERIFY_NO_THROW(e.bank().createSubject(QStringLiteral("新")));
     QList<Row> expected = questions(2);
     expected.removeFirst();
     expected << Row{ "1", "题 1", "A", "改", "b", "c", "d" } << Row{ "3", "q3", "A", "a", "b", "c", "d" }
@@ -359,8 +359,8 @@ void TestTwoProcesses::programsCannotReadAfterPeerWrote()
 
     // The writer ends: the next statement of each reads what it wrote.
     peer.reset();
-    QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" }));
-    QCOMPARE(tool.bank().subjects(), QStringList{ subject });
+    TK_VERIFY_NO_THROW(QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(tool.bank().subjects(), QStringList{ subject }));
 }
 
 void TestTwoProcesses::toolCannotDeleteWhileClientRuns_data()

@@ -124,6 +124,8 @@ void TestUncleanEnd::soundBankAfterUncleanEnd()
     QFETCH(QString, program);
     QTemporaryDir dir;
     leaveUncleanRun(dir.path(), program);
+    if (QTest::currentTestFailed())
+        return;
     const QString killedNote = notes(dir.path()).constFirst();
     const QByteArray bank = tktest::readFile(dir.filePath("data/tk.db"));
 
@@ -162,6 +164,8 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
 
     QTemporaryDir dir;
     leaveUncleanRun(dir.path(), program);
+    if (QTest::currentTestFailed())
+        return;
     const QString bankPath = dir.filePath("data/tk.db");
 
     // Two backups of days before, each of a different bank, so that the

@@ -503,7 +503,7 @@ void TestEditor::answerLetterTypedInUpperCase()
     QCOMPARE(e.field(Field::Answer), QStringLiteral("D"));
 
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(2), QStringLiteral("D"));
+    QCOMPARE(e.storedQuestions(subject).value(0).value(2), QStringLiteral("D"));
 }
 
 void TestEditor::allEmptySaveStoresEmptyTexts()
@@ -720,7 +720,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     e.typeInto(Field::Text, run);
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 
     // Shown again line by line, and stored again unchanged.
     e.setFields({});
@@ -728,7 +728,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     QCOMPARE(e.field(Field::Text), QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     e.modifyQuestion();
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 }
 
 void TestEditor::storedLineBreaksShowAsLines_data()
@@ -765,7 +765,7 @@ void TestEditor::storedLineBreaksShowAsLines()
     e.modifyQuestion();
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), storedAgain);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), storedAgain);
 }
 
 namespace {

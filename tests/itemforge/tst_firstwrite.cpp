@@ -136,7 +136,7 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
     QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
                         [](const QStringList &r) { return r.at(1) == QStringLiteral("再一题"); }));
     if (first == QLatin1String("create subject"))
-        QVERIFY(e.bank().subjectExists(newSubject));
+        TK_VERIFY_NO_THROW(QVERIFY(e.bank().subjectExists(newSubject)));
 }
 
 QTEST_MAIN(TestFirstWrite)

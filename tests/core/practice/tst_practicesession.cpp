@@ -56,8 +56,15 @@ struct Practice
 {
     Practice(const QList<Row> &rows, int size, quint32 seed = 5,
              const QString &student = QStringLiteral("小明"))
+        : size(size), seed(seed), student(student)
     {
         testBank.addSubject(QStringLiteral("数学"), rows);
+    }
+
+    // The bank opened and the session on the subject; throws the bank's
+    // failure.
+    void open()
+    {
         bank = std::make_unique<tk::QuestionBank>(testBank.programDir());
         bank->open();
         session = std::make_unique<tk::PracticeSession>(*bank);
@@ -66,6 +73,10 @@ struct Practice
         session->openSubject(QStringLiteral("数学"), student);
         session->applyExerciseSize(size);
     }
+
+    int size;
+    quint32 seed;
+    QString student;
 
     TestBank testBank;
     quint32 now = 1000;
@@ -117,6 +128,8 @@ void TestPracticeSession::draw()
     QFETCH(int, deckSize);
 
     Practice p(questions(ids), size, 42);
+
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->questionCount(), int(ids.size()));
     QCOMPARE(p.session->questionIds().toStringList(), ids);
     QCOMPARE(p.session->exerciseSize(), qMin(size, int(ids.size())));
@@ -171,6 +184,8 @@ void TestPracticeSession::startRefused()
     QFETCH(tk::PracticeSession::Start, refusal);
 
     Practice p(questions(numbered(count)), 3);
+
+    TK_VERIFY_NO_THROW(p.open());
     if (count > 0) {
         // An exercise runs, one choice made.
         TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
@@ -211,6 +226,8 @@ void TestPracticeSession::layoutAndMarking()
     QFETCH(QString, column);
 
     Practice p({ question("7", stored) }, 1);
+
+    TK_VERIFY_NO_THROW(p.open());
     QSet<QString> orders;
     for (int round = 0; round < 30; ++round) {
         TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
@@ -253,6 +270,7 @@ void TestPracticeSession::layoutAndMarking()
 void TestPracticeSession::walkThroughTheDeck()
 {
     Practice p(questions(numbered(10)), 3);
+    TK_VERIFY_NO_THROW(p.open());
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     QCOMPARE(deck.size(), 3);
@@ -324,6 +342,8 @@ void TestPracticeSession::clock()
     QFETCH(QString, text);
 
     Practice p(questions(numbered(3)), 3);
+
+    TK_VERIFY_NO_THROW(p.open());
     p.now = start;
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     TK_VERIFY_NO_THROW(p.session->layOut());
@@ -342,6 +362,7 @@ void TestPracticeSession::clock()
 void TestPracticeSession::questionGoneMeanwhile()
 {
     Practice p({ question("1", "B"), question("2", "C") }, 2);
+    TK_VERIFY_NO_THROW(p.open());
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     TK_VERIFY_NO_THROW(QVERIFY(!p.session->layOut().answer.isEmpty()));
     TK_VERIFY_NO_THROW(QVERIFY(p.session->markChoice(0)));
@@ -390,6 +411,7 @@ void TestPracticeSession::resultAsStored()
 {
     // Five rows, two identifiers: the deck and so the stored size is 2.
     Practice p(questions({ "1", "1", "2", "2", "2" }), 5, 5, QStringLiteral("  王 '五'\t"));
+    TK_VERIFY_NO_THROW(p.open());
     p.now = 0;
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     // Finished before the clock was first shown: the time is empty.
@@ -426,6 +448,7 @@ void TestPracticeSession::resultAsStored()
 void TestPracticeSession::subjectThatIsNoTable()
 {
     Practice p(questions(numbered(4)), 2);
+    TK_VERIFY_NO_THROW(p.open());
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     try {
@@ -448,6 +471,7 @@ void TestPracticeSession::notesAcrossAFailedLayout()
     // question: a layout that fails in the middle must not cost the notes of
     // the questions after it.
     Practice p(questions(numbered(3)), 3);
+    TK_VERIFY_NO_THROW(p.open());
     TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     TK_VERIFY_NO_THROW(p.session->layOut());

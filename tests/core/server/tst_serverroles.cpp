@@ -358,6 +358,8 @@ void TestServerRoles::studentRefused()
     } catch (const ServerError &e) {
         got = e.message();
         state = e.sqlState();
+    } catch (const tk::Error &e) {
+        got = e.message(); // no server refusal: no code
     }
     if (inTransaction)
         pupil.rollback();

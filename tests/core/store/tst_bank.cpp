@@ -298,6 +298,8 @@ void TestBank_::valueTooLongForTheEngineIsRefused()
         QFAIL("the value was taken");
     } catch (const tk::EngineError &e) {
         QCOMPARE(e.message(), QStringLiteral("string or blob too big"));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the engine's refusal: ") + e.message()));
     }
     // The kept statement goes on with values the engine takes.
     if (how == QLatin1String("execBound"))

@@ -585,6 +585,8 @@ void TestBankStores::serverLostConnectionReconnects()
     } catch (const tk::ServerError &e) {
         QVERIFY(e.connectionLost());
         QVERIFY2(e.message().contains("terminat"), qPrintable(e.message()));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
     QVERIFY(!qb->isOpen());
     // The next statement connects again.
@@ -705,6 +707,8 @@ void TestBankStores::practiceClientHasStudentRights()
         QFAIL("a login of neither role took the student role");
     } catch (const tk::ServerError &e) {
         QVERIFY2(e.message().contains("permission denied to set role"), qPrintable(e.message()));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
     QVERIFY(!stranger->isOpen());
 }
@@ -803,6 +807,8 @@ void TestBankStores::serverSetupNumbersExistingResults()
     } catch (const tk::ServerError &e) {
         // generated_always: the column takes no value but the server's.
         QCOMPARE(e.sqlState(), QByteArray("428C9"));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
 }
 

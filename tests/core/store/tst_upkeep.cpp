@@ -471,7 +471,7 @@ void TestUpkeep::everyChangeBacksUpFirst()
         qb.backUpBeforeFirstWrite([&](const QString &failure) { failures << failure; });
         TK_VERIFY_NO_THROW(QCOMPARE(qb.questionIds(subject).size(), 4));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 0);
-        change(qb);
+        TK_VERIFY_NO_THROW(change(qb));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 1);
         TK_VERIFY_NO_THROW(qb.storeResult(tk::ExerciseResult{ QStringLiteral("丙"), 1, 1, 0, "00:00:01" }));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 1);
