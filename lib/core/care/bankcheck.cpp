@@ -371,14 +371,20 @@ CheckReport compareFiles(Connection &bank, Connection &backup)
                       [&](const size_t &h) { gone.push_back(h); });
     if (!gone.empty()) {
         lostCount += qsizetype(gone.size());
-        // Named by their rows in the backup; should they not be read again,
+        // Named by their rows in the backup, each lost row once: of equal
+        // rows only as many as were lost; should they not be read again,
         // they go unnamed.
         try {
             Query q(backup);
             q.open(QStringLiteral("SELECT * FROM list"));
-            while (lost.size() < named && q.next())
-                if (std::binary_search(gone.begin(), gone.end(), rowHash(q)))
+            while (lost.size() < named && !gone.empty() && q.next()) {
+                const size_t h = rowHash(q);
+                const auto at = std::lower_bound(gone.begin(), gone.end(), h);
+                if (at != gone.end() && *at == h) {
+                    gone.erase(at);
                     lost << QStringLiteral("成绩“%1 %2”").arg(q.text(0), q.text(4));
+                }
+            }
         } catch (const Error &) {
         }
     }

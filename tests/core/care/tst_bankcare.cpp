@@ -35,6 +35,14 @@
 #ifdef Q_OS_LINUX
 #include "tmpfsmount.h"
 #endif
+#ifdef Q_OS_UNIX
+#include "ordinaryuser.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#else
+#include <qt_windows.h>
+#endif
 
 using tktest::BankContent;
 
@@ -188,6 +196,59 @@ private:
     QProcess m_proc;
 };
 
+// ---- another program starting at the same moment, probing a note: this
+// test's own program, started with "--probe-note NOTE". It takes the lock a
+// starting program's look at the notes takes (shared, without waiting),
+// prints "probing" once it holds it, and lets go at the end of its input.
+
+int probeNote(char **argv)
+{
+    const QString note = QString::fromLocal8Bit(argv[2]);
+#ifdef Q_OS_WIN
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(note).utf16()),
+                                 GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED range = {};
+    range.OffsetHigh = 0x100; // the byte the notes are locked on, past their text
+    const bool held = h != INVALID_HANDLE_VALUE
+            && LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
+#else
+    const int fd = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+#endif
+    std::printf("%s\n", held ? "probing" : "no lock");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    return held ? 0 : 1;
+}
+
+class NoteProber
+{
+public:
+    explicit NoteProber(const QString &note)
+    {
+        m_proc.setProgram(QCoreApplication::applicationFilePath());
+        m_proc.setArguments({ QStringLiteral("--probe-note"), note });
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000) || !m_proc.waitForReadyRead(10000))
+            qFatal("the note prober did not start");
+        m_said = m_proc.readLine().trimmed();
+    }
+    ~NoteProber()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(10000))
+            m_proc.kill();
+    }
+    bool probing() const { return m_said == "probing"; }
+
+private:
+    QProcess m_proc;
+    QByteArray m_said;
+};
+
 // ---- a full disk (a small or read-only tmpfs: tmpfsmount.h)
 
 #ifdef Q_OS_UNIX
@@ -233,11 +294,14 @@ private slots:
     void backupFailures_data();
     void backupFailures();
     void firstWriteBackupTellsOnce();
+    void backupOfTheDay_data();
+    void backupOfTheDay();
 
     // checks
     void damageIsFound_data();
     void damageIsFound();
     void lostQuestionsAreFoundAgainstTheBackup();
+    void lostRepeatedResult();
     void subjectNamesAsStored();
     void damageToldOnlyOfTheBank_data();
     void damageToldOnlyOfTheBank();
@@ -245,6 +309,7 @@ private slots:
     // the note of a run
     void notesOfRunsInOtherProcesses();
     void noteOfThisProcess();
+    void deadNoteWhileAnotherStartProbesIt();
 
     // start-up and restore
     void startupFindings_data();
@@ -253,6 +318,8 @@ private slots:
     void startAfterBothProgramsEndedUncleanly();
     void restoreKeepsTheDamagedBankAside();
     void restoreIsRefused();
+    void restoreKeepsTheBanksMode_data();
+    void restoreKeepsTheBanksMode();
 };
 
 // ------------------------------------------------------------------ backups
@@ -515,6 +582,44 @@ void TestBankCare::firstWriteBackupTellsOnce()
     QCOMPARE(tk::BankBackups(program.bank()).list().size(), 1);
 }
 
+void TestBankCare::backupOfTheDay_data()
+{
+    // The days of the backups in the folder (from monday) and the day asked
+    // about: examrun makes its backup of the day when this says no.
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("none") << QList<int>{} << 0 << false;
+    QTest::newRow("the day of the only one") << QList<int>{ 0 } << 0 << true;
+    QTest::newRow("only a later one") << QList<int>{ 1 } << 0 << false;
+    QTest::newRow("only an earlier one") << QList<int>{ -1 } << 0 << false;
+    QTest::newRow("one before and one after") << QList<int>{ -1, 1 } << 0 << false;
+    QTest::newRow("the day among others") << QList<int>{ -7, 0, 3 } << 0 << true;
+    QTest::newRow("the same time of day, a week later") << QList<int>{ 7 } << 0 << false;
+}
+
+void TestBankCare::backupOfTheDay()
+{
+    QFETCH(QList<int>, days);
+    QFETCH(int, asked);
+    QFETCH(bool, found);
+    ProgramDir program(someContent(5));
+    {
+        Handle h(program.bank());
+        for (int day : days) {
+            // Late in the evening and early in the morning, so that a day is
+            // not told by the hours since.
+            const tk::BackupOutcome o = tk::BankBackups(program.bank())
+                                                .make(h.db, QDateTime(monday.date().addDays(day),
+                                                                      day < 0 ? QTime(23, 59) : QTime(0, 1)));
+            QVERIFY2(o.made, qPrintable(o.failure));
+        }
+    }
+    QCOMPARE(tk::BankBackups(program.bank()).list().size(), days.size());
+    QCOMPARE(tk::BankBackups(program.bank()).hasBackupOn(monday.date().addDays(asked)), found);
+}
+
 // ------------------------------------------------------------------- checks
 
 void TestBankCare::damageIsFound_data()
@@ -593,6 +698,25 @@ void TestBankCare::lostQuestionsAreFoundAgainstTheBackup()
         QVERIFY2(r.damaged(), loss.sql);
         QVERIFY2(r.detail.contains(QString::fromUtf8(loss.named)), qPrintable(r.detail));
     }
+}
+
+void TestBankCare::lostRepeatedResult()
+{
+    // The same student with the same counts and time twice: two exercises,
+    // two rows of the leaderboard. Losing one of them is a loss, as losing
+    // a result of its own is.
+    BankContent content = someContent(5);
+    content.results << content.results.first();
+    ProgramDir program(content);
+    const QString backup = QDir(program.data()).filePath(QStringLiteral("copy.db"));
+    QFile::copy(program.bank(), backup);
+    const tk::CheckReport same = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(same.sound(), qPrintable(same.detail));
+
+    Handle(program.bank()).exec("DELETE FROM list WHERE rowid = (SELECT max(rowid) FROM list)");
+    const tk::CheckReport lost = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(lost.damaged(), "one of two equal results lost went unseen");
+    QCOMPARE(lost.detail, QStringLiteral("题库中缺少备份里已有的 1 项内容：成绩“张三 00:10:05”"));
 }
 
 void TestBankCare::subjectNamesAsStored()
@@ -732,6 +856,31 @@ void TestBankCare::noteOfThisProcess()
     QVERIFY(!none.isLeft());
     QVERIFY(!none.failure().isEmpty());
     QVERIFY(!none.endCleanly());
+}
+
+void TestBankCare::deadNoteWhileAnotherStartProbesIt()
+{
+    // Both programs start at once after a power cut: while one looks at the
+    // notes, the other does. The look takes a shared lock, so the note of the
+    // run that did not end is unclean to both, and each checks the bank.
+    ProgramDir program(someContent(5));
+    leaveUncleanNote(program.bank(), QStringLiteral("itemforge"));
+    const QList<tk::RunNote::Run> dead = tk::RunNote::uncleanRuns(program.bank());
+    QCOMPARE(dead.size(), 1);
+    damage(program.bank(), QStringLiteral("page"));
+    {
+        NoteProber other(dead.first().notePath);
+        QVERIFY2(other.probing(), "the other start could not take the probe's lock");
+        QCOMPARE(tk::RunNote::uncleanRuns(program.bank()).size(), 1);
+        QVERIFY(tk::RunNote::liveRuns(program.bank()).isEmpty());
+        const tk::StartupFinding f = tk::inspectBankAtStart(program.bank());
+        QCOMPARE(f.uncleanRuns.size(), 1);
+        QVERIFY(f.checked);
+        QVERIFY2(f.damaged(), qPrintable(f.report.detail));
+    }
+    // The other start is over: nothing of its look is left on the note.
+    QCOMPARE(tk::RunNote::uncleanRuns(program.bank()).size(), 1);
+    QVERIFY(tk::RunNote::clear(tk::RunNote::uncleanRuns(program.bank())).isEmpty());
 }
 
 // ------------------------------------------------------- start-up, restore
@@ -973,10 +1122,48 @@ void TestBankCare::restoreIsRefused()
             backups[1]));
 }
 
+void TestBankCare::restoreKeepsTheBanksMode_data()
+{
+    QTest::addColumn<int>("mode");
+    // The package's shared bank, writable by every user of the computer; a
+    // group's; one user's.
+    QTest::newRow("0666, the package's") << 0666;
+    QTest::newRow("0664") << 0664;
+    QTest::newRow("0600") << 0600;
+}
+
+void TestBankCare::restoreKeepsTheBanksMode()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a file's mode is POSIX only");
+#else
+    QFETCH(int, mode);
+    ProgramDir program(someContent(5));
+    {
+        Handle h(program.bank());
+        QVERIFY(tk::BankBackups(program.bank()).make(h.db, monday).made);
+    }
+    damage(program.bank(), QStringLiteral("page"));
+    tktest::setMode(program.bank(), mode_t(mode));
+    // Whatever mode this process would give a new file.
+    const mode_t mask = ::umask(022);
+    const auto restoreMask = qScopeGuard([&] { ::umask(mask); });
+
+    const QList<tk::Backup> backups = tk::BankBackups(program.bank()).list();
+    TK_VERIFY_NO_THROW(tk::restoreBackup(program.bank(), backups.first(), monday.addDays(1)));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(program.bank()).constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
+    QCOMPARE(tktest::integrityOf(program.bank()), QStringLiteral("ok"));
+#endif
+}
+
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--hold-note") == 0)
         return holdNote(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--probe-note") == 0)
+        return probeNote(argv);
     QCoreApplication app(argc, argv);
     TestBankCare test;
     QTEST_SET_MAIN_SOURCE_PATH
