@@ -99,6 +99,8 @@ private slots:
     void newFile();
     void changedOrDeletedQuestion_data();
     void changedOrDeletedQuestion();
+    void identifiersAsTheSubjectHoldsThem();
+    void exerciseIsOneTransaction();
     void fromTheSession();
     void drawFromTheBook();
     void unusableFile_data();
@@ -247,9 +249,13 @@ void TestMistakeBook::changedOrDeletedQuestion_data()
     QTest::newRow("answer letter changed") << "UPDATE 数学 SET 标准答案 = 'D' WHERE 标识 = 2" << true;
     QTest::newRow("deleted") << "DELETE FROM 数学 WHERE 标识 = 2" << true;
     // The exercise shows the first row with the identifier: a second row
-    // added after it changes nothing.
+    // added after it changes nothing; one before it is what is shown now.
     QTest::newRow("a later row with the same identifier")
             << "INSERT INTO 数学 VALUES ('2', 'x', 'A', 'a', 'b', 'c', 'd')" << false;
+    QTest::newRow("an earlier row with the same identifier")
+            << "INSERT INTO 数学 (rowid, 标识, 题目, 标准答案, A, B, C, D)"
+               " VALUES (0, '2', 'x', 'A', 'a', 'b', 'c', 'd')"
+            << true;
 }
 
 void TestMistakeBook::changedOrDeletedQuestion()
@@ -290,6 +296,86 @@ void TestMistakeBook::changedOrDeletedQuestion()
     TK_VERIFY_NO_THROW(second.record(subject, student, { now }));
     TK_VERIFY_NO_THROW(QCOMPARE(second.entries(subject, student).value(0).question.text,
             QStringLiteral("题 2 (新)")));
+}
+
+void TestMistakeBook::identifiersAsTheSubjectHoldsThem()
+{
+    // Subjects made by another tool. One whose identifier column holds texts
+    // (its declared type gives it text affinity, so "12" is a text too):
+    // "007" and "7" are two questions there, each found by its own text.
+    TestBank testBank;
+    testBank.exec(QStringLiteral("CREATE TABLE 文本 (标识 TEXT, 题目 TEXT, 标准答案 TEXT, A TEXT, B TEXT, C TEXT, D TEXT)"));
+    QList<Row> rows{ row(7), row(8), row(9), row(12) };
+    rows[0][0] = QStringLiteral("007");
+    rows[1][0] = QStringLiteral("7");
+    rows[2][0] = QStringLiteral("x9");
+    for (const Row &r : rows)
+        testBank.exec(QStringLiteral("INSERT INTO 文本 VALUES ('%1')").arg(r.join(QStringLiteral("', '"))));
+    QCOMPARE(testBank.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM 文本")), (QList<QStringList>{ { "text" } }));
+    // One whose identifier column has no type, holding the number 7 and,
+    // after it, the text "007": the exercise shows "007" by its text.
+    testBank.exec(QStringLiteral("CREATE TABLE 无类型 (标识, 题目, 标准答案, A, B, C, D)"));
+    testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES (7, '七', 'A', 'a', 'b', 'c', 'd')"));
+    testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES ('%1')").arg(rows[0].join(QStringLiteral("', '"))));
+
+    tk::QuestionBank bank(testBank.programDir());
+    TK_VERIFY_NO_THROW(bank.open());
+    tk::MistakeBook book(testBank.programDir());
+    QList<tk::PracticeSession::Outcome> missed;
+    for (const Row &r : rows)
+        missed << tk::PracticeSession::Outcome{ questionOf(r), true };
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("文本"), student, missed));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("无类型"), student, { missed.first() }));
+
+    QStringList pool;
+    int dropped = -1;
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("文本"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "007", "12", "7", "x9" }));
+    QCOMPARE(dropped, 0);
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("无类型"), student, &dropped));
+    QCOMPARE(pool, QStringList{ "007" });
+    QCOMPARE(dropped, 0);
+    // The texts still count: a changed "007" leaves, "7" stays.
+    bank.close();
+    testBank.exec(QStringLiteral("UPDATE 文本 SET 题目 = '改' WHERE 标识 = '007'"));
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("文本"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "12", "7", "x9" }));
+    QCOMPARE(dropped, 1);
+}
+
+void TestMistakeBook::exerciseIsOneTransaction()
+{
+    // The book refuses the third write of an exercise (a trigger of the
+    // test's stands for a disk that fills up there): the two before it are
+    // taken back, and the book is as it was.
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(2, false) }));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(tk::engineFileName(book.path()).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(db,
+                                    "CREATE TRIGGER full BEFORE INSERT ON mistakes WHEN NEW.id = '4'"
+                                    " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+    }
+    const auto before = dataFiles(bank);
+    QCOMPARE(runs(book), (QStringList{ "1:0", "2:1", "3:0" }));
+
+    // 1 restarts, 2 leaves, 4 is refused as it enters, 3 would count.
+    try {
+        book.record(subject, student, { outcome(1, true), outcome(2, false), outcome(4, true), outcome(3, false) });
+        QFAIL("the refused write went through");
+    } catch (const tk::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("database or disk is full"));
+    }
+    QCOMPARE(runs(book), (QStringList{ "1:0", "2:1", "3:0" }));
+    QCOMPARE(dataFiles(bank), before);
 }
 
 void TestMistakeBook::fromTheSession()
