@@ -163,6 +163,8 @@ private slots:
     void reviewAfterAnExercise_data();
     void reviewAfterAnExercise();
     void reviewKeysAndMouse();
+    void textsAsStored_data();
+    void textsAsStored();
     void exercisesFromTheBook();
     void emptyBook();
     void unusableBook_data();
@@ -282,6 +284,48 @@ void TestReview::reviewKeysAndMouse()
         QVERIFY(!d.review()->isVisible());
     }));
     QCOMPARE(opened, 2);
+}
+
+void TestReview::textsAsStored_data()
+{
+    // A question's text and its first option as stored, and the lines the
+    // review shows of the text: characters of markup as written, a line
+    // broken wherever a line break of any platform stands.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("markup characters")
+            << "x<y> & <b>粗</b> &amp; &lt;br&gt; <br>" << "a<b && c>d"
+            << QStringList{ "x<y> & <b>粗</b> &amp; &lt;br&gt; <br>" };
+    QTest::newRow("CR LF") << "第一行\r\n第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("LF") << "第一行\n第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("lone CR") << "第一行\r第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("all three") << "一\r\n二\r三\n四 <i>&</i>" << "甲"
+                               << QStringList{ "一", "二", "三", "四 <i>&</i>" };
+}
+
+void TestReview::textsAsStored()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, option);
+    QFETCH(QStringList, lines);
+    Client c({ Row{ "1", text, "B", option, "乙", "丙", "丁" } }, 1);
+    PracticeDriver &d = *c.driver;
+    d.start();
+    const QList<Seen> seen = play(d, { "wr" });
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().options.contains(option), qPrintable(seen.first().options.join('|')));
+
+    // The review's lines: the number, the text's lines, the options as
+    // shown, the choices and the answer.
+    QStringList expected = reviewOf(seen);
+    expected.removeAt(1);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        expected.insert(1 + i, lines.at(i));
+    QStringList shown;
+    QVERIFY(d.openReview([&] { shown = d.reviewLines(); }));
+    QCOMPARE(shown, expected);
 }
 
 void TestReview::exercisesFromTheBook()
