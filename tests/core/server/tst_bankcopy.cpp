@@ -346,6 +346,9 @@ private slots:
     void damagedFileRefused();
     void refusedFromServer_data();
     void refusedFromServer();
+    void serverWithOneFixedTable_data();
+    void serverWithOneFixedTable();
+    void downKeepsTheStoredOrderOfResults();
     void mkbankBothWays();
 };
 
@@ -669,6 +672,79 @@ void TestBankCopy::refusedFromServer()
         QVERIFY(!QFileInfo::exists(path));
         QCOMPARE(entries(dir.filePath(QStringLiteral("data"))), QStringList{});
     }
+}
+
+void TestBankCopy::serverWithOneFixedTable_data()
+{
+    // A bank on the server whose setup was undone in part: either fixed
+    // table alone is no bank, in either direction.
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("only list, to the server") << "base" << true;
+    QTest::newRow("only base, to the server") << "list" << true;
+    QTest::newRow("only list, from the server") << "base" << false;
+    QTest::newRow("only base, from the server") << "list" << false;
+}
+
+void TestBankCopy::serverWithOneFixedTable()
+{
+    QFETCH(QString, dropped);
+    QFETCH(bool, toServer);
+    TK_VERIFY_NO_THROW(freshServerBank());
+    {
+        tk::ServerConnection admin(target());
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("DROP TABLE tk.") + identifier(dropped)));
+    }
+    QStringList serverBefore;
+    TK_VERIFY_NO_THROW(serverBefore = serverState(database));
+    TestBank file;
+    file.exec(createSubject(QStringLiteral("物理")));
+    file.exec(insert(QStringLiteral("物理"), { 1, "题", "A", "a", "b", "c", "d" }));
+    QTemporaryDir dir;
+    const QString down = dir.filePath(QStringLiteral("data/tk.db"));
+
+    QString message;
+    try {
+        if (toServer)
+            tk::copyBankToServer(file.dbPath(), target());
+        else
+            tk::copyBankFromServer(target(), down);
+        QFAIL("the copy was not refused");
+    } catch (const tk::Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("not set up")), qPrintable(message));
+    TK_VERIFY_NO_THROW(QCOMPARE(serverState(database), serverBefore));
+    QVERIFY(!QFileInfo::exists(down));
+}
+
+void TestBankCopy::downKeepsTheStoredOrderOfResults()
+{
+    // Results stored on the server, then one of them corrected by a teacher,
+    // which moves its row on the server's disk: the copy down keeps them in
+    // the order they were stored, as the leaderboard's last tie-break and
+    // the results window read them.
+    TK_VERIFY_NO_THROW(freshServerBank());
+    QTemporaryDir programDir;
+    {
+        tk::QuestionBank bank(programDir.path(), std::make_unique<tk::ServerStore>(target()));
+        for (const QString &name : { "甲", "乙", "丙", "丁" })
+            TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ name, 5, 4, 1, QStringLiteral("00:01:00") }));
+    }
+    {
+        tk::ServerConnection admin(target());
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("SET ROLE tk_teacher")));
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("UPDATE tk.list SET 对题 = 5, 错题 = 0 WHERE 姓名 = '甲'")));
+        tk::ServerRows disk;
+        TK_VERIFY_NO_THROW(disk = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY ctid")));
+        QCOMPARE(disk.text(disk.rowCount() - 1, 0), QStringLiteral("甲")); // the row did move
+    }
+    TestBank back(true, false);
+    tk::BankCopyCounts counts;
+    TK_VERIFY_NO_THROW(counts = tk::copyBankFromServer(target(), back.dbPath()));
+    QCOMPARE(counts.results, qint64(4));
+    QCOMPARE(back.rows(QStringLiteral("SELECT 姓名, 对题, 错题 FROM list ORDER BY rowid")),
+             (QList<QStringList>{ { "甲", "5", "0" }, { "乙", "4", "1" }, { "丙", "4", "1" }, { "丁", "4", "1" } }));
 }
 
 void TestBankCopy::mkbankBothWays()

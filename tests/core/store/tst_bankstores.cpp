@@ -380,6 +380,23 @@ void TestBankStores::leaderboardOrder_data()
         for (int i = 8; i >= 2; --i)
             shown << QStringLiteral("pad%1").arg(i);
         QTest::newRow(qPrintable(QStringLiteral("%1 many").arg(tag))) << s << many << shown;
+        // The switch: nine results are ranked by mistakes, ten by size. The
+        // more questions an exercise had, the more mistakes, so that the two
+        // orders are each other's reverse.
+        QList<QStringList> nine;
+        QStringList fewestWrongFirst;
+        for (int i = 1; i <= 9; ++i) {
+            nine << QStringList{ QStringLiteral("n%1").arg(i), QString::number(10 * i), QString::number(i),
+                                 QStringLiteral("00:00:0%1").arg(i) };
+            fewestWrongFirst << QStringLiteral("n%1").arg(i);
+        }
+        QTest::newRow(qPrintable(QStringLiteral("%1 nine").arg(tag))) << s << nine << fewestWrongFirst;
+        QList<QStringList> ten = nine;
+        ten << QStringList{ "n10", "100", "10", "00:00:10" };
+        QStringList mostQuestionsFirst{ "n10" };
+        for (int i = 9; i >= 1; --i)
+            mostQuestionsFirst << QStringLiteral("n%1").arg(i);
+        QTest::newRow(qPrintable(QStringLiteral("%1 ten").arg(tag))) << s << ten << mostQuestionsFirst;
     });
 }
 
@@ -472,8 +489,14 @@ void TestBankStores::importExport()
     std::optional<QString> refused;
     TK_VERIFY_NO_THROW(refused = qb->importQuestion("missing", badValues.data()));
     QVERIFY(refused && !refused->isEmpty());
+    const QStringList after{ "4", "拒绝之后", "D", "a", "b", "c", "d" };
+    const std::vector<QStringView> afterValues(after.cbegin(), after.cend());
+    std::optional<QString> next;
+    TK_VERIFY_NO_THROW(next = qb->importQuestion("s", afterValues.data()));
+    QVERIFY2(!next, qPrintable(next.value_or(QString())));
     qb->close();
-    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), lines));
+    const QList<QStringList> stored = lines + QList<QStringList>{ after };
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), stored));
 
     tk::exchange::Encoder out;
     QStringList unfaithful;
@@ -483,11 +506,11 @@ void TestBankStores::importExport()
                  steps << n;
                  return true;
              }));
-    QCOMPARE(written, 3);
-    QCOMPARE(steps, QList<int>({ 1, 2, 3 }));
+    QCOMPARE(written, 4);
+    QCOMPARE(steps, QList<int>({ 1, 2, 3, 4 }));
     QCOMPARE(unfaithful, QStringList{ "2" });
     QStringList expected;
-    for (const QStringList &line : lines)
+    for (const QStringList &line : stored)
         expected << line.join(u'|');
     QCOMPARE(out.finish(), tk::exchange::encode(expected));
     // A walk stopped after the first row.
