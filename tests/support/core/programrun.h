@@ -10,15 +10,17 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace tktest {
 
 // An X server for the test alone (Xvfb on a display it picks itself), for
 // the runs that are answered with keys; with a window manager, whose Alt+F4
 // closes a window as its title bar does, started before the constructor
-// returns. display() is empty when Xvfb, xdotool (or openbox) are missing, or
-// when the server or the window manager did not start, which failure() then
-// says.
+// returns and ready for keys: it holds its keys on the keyboard map that
+// every later key of xdotool is sent with. display() is empty when Xvfb,
+// xdotool (or openbox) are missing, or when the server or the window manager
+// did not start, which failure() then says.
 class XServer
 {
 public:
@@ -33,6 +35,7 @@ public:
 private:
     QProcess m_proc;
     QProcess m_wm;
+    QTemporaryDir m_wmDir; // the window manager's configuration
     QString m_display;
     QString m_failure;
 };
