@@ -301,7 +301,8 @@ private slots:
     void damageIsFound_data();
     void damageIsFound();
     void lostQuestionsAreFoundAgainstTheBackup();
-    void lostRepeatedResult();
+    void lostEqualResults_data();
+    void lostEqualResults();
     void subjectNamesAsStored();
     void damageToldOnlyOfTheBank_data();
     void damageToldOnlyOfTheBank();
@@ -671,19 +672,28 @@ void TestBankCare::damageIsFound()
 void TestBankCare::lostQuestionsAreFoundAgainstTheBackup()
 {
     ProgramDir program(someContent());
+    {
+        // Identifiers on two rows each, a number's and a text's.
+        Handle h(program.bank());
+        h.exec("INSERT INTO 语文 (标识, 题目) VALUES (5, '又一行'), ('甲', 'a'), ('甲', 'b')");
+    }
     const QString backup = QDir(program.data()).filePath(QStringLiteral("copy.db"));
     QFile::copy(program.bank(), backup);
     QVERIFY(tk::compareWithBackup(program.bank(), backup).sound());
     {
         // What the programs do after a backup never makes it a loss: a
-        // question saved with a new text, new questions, results and subjects.
+        // question saved with a new text, new questions, results and subjects,
+        // one of an identifier's two rows deleted (the question is still
+        // there).
         Handle h(program.bank());
+        h.exec("DELETE FROM 语文 WHERE 题目 IN ('又一行', 'b')");
         h.exec("UPDATE 语文 SET 题目 = '新的' WHERE 标识 = 5");
         h.exec("INSERT INTO 语文 (标识, 题目) VALUES (9999, 'x')");
         h.exec("INSERT INTO list VALUES ('李四', 30, 30, 0, '00:05:00')");
         h.exec("CREATE TABLE 英语 AS SELECT * FROM base WHERE 1=0");
     }
-    QVERIFY(tk::compareWithBackup(program.bank(), backup).sound());
+    const tk::CheckReport after = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(after.sound(), qPrintable(after.detail));
 
     struct Loss
     {
@@ -700,23 +710,49 @@ void TestBankCare::lostQuestionsAreFoundAgainstTheBackup()
     }
 }
 
-void TestBankCare::lostRepeatedResult()
+void TestBankCare::lostEqualResults_data()
 {
-    // The same student with the same counts and time twice: two exercises,
-    // two rows of the leaderboard. Losing one of them is a loss, as losing
-    // a result of its own is.
+    // The same student with the same counts and time on several rows: as
+    // many exercises, as many rows of the leaderboard.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("lost");
+
+    QTest::newRow("one of two") << 2 << 1;
+    QTest::newRow("both of two") << 2 << 2;
+    QTest::newRow("one of three") << 3 << 1;
+    QTest::newRow("two of three") << 3 << 2;
+    QTest::newRow("six of six, more than are named") << 6 << 6;
+}
+
+void TestBankCare::lostEqualResults()
+{
+    QFETCH(int, rows);
+    QFETCH(int, lost);
     BankContent content = someContent(5);
-    content.results << content.results.first();
+    while (content.results.size() < rows)
+        content.results << content.results.first();
+    content.results << QStringList{ QStringLiteral("李四"), QStringLiteral("30"), QStringLiteral("30"),
+                                    QStringLiteral("0"), QStringLiteral("00:05:00") };
     ProgramDir program(content);
     const QString backup = QDir(program.data()).filePath(QStringLiteral("copy.db"));
     QFile::copy(program.bank(), backup);
     const tk::CheckReport same = tk::compareWithBackup(program.bank(), backup);
     QVERIFY2(same.sound(), qPrintable(same.detail));
 
-    Handle(program.bank()).exec("DELETE FROM list WHERE rowid = (SELECT max(rowid) FROM list)");
-    const tk::CheckReport lost = tk::compareWithBackup(program.bank(), backup);
-    QVERIFY2(lost.damaged(), "one of two equal results lost went unseen");
-    QCOMPARE(lost.detail, QStringLiteral("题库中缺少备份里已有的 1 项内容：成绩“张三 00:10:05”"));
+    // Each lost row is counted and named once, the other student's result
+    // not at all; five are named at most.
+    Handle(program.bank()).exec(QStringLiteral("DELETE FROM list WHERE rowid IN"
+                                               " (SELECT rowid FROM list WHERE 姓名 = '张三' LIMIT %1)")
+                                        .arg(lost)
+                                        .toUtf8()
+                                        .constData());
+    const tk::CheckReport r = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(r.damaged(), "lost results of a student with equal results went unseen");
+    QStringList named;
+    for (int i = 0; i < std::min(lost, 5); ++i)
+        named << QStringLiteral("成绩“张三 00:10:05”");
+    QCOMPARE(r.detail, QStringLiteral("题库中缺少备份里已有的 %1 项内容：").arg(lost) + named.join(QStringLiteral("；"))
+                     + (lost > 5 ? QStringLiteral("……") : QString()));
 }
 
 void TestBankCare::subjectNamesAsStored()
