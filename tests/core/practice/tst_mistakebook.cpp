@@ -317,6 +317,13 @@ void TestMistakeBook::identifiersAsTheSubjectHoldsThem()
     testBank.exec(QStringLiteral("CREATE TABLE 无类型 (标识, 题目, 标准答案, A, B, C, D)"));
     testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES (7, '七', 'A', 'a', 'b', 'c', 'd')"));
     testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES ('%1')").arg(rows[0].join(QStringLiteral("', '"))));
+    // The same, holding the number 7, after it the text "7" of another
+    // question, then 8: the exercise shows 7 by the number's row, the first.
+    testBank.exec(QStringLiteral("CREATE TABLE 混合 (标识, 题目, 标准答案, A, B, C, D)"));
+    const Row seven{ QStringLiteral("7"), QStringLiteral("七"), "A", "a", "b", "c", "d" };
+    const Row eight{ QStringLiteral("8"), QStringLiteral("八"), "A", "a", "b", "c", "d" };
+    testBank.exec(QStringLiteral("INSERT INTO 混合 VALUES (7, '七', 'A', 'a', 'b', 'c', 'd'),"
+                                 " ('7', '又一个七', 'B', 'a', 'b', 'c', 'd'), (8, '八', 'A', 'a', 'b', 'c', 'd')"));
 
     tk::QuestionBank bank(testBank.programDir());
     TK_VERIFY_NO_THROW(bank.open());
@@ -326,6 +333,9 @@ void TestMistakeBook::identifiersAsTheSubjectHoldsThem()
         missed << tk::PracticeSession::Outcome{ questionOf(r), true };
     TK_VERIFY_NO_THROW(book.record(QStringLiteral("文本"), student, missed));
     TK_VERIFY_NO_THROW(book.record(QStringLiteral("无类型"), student, { missed.first() }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("混合"), student,
+                                   { tk::PracticeSession::Outcome{ questionOf(seven), true },
+                                     tk::PracticeSession::Outcome{ questionOf(eight), true } }));
 
     QStringList pool;
     int dropped = -1;
@@ -334,6 +344,9 @@ void TestMistakeBook::identifiersAsTheSubjectHoldsThem()
     QCOMPARE(dropped, 0);
     TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("无类型"), student, &dropped));
     QCOMPARE(pool, QStringList{ "007" });
+    QCOMPARE(dropped, 0);
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("混合"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "7", "8" }));
     QCOMPARE(dropped, 0);
     // The texts still count: a changed "007" leaves, "7" stays.
     bank.close();
