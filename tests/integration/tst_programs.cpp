@@ -2,6 +2,7 @@
 // executable, whatever the working directory, or in the folder that
 // datafolder.ini beside them names (as the Windows installer writes it).
 
+#include "nothrow.h"
 #include "store/questionbank.h"
 #include "testbank.h"
 
@@ -88,13 +89,14 @@ void TestPrograms::mkbankMakesAReadyBank()
     // the demo subject.
     QCOMPARE(QProcess::execute(TK_MKBANK, { "--demo", dir.filePath("demo/data/tk.db") }), 0);
     tk::QuestionBank plain(dir.filePath("new"));
-    QCOMPARE(plain.subjects(), QStringList());
-    QCOMPARE(plain.columnNames("base"), QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" }));
-    QCOMPARE(plain.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
-    QCOMPARE(plain.studentNames(), QStringList());
+    TK_VERIFY_NO_THROW(QCOMPARE(plain.subjects(), QStringList()));
+    TK_VERIFY_NO_THROW(QCOMPARE(plain.columnNames("base"),
+            QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(plain.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(plain.studentNames(), QStringList()));
     tk::QuestionBank demo(dir.filePath("demo"));
-    QCOMPARE(demo.subjects(), QStringList{ "计算机基础" });
-    QCOMPARE(demo.questionCount("计算机基础"), QStringLiteral("44"));
+    TK_VERIFY_NO_THROW(QCOMPARE(demo.subjects(), QStringList{ "计算机基础" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(demo.questionCount("计算机基础"), QStringLiteral("44")));
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)

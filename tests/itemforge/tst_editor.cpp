@@ -504,7 +504,7 @@ void TestEditor::answerLetterTypedInUpperCase()
     QCOMPARE(e.field(Field::Answer), QStringLiteral("D"));
 
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(2), QStringLiteral("D"));
+    QCOMPARE(e.storedQuestions(subject).value(0).value(2), QStringLiteral("D"));
 }
 
 void TestEditor::allEmptySaveStoresEmptyTexts()
@@ -721,7 +721,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     e.typeInto(Field::Text, run);
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 
     // Shown again line by line, and stored again unchanged.
     e.setFields({});
@@ -729,7 +729,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     QCOMPARE(e.field(Field::Text), QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     e.modifyQuestion();
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 }
 
 void TestEditor::storedLineBreaksShowAsLines_data()
@@ -766,7 +766,7 @@ void TestEditor::storedLineBreaksShowAsLines()
     e.modifyQuestion();
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), storedAgain);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), storedAgain);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "dialogs.h"
 #include "editordriver.h"
 #include "files/exchange.h"
+#include "nothrow.h"
 #include "programstart.h"
 #include "settings/writeaccess.h"
 #include "testbank.h"
@@ -139,8 +140,8 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
         tk::QuestionBank copy(dir.path());
         QVERIFY(QDir().mkpath(dir.filePath("data")));
         QVERIFY(QFile::copy(made.constFirst().path, copy.databasePath()));
-        QCOMPARE(copy.subjects(), QStringList{ subject });
-        QCOMPARE(copy.questionCount(subject), QStringLiteral("1"));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.subjects(), QStringList{ subject }));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.questionCount(subject), QStringLiteral("1")));
     }
     // Every change went in.
     const QList<QStringList> rows = e.storedQuestions(subject);
@@ -148,7 +149,7 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
     QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
                         [](const QStringList &r) { return r.at(1) == QStringLiteral("再一题"); }));
     if (first == QLatin1String("create subject"))
-        QVERIFY(e.bank().subjectExists(newSubject));
+        TK_VERIFY_NO_THROW(QVERIFY(e.bank().subjectExists(newSubject)));
 }
 
 // A backup that lasts (a large bank): made on another thread while the save

@@ -237,13 +237,17 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
         *dropped = 0;
     // The student's entries as keys of their stored texts, in the form the
     // bank's walk gives its rows: compared as bytes, nothing decoded. An
-    // identifier that is a whole number's text is looked up by the number.
+    // entry is found by its text among the rows whose identifier the engine
+    // holds as a text (a subject whose identifier column holds texts keeps
+    // "7" and "007" as two texts), and, when it is a whole number's text, by
+    // the number among the rows that hold a number ("007" is no such text).
     if (!QFileInfo::exists(m_path))
         return {};
     struct Item
     {
         QString id;
         QByteArray key;
+        bool settled = false;
         bool current = false;
     };
     std::vector<Item> items;
@@ -264,8 +268,7 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
             const qsizetype index = qsizetype(items.size());
             if (const std::optional<qint64> n = wholeNumber(item.id))
                 byNumber.insert(*n, index);
-            else
-                byText.insert(item.id, index);
+            byText.insert(item.id, index);
             items.push_back(std::move(item));
         }
     }
@@ -273,7 +276,9 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
         return {};
 
     // One walk over the subject: the first row with an identifier is the
-    // one an exercise shows, so each entry is settled by the first.
+    // one an exercise shows, so each entry is settled by the first (of
+    // either kind: an entry found by its number is not found by its text
+    // again).
     qsizetype unsettled = qsizetype(items.size());
     bank.walkQuestionKeys(
             subject,
@@ -281,12 +286,11 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
                 return id.number ? byNumber.contains(*id.number) : byText.contains(id.text);
             },
             [&](const QuestionBank::RowId &id, const QByteArray &key) {
-                qsizetype index = 0;
-                if (id.number)
-                    index = byNumber.take(*id.number);
-                else
-                    index = byText.take(id.text);
-                items[size_t(index)].current = items[size_t(index)].key == key;
+                Item &item = items[size_t(id.number ? byNumber.take(*id.number) : byText.take(id.text))];
+                if (item.settled)
+                    return true;
+                item.settled = true;
+                item.current = item.key == key;
                 return --unsettled > 0;
             });
 

@@ -28,6 +28,7 @@
 #include "bankcontent.h"
 #include "care/bankstartup.h"
 #include "errors.h"
+#include "nothrow.h"
 #include "powercutvfs.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
@@ -276,7 +277,8 @@ void TestPowerCut::cutsAtRandomPoints()
         QTemporaryDir sessionDir;
         const QString sessionBank = prepareProgramDir(sessionDir);
         vfs.watch(sessionBank);
-        const Session session = runSession(sessionDir.path(), steps, vfs, now);
+        Session session;
+        TK_VERIFY_NO_THROW(session = runSession(sessionDir.path(), steps, vfs, now));
         vfs.unwatch();
         const int total = vfs.operations();
         QVERIFY(total > 0);

@@ -13,6 +13,7 @@
 
 #include "care/bankbackups.h"
 #include "care/runnote.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "settings/sizesetting.h"
 #include "settings/writeaccess.h"
@@ -337,7 +338,9 @@ void TestWriteAccess::places()
     TestBank bank;
     Mounts mounts; // let go of before the folder is removed
     QString why;
-    if (!prepare(setup, bank, mounts, &why))
+    bool prepared = false;
+    TK_VERIFY_NO_THROW(prepared = prepare(setup, bank, mounts, &why));
+    if (!prepared)
         QSKIP(qPrintable(why));
     const QString program = bank.programDir();
     const QStringList before = snapshot(program);
