@@ -439,7 +439,7 @@ int PracticeDriver::rightSlot()
 int PracticeDriver::wrongSlot()
 {
     const int right = rightSlot();
-    return right < 0 ? -1 : (right + 1) % 4;
+    return right < 0 ? -1 : (right + 1) % session().optionCount(); // among the slots shown
 }
 
 void PracticeDriver::chooseRight()

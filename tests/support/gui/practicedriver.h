@@ -132,8 +132,9 @@ public:
     QString startCaption();
     // Clicks the answer button of slot 0 to 3 ("A" to "D").
     void choose(int slot);
-    // The slot the session counts right, and one it counts wrong. No slot
-    // is right on a question without a correct option: the test fails.
+    // The slot the session counts right, and one shown that it counts
+    // wrong. No slot is right on a question without a correct option, nor a
+    // single one on a 多选 question: the test fails.
     int rightSlot();
     int wrongSlot();
     void chooseRight();
