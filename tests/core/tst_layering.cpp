@@ -13,8 +13,8 @@
 namespace {
 
 // Each folder of lib/core and the folders it may include from, besides its
-// own and the two headers at the top (errors.h, textrules.h), which every
-// folder may use and which use nothing of the core.
+// own and the headers at the top (errors.h, textrules.h, questionkind.h),
+// which every folder may use and which use nothing of the core's folders.
 const QHash<QString, QStringList> &mayUse()
 {
     static const QHash<QString, QStringList> rules{
