@@ -118,7 +118,7 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         e.choosePreviewSheet(1);
         QCOMPARE(e.previewHeaderRow(), 1);
         QCOMPARE(e.previewSample(),
-                 (QList<QStringList>{ { "2", "101", "第二页的题", "B", "甲", "乙", "丙", "丁", "" } }));
+                 (QList<QStringList>{ { "2", "101", "第二页的题", "B", "单选", "甲", "乙", "丙", "丁", "" } }));
         e.choosePreviewSheet(0);
         QCOMPARE(e.previewHeaderRow(), 3);
 
@@ -147,7 +147,7 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         const QList<QStringList> sample = e.previewSample();
         QCOMPARE(sample.size(), 5);
         QCOMPARE(sample.first(),
-                 (QStringList{ "4", "41", "集合$M\\cap N$表示什么?", "A", "交集", "并集", "差集", "补集", "" }));
+                 (QStringList{ "4", "41", "集合$M\\cap N$表示什么?", "A", "单选", "交集", "并集", "差集", "补集", "" }));
         QCOMPARE(sample.last().mid(0, 2), (QStringList{ "10", "45" }));
         e.acceptPreview();
     });
@@ -206,7 +206,8 @@ void TestImportWindow::textFileWithItsSeparatorAndEncodingChanged()
         QCOMPARE(e.previewRows().first(), (QStringList{ "1" } + rows.first()));
         // The exchange file's order, with no header: every row a question.
         QCOMPARE(e.previewRoles(), (QList<R>{ R::Identifier, R::Text, R::Answer, R::A, R::B, R::C, R::D }));
-        QCOMPARE(e.previewSample().last(), (QStringList{ "2" } + rows.last() + QStringList{ "" }));
+        QCOMPARE(e.previewSample().last(),
+                 (QStringList{ "2" } + rows.last().mid(0, 3) + QStringList{ "单选" } + rows.last().mid(3) + QStringList{ "" }));
         e.acceptPreview();
     });
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
@@ -274,12 +275,13 @@ void TestImportWindow::stoppedImportKeepsWhatWentIn()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-// Moodle's own examples: three single-answer questions, seven of other
-// types listed with why; the second question left out by the teacher.
+// Moodle's own examples: three single-answer questions and a true/false
+// one, six of other types listed with why; the second question left out
+// by the teacher.
 void TestImportWindow::moodleXmlWithAQuestionLeftOut()
 {
     const tk::files::ReadOutcome read = tk::files::readMoodleFormat(tk::files::FileFormat::MoodleXml, moodleXml);
-    QCOMPARE(read.questions.size(), 3);
+    QCOMPARE(read.questions.size(), 4);
     TestBank bank;
     bank.addSubject(subject, before);
     BoxRecorder boxes;
@@ -290,15 +292,19 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
         QCOMPARE(e.previewText(PreviewText::File),
                  QStringLiteral("文件：%1（Moodle XML），题目都在“XXXX”里").arg(QDir::toNativeSeparators(moodleXml)));
         const QList<QStringList> listed = e.previewQuestions();
-        QCOMPARE(listed.size(), 3);
-        QCOMPARE(listed.first().mid(0, 5),
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed.first().mid(0, 6),
                  (QStringList{ "导入", "第 11 行 “Name of question”", "（接着编号）",
-                               "What is the answer to this question?", "A" }));
+                               "What is the answer to this question?", "A", "单选" }));
+        // The kind by the one rule: Moodle's true/false question as 判断.
+        QCOMPARE(listed.at(2).mid(0, 9),
+                 (QStringList{ "导入", "第 53 行 “True/false”", "（接着编号）",
+                               "What is the answer to this question?", "A", "判断", "对", "错", "" }));
         const QList<QStringList> leftOut = e.previewLeftOut();
         QCOMPARE(leftOut.size(), read.leftOut.size());
-        QCOMPARE(leftOut.first().mid(0, 2), (QStringList{ "第 53 行 “True/false”", read.leftOut.first().what }));
+        QCOMPARE(leftOut.first().mid(0, 2), (QStringList{ "第 69 行 “Short answer”", read.leftOut.first().what }));
         QCOMPARE(e.previewText(PreviewText::Numbering),
-                 QStringLiteral("3 道题没有标识：它们的标识从本科目最大的标识 40 之后接着编。"));
+                 QStringLiteral("4 道题没有标识：它们的标识从本科目最大的标识 40 之后接着编。"));
 
         e.toggleQuestion(1);
         QCOMPARE(e.previewQuestions().at(1).first(), QStringLiteral("不导入"));
@@ -309,14 +315,14 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
         e.keyInPreview(Qt::Key_Space);
         QCOMPARE(e.previewQuestions().at(2).first(), QStringLiteral("导入"));
         QCOMPARE(e.previewText(PreviewText::Summary),
-                 QStringLiteral("读到 3 道题，将导入 2 道，1 道取消了勾选，不导入；另有 7 项不能导入（见上面的列表）。"));
+                 QStringLiteral("读到 4 道题，将导入 3 道，1 道取消了勾选，不导入；另有 6 项不能导入（见上面的列表）。"));
         e.acceptPreview();
     });
 
     tk::files::ReadOutcome kept = read;
     kept.questions.removeAt(1);
-    QCOMPARE(e.storedQuestions(subject), before + questionsAsRead(kept, { "41", "42" }));
-    QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40", "41", "42" }));
+    QCOMPARE(e.storedQuestions(subject), before + questionsAsRead(kept, { "41", "42", "43" }));
+    QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40", "41", "42", "43" }));
     // The report: what went in, what the reader left out, the question
     // left out here.
     tk::files::ReadOutcome told = kept;
@@ -328,7 +334,7 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
             tk::importReport(tk::importQuestions(otherBank, subject, told, tk::ExistingIdentifiers::Ask));
     QCOMPARE(boxes.texts(), QStringList{ report });
     QVERIFY(boxes.texts().first().contains(QStringLiteral("有 1 道题在导入前取消了勾选，没有导入。")));
-    QVERIFY(boxes.texts().first().contains(QStringLiteral("判断题")));
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("填空题（简答）")));
 }
 
 // What a test paper's reader will hand over: the lines each question came

@@ -2,6 +2,7 @@
 
 #include "files/exchange.h"
 #include "files/formattexts.h"
+#include "questionkind.h"
 
 namespace tk::files {
 
@@ -176,7 +177,9 @@ QByteArray writeAiken(const QList<Question> &questions)
     for (const Question &q : questions) {
         out += q.text;
         out += QStringLiteral("\r\n");
-        for (int i = 0; i < 4; ++i) {
+        // A and B alone for a question of two options.
+        const int shown = q.key().optionCount;
+        for (int i = 0; i < shown; ++i) {
             out += QChar(u'A' + i);
             out += QStringLiteral(". ");
             out += q.options[std::size_t(i)];

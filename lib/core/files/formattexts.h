@@ -3,6 +3,7 @@
 #include "files/formatdetect.h"
 #include "files/questionrules.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,10 +22,10 @@ QString brokenPart();
 
 // ---- why a question was left out
 
-QString notSingleChoice(FormatKind kind);
-QString multipleResponse();
+QString notAChoice(FormatKind kind);
 QString severalRight(int count);
 QString partialMarks(double fraction);
+QString rightWeightsNotFull(const QList<double> &weights);
 QString noRightChoice();
 QString tooManyChoices(int count);
 QString tooFewChoices(int count);
@@ -54,6 +55,8 @@ QString feedbackDropped();
 QString generalFeedbackDropped();
 QString hintsDropped();
 QString penaltiesDropped();
+QString oneRightOfSeveral();
+QString unequalRightWeights(const QList<double> &weights);
 QString missingWord();
 QString markdownAsWritten();
 QString tagsRemoved(const QStringList &tags);
@@ -77,7 +80,10 @@ QString notAMoodleFormat(const QString &formatName);
 
 // ---- what an export cannot carry
 QString letterNotAD(const QString &letter);
-QString letterAs(const QString &letter, QChar as);
+QString letterAs(const QString &letter, const QString &as);
+QString aikenSeveralRight();
+QString blankOptionsDropped();
+QString trueFalseAs(bool trueIsRight);
 QString lineBreaksAsCrLf();
 QString emptyOption(QChar letter);
 QString identifierRenumbered(const QString &identifier);

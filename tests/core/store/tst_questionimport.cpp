@@ -429,10 +429,11 @@ void TestQuestionImport::resultsWorkbook()
     QCOMPARE(back, expected);
 }
 
-// A subject of hostile texts out of the bank through each of Moodle's
-// formats (what the format cannot carry listed), read from the file and
-// imported into another subject: byte for byte, the identifiers still whole
-// numbers, the correct letter as the practice client read it.
+// A subject of hostile texts and of every kind out of the bank through each
+// of Moodle's formats (what the format cannot carry listed), read from the
+// file and imported into another subject: byte for byte, the identifiers
+// still whole numbers, each question of the kind and the right letters the
+// one rule read in it before (tk::answerKey).
 void TestQuestionImport::subjectThroughMoodleFormats_data()
 {
     QTest::addColumn<int>("format");
@@ -453,19 +454,35 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     tb.addSubject(from, { { "3", breakText, "A", "<b>&amp;</b>", "{=~#:}", "\\n\\", "中文" },
                           { "10", "  blanks  ", "D", "a->b", "%50%", "[html]", "$CATEGORY:" },
                           { "-2", "Q", "c", "x", "y", "z", "w" },
-                          { "7", "AC 不导出", "AC", "a", "b", "c", "d" } });
+                          { "7", "多选", "AC", "a", "%50%b", "c", "d" },
+                          { "8", "多选，照输入的样子", "d, b", "a", "b", "c", "d" },
+                          { "11", "判断", "B", "对", "错", "", "" },
+                          { "12", "二选一", "A", "甲", "乙", "", "" },
+                          { "13", "AA 不导出", "AA", "a", "b", "c", "d" } });
     tk::QuestionBank bank(tb.programDir());
     const QList<tk::Question> questions = subjectQuestions(bank, from);
-    QCOMPARE(questions.size(), 4);
+    QCOMPARE(questions.size(), 8);
     QCOMPARE(questions.at(1).id, QStringLiteral("10"));
     QCOMPARE(questions.at(1).options[3], QStringLiteral("$CATEGORY:"));
 
     const ExportResult out = exportQuestions(exportFormat, questions, from);
     QStringList whys;
-    for (const ExportIssue &issue : out.issues)
+    QList<int> leftOut;
+    for (const ExportIssue &issue : out.issues) {
         whys << issue.why;
-    QCOMPARE(whys, (QStringList{ texts::letterAs("c", 'C'), texts::letterNotAD("AC") }));
-    QCOMPARE(out.written, 3);
+        if (issue.leftOut)
+            leftOut << issue.index;
+    }
+    if (aiken) {
+        QCOMPARE(whys, (QStringList{ texts::letterAs("c", "C"), texts::aikenSeveralRight(), texts::aikenSeveralRight(),
+                                     texts::letterNotAD("AA") }));
+        QCOMPARE(leftOut, (QList<int>{ 3, 4, 7 }));
+    } else {
+        QCOMPARE(whys, (QStringList{ texts::letterAs("c", "C"), texts::letterAs("d, b", "BD"),
+                                     texts::letterNotAD("AA") }));
+        QCOMPARE(leftOut, QList<int>{ 7 });
+    }
+    QCOMPARE(out.written, 8 - leftOut.size());
 
     // Written, its format told, and imported from the file as the import
     // dialog will, the reading on a thread of its own.
@@ -477,16 +494,30 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     bank.createSubject(to);
     const QuestionImportOutcome o = importMoodleFile(bank, to, detected, path, ExistingIdentifiers::Ask);
     QCOMPARE(o.leftOut.size(), 0);
-    QCOMPARE(o.imported, 3);
+    QCOMPARE(o.imported, out.written);
     QVERIFY(o.skipped.isEmpty());
     QVERIFY(o.fileFailure.isEmpty());
+    QVERIFY(o.noted.isEmpty());
+
+    QList<tk::Question> sent;
+    for (int i = 0; i < questions.size(); ++i)
+        if (!leftOut.contains(i))
+            sent << questions.at(i);
+    const QList<tk::Question> back = subjectQuestions(bank, to);
+    QCOMPARE(back.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        const tk::Question &a = sent.at(i), &b = back.at(i);
+        QCOMPARE(b.id, aiken ? QString::number(i + 1) : a.id);
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(b.options, a.options);
+        QCOMPARE(int(b.key().kind), int(a.key().kind));
+        QCOMPARE(b.key().right, a.key().right);
+        // The letters as the rule gives them: "BD", not "d, b".
+        QCOMPARE(b.answer, a.key().right);
+    }
     bank.close();
-    const auto content = [&](const QString &name) {
-        return tb.rows(QStringLiteral("SELECT %1 typeof(标识), hex(题目), upper(trim(标准答案)), hex(A), "
-                                      "hex(B), hex(C), hex(D) FROM %2 WHERE 标识 <> 7 ORDER BY rowid")
-                               .arg(aiken ? QString() : QStringLiteral("标识,"), tk::quoted(name)));
-    };
-    QCOMPARE(content(to), content(from));
+    QCOMPARE(tb.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM %1").arg(tk::quoted(to))),
+             (QList<QStringList>{ { "integer" } }));
 }
 
 // A reader far ahead of the bank waits, and ends once the import stops:
