@@ -39,6 +39,7 @@ namespace {
 
 const QString subject = QStringLiteral("数学");
 const QString calcWorkbook = QStringLiteral(TK_FIXTURES "/calc-workbook.xlsx");
+const QString calcKinds = QStringLiteral(TK_FIXTURES "/calc-kinds.xlsx");
 const QString moodleXml = QStringLiteral(TK_FIXTURES "/moodlexml-documented.xml");
 
 // The questions a subject holds before an import: identifiers up to 40.
@@ -68,6 +69,7 @@ private slots:
 
     void calcWorkbookWithItsMappingChanged();
     void textFileWithItsSeparatorAndEncodingChanged();
+    void calcKindsShownAndImported();
     void cancelledPreviewChangesNothing();
     void stoppedImportKeepsWhatWentIn();
     void moodleXmlWithAQuestionLeftOut();
@@ -166,6 +168,34 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         { "45", "合并的选项", "AC", "跨两列", "", "丁", "丙" },
     };
     QCOMPARE(e.storedQuestions(subject), before + imported);
+}
+
+// Calc's workbook of every kind: the preview shows what each row becomes
+// by the one rule (题型), and the report lists only what no kind reads.
+void TestImportWindow::calcKindsShownAndImported()
+{
+    TestBank bank;
+    bank.addSubject(subject, before);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.importFile(calcKinds, [&] {
+        QStringList kinds, notes;
+        for (const QStringList &row : e.previewSample()) {
+            kinds << row.at(4);
+            notes << row.last();
+        }
+        QCOMPARE(kinds, (QStringList{ "多选", "多选", "多选", "多选", "判断", "判断", "判断", "判断", "二选一", "单选",
+                                      "单选" }));
+        QCOMPARE(notes, (QStringList{ "", "", "", "", "", "", "", "", "", "选项为空（C、D）",
+                                      "标准答案不是 A–D：“AA”（已按原样导入）" }));
+        e.acceptPreview();
+    });
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("“kinds”：导入了 11 道题，其中 2 道题需要核对。\n\n"
+                                                        "已导入、请核对的 2 道题：\n"
+                                                        "第 11 行：选项为空（C、D）\n"
+                                                        "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）") });
+    QCOMPARE(e.storedQuestions(subject).at(before.size() + 2).at(2), QStringLiteral("a、c"));
 }
 
 // A text file as a spreadsheet or a hand-made list saves it: GB18030 whose

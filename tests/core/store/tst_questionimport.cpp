@@ -15,6 +15,7 @@
 #include "store/questionimport.h"
 #include "store/subjectexport.h"
 #include "testbank.h"
+#include "questionkind.h"
 #include "textrules.h"
 #include "workbookparts.h"
 
@@ -99,6 +100,9 @@ class TestQuestionImport : public QObject
 
 private slots:
     void calcWorkbook();
+    void calcKinds_data();
+    void calcKinds();
+    void subjectOfEveryKindThroughAWorkbook();
     void numberedOn();
     void existing_data();
     void existing();
@@ -144,6 +148,87 @@ void TestQuestionImport::calcWorkbook()
                             "已导入、请核对的 2 道题：\n"
                             "第 8 行：D 列按日期或时间的显示导入“01/05/27”；E 列按日期或时间的显示导入“02:03:00 AM”\n"
                             "第 10 行：选项为空（B）"));
+}
+
+// The kinds as a teacher types them in LibreOffice Calc (its own .xlsx and
+// .ods, and the CSV it saves): 多选 answers in any order, case and with
+// separators, 判断 and two-option questions with C and D empty (TRUE and
+// FALSE as Calc's logical cells), each read by the one rule; only a letter
+// twice and C right where C and D are empty are listed.
+void TestQuestionImport::calcKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << QStringLiteral(TK_FIXTURES "/calc-kinds.xlsx");
+    QTest::newRow("ods") << QStringLiteral(TK_FIXTURES "/calc-kinds.ods");
+    QTest::newRow("csv") << QStringLiteral(TK_FIXTURES "/calc-kinds.csv");
+}
+
+void TestQuestionImport::calcKinds()
+{
+    QFETCH(QString, file);
+    TestBank tb;
+    tb.addSubject(subject);
+    tk::QuestionBank bank(tb.programDir());
+    const auto source = openSheetFile(file);
+    const ColumnMapping mapping = detectMapping(firstRows(*source));
+    QCOMPARE(mapping.toString(), QStringLiteral("header=1;columns=text,A,B,C,D,answer"));
+    const QuestionImportOutcome o = importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, {});
+    QCOMPARE(o.imported, 11);
+    const QList<QStringList> expected{
+        { "1", "哪些是偶数?", "BD", "1", "2", "3", "4" },
+        { "2", "哪些是质数?", "A,B", "2", "3", "4", "9" },
+        { "3", "选出动物", "a、c", "猫", "石头", "狗", "水" },
+        { "4", "全选", "D C B A", "甲", "乙", "丙", "丁" },
+        { "5", "地球是圆的", "A", "对", "错", "", "" },
+        { "6", "水往低处流", "a", "正确", "错误", "", "" },
+        { "7", "1+1=3", "B", "TRUE", "FALSE", "", "" },
+        { "8", "太阳从西边升起", "B", "√", "×", "", "" },
+        { "9", "左还是右", "B", "左", "右", "", "" },
+        { "10", "只填两项却选C", "C", "甲", "乙", "", "" },
+        { "11", "同一字母两次", "AA", "甲", "乙", "丙", "丁" },
+    };
+    QCOMPARE(stored(tb, bank), expected);
+    using K = tk::QuestionKind;
+    const QList<std::pair<K, QString>> kinds{ { K::Multiple, "BD" },  { K::Multiple, "AB" },   { K::Multiple, "AC" },
+                                              { K::Multiple, "ABCD" }, { K::TrueFalse, "A" },  { K::TrueFalse, "A" },
+                                              { K::TrueFalse, "B" },  { K::TrueFalse, "B" },   { K::TwoOptions, "B" },
+                                              { K::Single, "C" },     { K::Single, "" } };
+    const QList<tk::Question> questions = subjectQuestions(bank, subject);
+    for (int i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(int(questions.at(i).key().kind), int(kinds.at(i).first));
+        QCOMPARE(questions.at(i).key().right, kinds.at(i).second);
+    }
+    // A workbook's report names its sheet; a text file has none.
+    QCOMPARE(importReport(o), (file.endsWith(u".csv") ? QString() : QStringLiteral("“kinds”："))
+                                      + QStringLiteral("导入了 11 道题，其中 2 道题需要核对。\n\n"
+                                                       "已导入、请核对的 2 道题：\n"
+                                                       "第 11 行：选项为空（C、D）\n"
+                                                       "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）"));
+}
+
+// A subject of every kind out as a workbook and back in: byte for byte,
+// 多选 answers as typed, C and D of two options empty, and nothing to check.
+void TestQuestionImport::subjectOfEveryKindThroughAWorkbook()
+{
+    TestBank tb;
+    const QList<Row> rows{ { "1", "单选", "b", "甲", "乙", "丙", "丁" },
+                           { "2", "多选", "AC", "甲", "乙", "丙", "丁" },
+                           { "3", "多选，照输入的样子", " d、a, b ", "甲", "乙", "丙", "丁" },
+                           { "4", "判断", "B", "对", "错", "", "" },
+                           { "5", "判断，真假", "A", "True", "False", "", "" },
+                           { "6", "二选一", "A", "左", "右", "", "" },
+                           { "7", "两项的多选", "AB", "左", "右", "", "" } };
+    tb.addSubject(subject, rows);
+    tk::QuestionBank bank(tb.programDir());
+    const SubjectWorkbook book = exportSubjectWorkbook(bank, subject);
+    QCOMPARE(book.written, rows.size());
+    bank.close();
+    tb.addSubject(QStringLiteral("回来"));
+    XlsxReader reader(book.bytes, QStringLiteral("x.xlsx"));
+    const QuestionImportOutcome o = importSheet(bank, QStringLiteral("回来"), reader, 0,
+                                                detectMapping(firstRows(reader)), ExistingIdentifiers::Ask, {});
+    QCOMPARE(importReport(o), QStringLiteral("导入成功"));
+    QCOMPARE(stored(tb, bank, QStringLiteral("回来")), stored(tb, bank));
 }
 
 // Without an identifier the numbers go on from the subject's largest, and
