@@ -79,6 +79,8 @@ void TestColumnMapping::names_data()
     QTest::newRow("标准答案") << "标准答案" << R::Answer;
     QTest::newRow("Answer") << "ANSWER" << R::Answer;
     QTest::newRow("备注") << "备注" << R::NotUsed;
+    // A template's column of the kind: the values decide the kind here.
+    QTest::newRow("题型") << "题型" << R::NotUsed;
     QTest::newRow("K is no option") << "K" << R::NotUsed;
     QTest::newRow("a question text") << "下列说法正确的是" << R::NotUsed;
     QTest::newRow("empty") << "" << R::NotUsed;
@@ -107,6 +109,10 @@ void TestColumnMapping::header_data()
     QTest::newRow("a title above the header")
             << QList<QStringList>{ { "高一物理 第三章" }, {}, { "编号", "问题", "选项A", "选项B", "选项C", "选项D", "正确答案" } }
             << 3 << exchange.mid(0, 2) + QList<ColumnRole>{ R::A, R::B, R::C, R::D, R::Answer };
+    QTest::newRow("a template's kind column first")
+            << QList<QStringList>{ { "题型", "题干", "选项A", "选项B", "选项C", "选项D", "答案" },
+                                   { "多选", "q", "a", "b", "c", "d", "AC" } }
+            << 1 << QList<ColumnRole>{ R::NotUsed, R::Text, R::A, R::B, R::C, R::D, R::Answer };
     QTest::newRow("a fifth option column")
             << QList<QStringList>{ { "题目", "A", "B", "C", "D", "E", "答案" } } << 1
             << QList<ColumnRole>{ R::Text, R::A, R::B, R::C, R::D, R::ExtraOption, R::Answer };
