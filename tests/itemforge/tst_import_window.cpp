@@ -9,6 +9,7 @@
 #include "editordriver.h"
 #include "files/exchange.h"
 #include "files/formatdetect.h"
+#include "files/formattexts.h"
 #include "files/questionexport.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
@@ -656,8 +657,9 @@ void TestImportWindow::everyExportFormatReadBack_data()
     QTest::newRow("Aiken") << FileType::Aiken << "题库.txt" << "题库.txt" << true << true;
 }
 
-// A subject out in each type and in again into another subject: every
-// question back as it was (Aiken names no identifier: numbered on).
+// A subject of every kind out in each type and in again into another
+// subject: every question back as it was, of its kind (Aiken names no
+// identifier: numbered on; it holds one right answer, so no 多选 goes there).
 void TestImportWindow::everyExportFormatReadBack()
 {
     QFETCH(FileType, type);
@@ -665,10 +667,14 @@ void TestImportWindow::everyExportFormatReadBack()
     QFETCH(QString, written);
     QFETCH(bool, preview);
     QFETCH(bool, renumbered);
-    const QList<Row> questions{
+    QList<Row> questions{
         { "3", "他说：“你好”，\"引号\"，逗号, 分号;", "A", "一", "二", "三", "四" },
         { "12", "00001100 与 1/5", "C", "a", "b", "c", "d" },
+        { "20", "地球是圆的", "A", "对", "错", "", "" },
+        { "21", "左还是右", "B", "左", "右", "", "" },
     };
+    if (type != FileType::Aiken)
+        questions << Row{ "22", "哪些是偶数?", "BD", "1", "2", "3", "4" };
     TestBank bank;
     bank.addSubject(subject, questions);
     bank.addSubject(QStringLiteral("导回"));
@@ -695,8 +701,8 @@ void TestImportWindow::everyExportFormatReadBack()
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
     QList<Row> expected = questions;
     if (renumbered) {
-        expected[0][0] = QStringLiteral("1");
-        expected[1][0] = QStringLiteral("2");
+        for (int i = 0; i < expected.size(); ++i)
+            expected[i][0] = QString::number(i + 1);
     }
     QCOMPARE(back.storedQuestions(QStringLiteral("导回")), expected);
 }
@@ -725,6 +731,10 @@ void TestImportWindow::whatAFormatCannotCarry_data()
     const QString asked = aiken.arg(result.issues.value(0).why, result.fileNotes.join(u'\n'));
     QTest::newRow("Aiken's line break, written") << FileType::Aiken << lineBreak << asked << true;
     QTest::newRow("Aiken's line break, not written") << FileType::Aiken << lineBreak << asked << false;
+    const Row multiple{ "5", "哪些是偶数?", "BD", "1", "2", "3", "4" };
+    const QString aikenMultiple = aiken.arg(tk::files::texts::aikenSeveralRight() + QStringLiteral("（这道题不写入）"),
+                                            result.fileNotes.join(u'\n'));
+    QTest::newRow("Aiken's 多选, not written") << FileType::Aiken << multiple << aikenMultiple << false;
     QTest::newRow("beyond Excel's cell, written") << FileType::Workbook << longText << workbook << true;
     QTest::newRow("beyond Excel's cell, not written") << FileType::Workbook << longText << workbook << false;
 }
