@@ -12,6 +12,7 @@
 #include "outcometext.h"
 #include "questionkind.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace files = tk::files;
@@ -82,6 +83,8 @@ private slots:
     void kindsInTheFormatsTerms();
     void identifiersRepeated();
     void categoryWritten();
+    void singleAnswersAsBefore_data();
+    void singleAnswersAsBefore();
 };
 
 void TestQuestionExport::roundTrip_data()
@@ -408,6 +411,38 @@ void TestQuestionExport::categoryWritten()
         QCOMPARE(back.questions.size(), 1);
         QCOMPARE(back.questions.first().place.part, QStringLiteral("计算机 基础"));
     }
+}
+
+// A subject of single answers only, as the bank has always held them,
+// goes out byte for byte as it did before the kinds: the fixtures are this
+// export's files as written by the commit before them (b83508c), from these
+// questions.
+void TestQuestionExport::singleAnswersAsBefore_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Moodle XML") << ExportFormat::MoodleXml << "single-answers.xml";
+    QTest::newRow("GIFT") << ExportFormat::Gift << "single-answers-gift.txt";
+    QTest::newRow("Aiken") << ExportFormat::Aiken << "single-answers-aiken.txt";
+}
+
+void TestQuestionExport::singleAnswersAsBefore()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QString, file);
+    const QList<Question> qs{
+            question("1", "集合$M\\cap N$表示什么?", "A", "交集", "并集", "补集", "差集"),
+            question("2", "竖线|逗号,和\"引号\" <b>&amp;</b>", "B", "a|b", "c,d", "{=~#:}", "\\n\\"),
+            question("3", "第一行\r\n第二行", "c", "  前后空格  ", "%50%", "[html]", "$CATEGORY:"),
+            question("4", "三个选项", " D ", "甲", "乙", "丙", ""),
+            question("5", "A 为空", "B", "", "乙", "丙", "丁"),
+            question("007", "标识不是整数", "A", "T", "F", "TRUE", "FALSE"),
+            question("8", "没有正确答案", "E", "a", "b", "c", "d"),
+            question("9", "对还是错，四个选项都有", "A", "对", "错", "不知道", "都不是"),
+    };
+    QFile before(QStringLiteral(TK_SOURCE_DIR "/tests/core/files/fixtures/") + file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(files::exportQuestions(format, qs, QStringLiteral("单选学科")).bytes, before.readAll());
 }
 
 QTEST_APPLESS_MAIN(TestQuestionExport)
