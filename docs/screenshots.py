@@ -74,6 +74,20 @@ def find_all(root, role):
     return found
 
 
+def find_described(root, role, description):
+    """First control below root of that role whose description says what it is."""
+    stack = [root]
+    while stack:
+        acc = stack.pop(0)
+        try:
+            if acc.getRoleName() == role and acc.description == description and showing(acc):
+                return acc
+            stack.extend(child for child in acc if child is not None)
+        except Exception:
+            continue
+    return None
+
+
 def wait(what, probe, timeout=30):
     end = time.time() + timeout
     while time.time() < end:
@@ -235,6 +249,40 @@ def practice():
     proc.wait(10)
 
 
+# The right options of the 多选 questions screenshots.sh puts in 多选练习.
+MULTIPLE_RIGHT = {
+    "下列设备中，哪些是输入设备？": {"键盘", "鼠标"},
+    "下列哪些是计算机的存储设备？": {"内存", "硬盘", "U 盘"},
+}
+
+
+def practice_multiple():
+    """A 多选 question: its right boxes ticked, then 确定."""
+    proc = start("examrun")
+    prog = "examrun"
+    login = wait_control(prog, "dialog", "学生登录")
+    subjects, names = find_all(login, "combo box")[:2]
+    click(subjects, at=0.3)
+    enter_text(find(subjects, "text"), "多选练习")
+    click(names, at=0.3)
+    enter_text(find(names, "text"), "李明")
+    click(find(login, "push button", "登录"))
+
+    main = wait_control(prog, "frame", "通用选择题练习--答题端")
+    click(wait_control(prog, "push button", "开  始"))
+    wait_control(prog, "frame", "选择答案（多选）")
+    question = wait("the question", lambda: find_described(main, "label", "题目"))
+    right = MULTIPLE_RIGHT[question.name]
+    for letter in "ABCD":
+        if find_described(main, "label", "选项 " + letter).name in right:
+            click(find(main, "check box", letter))
+    click(find(main, "push button", "确定"))
+    wait("the mark", lambda: find(main, "image", "正确"))
+    shoot("通用选择题练习--答题端", "exercise-multiple.png")
+    proc.terminate()
+    proc.wait(10)
+
+
 def authoring():
     proc = start("itemforge")
     prog = "itemforge"
@@ -309,4 +357,5 @@ def authoring():
 if __name__ == "__main__":
     print("screenshots:")
     practice()
+    practice_multiple()
     authoring()

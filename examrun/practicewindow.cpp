@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QTimer>
@@ -74,6 +75,20 @@ void PracticeWindow::buildControls()
     m_choices->addButton(ui->AdvOfficeRadioGroup1_D, 3);
     // idClicked: also a click on the button already chosen is marked again.
     connect(m_choices, &QButtonGroup::idClicked, this, &PracticeWindow::markChoice);
+
+    // 多选: a box per slot, ticked and unticked by the mouse, the keys A-D and
+    // 1-4 and Space, then "确定" (or Enter) marks them together.
+    QAbstractButton *const boxes[4] = { ui->multipleChoice_A, ui->multipleChoice_B,
+                                        ui->multipleChoice_C, ui->multipleChoice_D };
+    for (int slot = 0; slot < 4; ++slot) {
+        m_boxes[slot] = boxes[slot];
+        connect(boxes[slot], &QAbstractButton::toggled, this,
+                [this, slot](bool chosen) { chooseSlot(slot, chosen); });
+    }
+    connect(ui->confirmChoices, &QPushButton::clicked, this, &PracticeWindow::markChosen);
+    m_choicesBox = ui->AdvOfficeRadioGroup1->geometry();
+    m_boxesBox = ui->multipleChoices->geometry();
+    m_confirmBox = ui->confirmChoices->geometry();
 
     m_clock = new QTimer(this);
     m_clock->setObjectName(QStringLiteral("tmr1"));
@@ -164,7 +179,8 @@ void PracticeWindow::openExerciseSize()
 
 bool PracticeWindow::questionShown() const
 {
-    return ui && !ui->AdvOfficeRadioGroup1->isHidden() && m_session.hasQuestion();
+    return ui && (!ui->AdvOfficeRadioGroup1->isHidden() || !ui->multipleChoices->isHidden())
+            && m_session.hasQuestion();
 }
 
 void PracticeWindow::setQuestionAreaVisible(bool visible)
@@ -183,7 +199,44 @@ void PracticeWindow::setQuestionAreaVisible(bool visible)
         ui->Label23->hide();
         ui->img1->hide();
         ui->img2->hide();
+        ui->multipleChoices->hide();
+        ui->multipleHint->hide();
     }
+}
+
+void PracticeWindow::showKind()
+{
+    const bool multiple = m_session.kind() == tk::QuestionKind::Multiple;
+    const bool four = m_session.optionCount() > 2;
+    ui->AdvOfficeRadioGroup1->setVisible(!multiple);
+    ui->multipleChoices->setVisible(multiple);
+    ui->multipleHint->setVisible(multiple);
+    for (QWidget *w : { static_cast<QWidget *>(ui->Label6), static_cast<QWidget *>(ui->Label7),
+                        static_cast<QWidget *>(ui->Label11), static_cast<QWidget *>(ui->Label12),
+                        static_cast<QWidget *>(ui->AdvOfficeRadioGroup1_C),
+                        static_cast<QWidget *>(ui->AdvOfficeRadioGroup1_D),
+                        static_cast<QWidget *>(ui->multipleChoice_C),
+                        static_cast<QWidget *>(ui->multipleChoice_D) })
+        w->setVisible(four);
+
+    // Two options: each row as narrow as its two answers, on the same centre.
+    const auto fitted = [four](const QRect &box, int rightEdge) {
+        if (four)
+            return box;
+        QRect narrow = box;
+        narrow.setWidth(rightEdge);
+        narrow.moveLeft(box.center().x() - rightEdge / 2);
+        return narrow;
+    };
+    const int buttonsMargin = ui->AdvOfficeRadioGroup1_A->geometry().left();
+    ui->AdvOfficeRadioGroup1->setGeometry(
+            fitted(m_choicesBox, ui->AdvOfficeRadioGroup1_B->geometry().right() + 1 + buttonsMargin));
+    QRect confirm = m_confirmBox;
+    if (!four)
+        confirm.moveLeft(ui->multipleChoice_C->geometry().left());
+    ui->confirmChoices->setGeometry(confirm);
+    ui->multipleChoices->setGeometry(
+            fitted(m_boxesBox, confirm.right() + 1 + m_boxesBox.width() - m_confirmBox.right() - 1));
 }
 
 void PracticeWindow::clearChoice()
@@ -192,6 +245,12 @@ void PracticeWindow::clearChoice()
     for (QAbstractButton *b : m_choices->buttons())
         b->setChecked(false);
     m_choices->setExclusive(true);
+    // The session starts every question with no box ticked.
+    for (QAbstractButton *box : m_boxes) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(false);
+    }
+    ui->confirmChoices->setEnabled(false);
 }
 
 void PracticeWindow::startExercise()
@@ -256,13 +315,21 @@ void PracticeWindow::showQuestion()
     // own texts instead of the last one's.
     tk::PracticeSession::Layout layout;
     try {
-        layout = m_session.layOut();
-    } catch (const tk::Error &e) {
-        if (!e.connectionLost())
-            throw;
-        tk::showError(this, e.message());
-        layout = m_session.layOut();
+        try {
+            layout = m_session.layOut();
+        } catch (const tk::Error &e) {
+            if (!e.connectionLost())
+                throw;
+            tk::showError(this, e.message());
+            layout = m_session.layOut();
+        }
+    } catch (...) {
+        // The texts stay, the answer controls are those the session now
+        // takes choices on.
+        showKind();
+        throw;
     }
+    showKind();
     ui->txt1->setText(layout.text);
     QLabel *const slotText[4] = { ui->Label9, ui->Label10, ui->Label11, ui->Label12 };
     for (std::size_t slot = 0; slot < layout.options.size(); ++slot)
@@ -309,22 +376,41 @@ void PracticeWindow::markChoice(int slot)
     tk::guarded(this, [&] {
         if (!questionShown())
             return;
-        const std::optional<tk::PracticeSession::Mark> mark = m_session.markChoice(slot);
-        if (!mark)
-            return;
-        // "下一题" never leads past the deck.
-        ui->Label21->setEnabled(m_session.nextAllowed());
-        if (mark->right) {
-            ui->img1->show();
-            play(Sound::Right);
-        } else {
-            ui->img2->show();
-            ui->img2->raise(); // the cross lies over the tick
-            play(Sound::Wrong);
-        }
-        if (mark->last)
-            completeExercise();
+        if (const std::optional<tk::PracticeSession::Mark> mark = m_session.markChoice(slot))
+            showMark(*mark);
     });
+}
+
+void PracticeWindow::chooseSlot(int slot, bool chosen)
+{
+    m_session.setChosen(slot, chosen);
+    ui->confirmChoices->setEnabled(!m_session.chosenSlots().isEmpty());
+}
+
+void PracticeWindow::markChosen()
+{
+    tk::guarded(this, [&] {
+        if (!questionShown())
+            return;
+        if (const std::optional<tk::PracticeSession::Mark> mark = m_session.markChosen())
+            showMark(*mark);
+    });
+}
+
+void PracticeWindow::showMark(const tk::PracticeSession::Mark &mark)
+{
+    // "下一题" never leads past the deck.
+    ui->Label21->setEnabled(m_session.nextAllowed());
+    if (mark.right) {
+        ui->img1->show();
+        play(Sound::Right);
+    } else {
+        ui->img2->show();
+        ui->img2->raise(); // the cross lies over the tick
+        play(Sound::Wrong);
+    }
+    if (mark.last)
+        completeExercise();
 }
 
 void PracticeWindow::completeExercise()
@@ -500,6 +586,7 @@ bool PracticeWindow::eventFilter(QObject *watched, QEvent *event)
 void PracticeWindow::keyPressEvent(QKeyEvent *event)
 {
     if (questionShown()) {
+        const bool multiple = m_session.kind() == tk::QuestionKind::Multiple;
         int slot = -1;
         switch (event->key()) {
         case Qt::Key_A: case Qt::Key_1: slot = 0; break;
@@ -508,6 +595,12 @@ void PracticeWindow::keyPressEvent(QKeyEvent *event)
         case Qt::Key_D: case Qt::Key_4: slot = 3; break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            // 多选: boxes ticked and not marked as they stand are marked
+            // first; then Enter goes on, as after a choice.
+            if (multiple && m_session.chosenUnmarked()) {
+                markChosen();
+                return;
+            }
             if (ui->Label21->isEnabled()) {
                 showNextQuestion();
                 return;
@@ -519,7 +612,9 @@ void PracticeWindow::keyPressEvent(QKeyEvent *event)
         const Qt::KeyboardModifiers other =
                 event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
         if (slot >= 0 && other == Qt::NoModifier) {
-            m_choices->button(slot)->click();
+            // The slots not shown (C and D of two options) take no key.
+            if (slot < m_session.optionCount())
+                (multiple ? m_boxes[slot] : m_choices->button(slot))->click();
             return;
         }
     }

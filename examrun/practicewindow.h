@@ -8,6 +8,7 @@
 #include <QRect>
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
 class QTimer;
 namespace tk {
@@ -58,9 +59,13 @@ public:
 
     // "开  始" / "重新开始": a new exercise, or the reason there is none.
     void startExercise();
-    // One of the four answer buttons: marks the choice; the choice on the
-    // last question completes the exercise.
+    // One of the answer buttons: marks the choice; the choice on the last
+    // question completes the exercise.
     void markChoice(int slot);
+    // A 多选 question: a box ticked or unticked, and "确定", which marks the
+    // boxes ticked as one answer (on the last question it completes).
+    void chooseSlot(int slot, bool chosen);
+    void markChosen();
     // "下一题", once a choice allows it.
     void showNextQuestion();
     // "查看答案": shows the correct slot, five seconds on the clock.
@@ -111,8 +116,15 @@ private:
     void reportBookError(const QString &message);
     // The book exercise's own end: the counts and what left the book.
     void showBookSummary(const std::optional<tk::MistakeBook::Change> &change);
+    // Shows the mark of an answer; the answer on the last question
+    // completes the exercise.
+    void showMark(const tk::PracticeSession::Mark &mark);
     void clearChoice();
     void setQuestionAreaVisible(bool visible);
+    // The answer controls of the kind on screen: the buttons or the boxes
+    // with "确定" and the hint, and the slots shown (C and D hidden for a
+    // question of two options).
+    void showKind();
     bool questionShown() const;
 
     enum class Sound { Right, Wrong };
@@ -125,6 +137,9 @@ private:
     tk::PracticeSession m_session;
     bool m_started = false; // the start button has been pressed in this run
     QButtonGroup *m_choices = nullptr;
+    QAbstractButton *m_boxes[4] = {}; // 多选: the boxes of slots A to D
+    // The answer rows as the form places them, for four options.
+    QRect m_choicesBox, m_boxesBox, m_confirmBox;
     QTimer *m_clock = nullptr;
     QRect m_numberFrameBox; // "第   题" as the form places it
     tk::MistakeBook m_book;

@@ -51,18 +51,19 @@ ReviewDialog::ReviewDialog(const QList<tk::PracticeSession::QuestionRecord> &rev
                 html += QStringLiteral("<hr/>");
             const QStringList lines = linesOf(record);
             const qsizetype textLineCount = textLines(record.stored.text).size();
+            const qsizetype optionLines = record.optionCount;
             for (qsizetype l = 0; l < lines.size(); ++l) {
                 QString style;
                 if (l == 0) {
                     style = QStringLiteral("font-weight: bold; color: #245a96; margin-top: 6px;");
-                } else if (l > textLineCount && l <= textLineCount + 4) {
-                    // The option lines: the correct one set apart.
+                } else if (l > textLineCount && l <= textLineCount + optionLines) {
+                    // The option lines: the right ones set apart.
                     const QChar letter = slotLetters.at(l - textLineCount - 1);
-                    if (record.answer == letter)
+                    if (record.answer.contains(letter))
                         style = QStringLiteral("font-weight: bold; color: #1e7b34;");
                 } else if (l == lines.size() - 1) {
                     style = QStringLiteral("font-weight: bold; color: #1e7b34;"); // 标准答案
-                } else if (l > textLineCount + 4) {
+                } else if (l > textLineCount + optionLines) {
                     style = QStringLiteral("color: #a03020;"); // the choices, the peek
                 }
                 html += paragraph(lines.at(l), style);
@@ -77,9 +78,14 @@ ReviewDialog::~ReviewDialog() = default;
 
 QStringList ReviewDialog::linesOf(const tk::PracticeSession::QuestionRecord &record)
 {
-    QStringList lines{ QStringLiteral("第 %1 题").arg(record.position + 1) };
+    // A 多选 question says so: its answers are sets of letters.
+    QString heading = QStringLiteral("第 %1 题").arg(record.position + 1);
+    if (record.kind == tk::QuestionKind::Multiple)
+        heading += QStringLiteral("（多选）");
+    QStringList lines{ heading };
     lines += textLines(record.stored.text);
-    for (int slot = 0; slot < 4; ++slot)
+    // The options shown: two for a question of two options.
+    for (int slot = 0; slot < record.optionCount && slot < 4; ++slot)
         lines << slotLetters.at(slot) + QStringLiteral(": ") + record.shown[std::size_t(slot)];
     lines << QStringLiteral("你的选择: ")
                     + (record.choices.isEmpty() ? QStringLiteral("无")

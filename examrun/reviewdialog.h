@@ -11,9 +11,10 @@ class ReviewDialog;
 }
 
 // "本次错题": the questions of the exercise just completed on which a wrong
-// choice was made or the answer was peeked at, each with its text, its four
-// options in the order they were shown, every choice made in order and the
-// correct letter. Read-only; it scrolls with the keys and the mouse, and
+// answer was marked or the answer was peeked at, each with its text, its
+// options in the order they were shown (two for a question of two options),
+// every answer marked in order (for 多选 each set marked at once, "AC") and
+// the right letters. Read-only; it scrolls with the keys and the mouse, and
 // long texts wrap.
 class ReviewDialog : public QDialog
 {

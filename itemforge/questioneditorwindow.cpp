@@ -12,6 +12,7 @@
 #include "longrun.h"
 #include "numbergap.h"
 #include "programstart.h"
+#include "questionkind.h"
 #include "questionpreviewdialog.h"
 #include "resultswindow.h"
 #include "settings/importsetting.h"
@@ -106,6 +107,10 @@ QuestionEditorWindow::QuestionEditorWindow(tk::QuestionBank &bank, QWidget *pare
     connect(ui->actPastePaper, &QAction::triggered, this, &QuestionEditorWindow::pastePaper);
     connect(ui->N2, &QAction::triggered, this, &QuestionEditorWindow::exportFile);
     connect(ui->Edit1, &QLineEdit::textEdited, this, &QuestionEditorWindow::upperCaseAnswer);
+    // The kind follows the fields as they are typed and shown. A warning
+    // refuses nothing: the save stores what the fields hold.
+    for (QLineEdit *field : { ui->Edit1, ui->Edit2, ui->Edit4, ui->Edit5, ui->Edit6 })
+        connect(field, &QLineEdit::textChanged, this, &QuestionEditorWindow::showKind);
 
     // A question is shown when an item of the list is chosen by mouse or
     // arrow keys, and again when the chosen item is clicked once more. The
@@ -337,6 +342,32 @@ void QuestionEditorWindow::upperCaseAnswer(const QString &typed)
     const int cursor = ui->Edit1->cursorPosition() + int(upper.size() - typed.size());
     ui->Edit1->setText(upper);
     ui->Edit1->setCursorPosition(std::clamp(cursor, 0, int(upper.size())));
+}
+
+void QuestionEditorWindow::showKind()
+{
+    const QString answer = ui->Edit1->text();
+    const QString options[4] = { ui->Edit2->text(), ui->Edit4->text(), ui->Edit5->text(),
+                                 ui->Edit6->text() };
+    const bool blank = answer.isEmpty() && std::all_of(std::begin(options), std::end(options),
+                                                       [](const QString &o) { return o.isEmpty(); });
+    if (blank) {
+        ui->lblKind->clear();
+        ui->lblAnswerWarning->clear();
+        return;
+    }
+    const tk::AnswerKey key = tk::answerKey(answer, options[0], options[1], options[2], options[3]);
+    ui->lblKind->setText(tk::kindName(key.kind));
+    QStringList warnings;
+    if (!key.hasAnswer())
+        warnings << QStringLiteral("标准答案应为 A–D，多选如 AC");
+    if (!key.emptyOptions.isEmpty()) {
+        QStringList letters;
+        for (const QChar letter : key.emptyOptions)
+            letters << QString(letter);
+        warnings << QStringLiteral("选项 %1 为空").arg(letters.join(QStringLiteral("、")));
+    }
+    ui->lblAnswerWarning->setText(warnings.join(QStringLiteral("；")));
 }
 
 // ---------------------------------------------------------------- identifier

@@ -122,6 +122,11 @@ private:
     void showIdentifier(const QString &id);
     void placeIdentifier();
     void upperCaseAnswer(const QString &typed);
+    // The kind of the question in the fields beside its correct letter, and
+    // what in them no kind of question reads: a correct letter that names no
+    // option, options left empty that are shown. Nothing while every field
+    // of the answer and the options is empty.
+    void showKind();
     FileChoice chooseFile(FileDialog which);
 
     // The import by the file's format: an exchange file as it always was;

@@ -2,6 +2,7 @@
 #include "ui_questionpreviewdialog.h"
 
 #include "files/texts.h"
+#include "questionkind.h"
 #include "textrules.h"
 #include "titlebar.h"
 
@@ -36,7 +37,7 @@ QString place(const SourcePlace &p, bool withPart)
 class PreviewQuestionsModel : public QAbstractTableModel
 {
 public:
-    enum Column { Kept, Place, Identifier, Text, Answer, A, B, C, D, Notes, ColumnCount };
+    enum Column { Kept, Place, Identifier, Text, Answer, Kind, A, B, C, D, Notes, ColumnCount };
 
     // importable: false for a row that cannot go into the bank (it has no
     // box and is never kept); empty, every row can.
@@ -125,7 +126,7 @@ public:
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
             return {};
-        static const char *const titles[] = { "导入", "位置", "标识", "题目", "标准答案",
+        static const char *const titles[] = { "导入", "位置", "标识", "题目", "标准答案", "题型",
                                               "A",    "B",    "C",    "D",    "说明" };
         return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QString();
     }
@@ -146,6 +147,9 @@ private:
             return q.text;
         case Answer:
             return q.answer;
+        case Kind: // by the one rule (tk::answerKey)
+            return tk::kindName(
+                    tk::answerKey(q.answer, q.options[0], q.options[1], q.options[2], q.options[3]).kind);
         case A:
         case B:
         case C:

@@ -3,6 +3,7 @@
 
 #include "dialogs.h"
 #include "files/textsheet.h"
+#include "questionkind.h"
 #include "textrules.h"
 #include "titlebar.h"
 
@@ -158,7 +159,7 @@ private:
 class SheetSampleModel : public QAbstractTableModel
 {
 public:
-    enum Column { Row, Identifier, Text, Answer, A, B, C, D, Note, ColumnCount };
+    enum Column { Row, Identifier, Text, Answer, Kind, A, B, C, D, Note, ColumnCount };
 
     struct Entry
     {
@@ -190,7 +191,11 @@ public:
             return {};
         const Entry &e = m_entries.at(index.row());
         const int c = index.column();
-        const QString text = c == Row ? QString::number(e.row) : c == Note ? e.note : e.values[c - Identifier];
+        const QString text = c == Row ? QString::number(e.row)
+                : c == Note               ? e.note
+                : c == Kind               ? kind(e)
+                : c < Kind                ? e.values[c - Identifier]
+                                          : e.values[c - Identifier - 1];
         switch (role) {
         case Qt::DisplayRole:
             return tk::oneLine(text, cellShown);
@@ -209,11 +214,19 @@ public:
     {
         if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
             return {};
-        static const char *const titles[] = { "行", "标识", "题目", "标准答案", "A", "B", "C", "D", "说明" };
+        static const char *const titles[] = { "行", "标识", "题目", "标准答案", "题型", "A", "B", "C", "D", "说明" };
         return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QString();
     }
 
 private:
+    // The kind the question will be, by the one rule (tk::answerKey).
+    static QString kind(const Entry &e)
+    {
+        if (e.skipped)
+            return {};
+        return tk::kindName(tk::answerKey(e.values[2], e.values[3], e.values[4], e.values[5], e.values[6]).kind);
+    }
+
     QList<Entry> m_entries;
 };
 

@@ -39,6 +39,12 @@ cp resources/wav/*.wav "$app/wav/"
 sqlite3 "$app/data/tk.db" "insert into list (姓名,完成数量,对题,错题,完成时间) values
     ('王芳','5','5','0','00:01:12'), ('张伟','5','4','1','00:01:40'),
     ('刘洋','5','3','2','00:02:05'), ('陈静','5','5','0','00:01:31')"
+# A subject of 多选 questions for the picture of one (after the demo subject,
+# so that the login still offers that first).
+sqlite3 "$app/data/tk.db" "create table '多选练习' as select * from base where 0;
+    insert into '多选练习' (标识,题目,标准答案,A,B,C,D) values
+    (1,'下列设备中，哪些是输入设备？','AC','键盘','显示器','鼠标','打印机'),
+    (2,'下列哪些是计算机的存储设备？','ABD','内存','硬盘','CPU','U 盘')"
 printf '%s\r\n' '标识|题目|标准答案|A|B|C|D' \
     '101|“题库”中的一道题有几个选项?|C|两个|三个|四个|五个' \
     '102|导出文件的字段用哪个字符分隔?|B|逗号|竖线|分号|空格' >"$work/文件/新题.csv"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questionkind.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -17,7 +19,7 @@ struct Question
 {
     QString id;       // 标识
     QString text;     // 题目
-    QString answer;   // 标准答案, as stored (normally "A" to "D")
+    QString answer;   // 标准答案, as stored ("A" to "D", several letters for 多选)
     std::array<QString, 4> options; // A, B, C, D
 
     // The option stored in the column of this letter ("A" to "D"); empty
@@ -27,6 +29,9 @@ struct Question
         const int i = letter.unicode() - u'A';
         return i >= 0 && i < 4 ? options[std::size_t(i)] : QString();
     }
+
+    // Its kind, right letters and the options it shows (tk::answerKey).
+    AnswerKey key() const { return answerKey(answer, options[0], options[1], options[2], options[3]); }
 
     friend bool operator==(const Question &a, const Question &b)
     {

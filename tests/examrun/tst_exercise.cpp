@@ -87,6 +87,11 @@ private slots:
     void closeCommandEndsTheExercise();
     void questionNumberClearOfItsFrame_data();
     void questionNumberClearOfItsFrame();
+    void multipleByMouse();
+    void multipleByKeys_data();
+    void multipleByKeys();
+    void twoOptions_data();
+    void twoOptions();
 };
 
 void TestExercise::idleBeforeTheStart()
@@ -101,7 +106,8 @@ void TestExercise::idleBeforeTheStart()
     QVERIFY(c->window().windowFlags() & Qt::WindowTitleHint);
     QCOMPARE(c->startCaption(), QStringLiteral("开  始"));
     for (const char *name : { "Label2", "Label4", "Label8", "txt1", "Label9", "Label21", "Label22",
-                              "Label23", "img1", "img2", "AdvOfficeRadioGroup1" }) {
+                              "Label23", "img1", "img2", "AdvOfficeRadioGroup1", "multipleChoices",
+                              "multipleHint" }) {
         const QWidget *w = c->control(name);
         QVERIFY2(w && w->isHidden(), name);
     }
@@ -125,11 +131,15 @@ void TestExercise::accessibleNames_data()
     QTest::newRow("tick") << "img1" << "正确";
     QTest::newRow("cross") << "img2" << "错误";
     QTest::newRow("answer buttons") << "AdvOfficeRadioGroup1" << "选择答案";
+    QTest::newRow("多选 boxes") << "multipleChoices" << "选择答案（多选）";
     // Captioned controls are named by their caption.
     QTest::newRow("start") << "spSkinButton1" << "开  始";
     QTest::newRow("next") << "Label21" << "下一题";
     QTest::newRow("peek") << "Label22" << "查看答案";
     QTest::newRow("slot B") << "AdvOfficeRadioGroup1_B" << "B";
+    QTest::newRow("box C") << "multipleChoice_C" << "C";
+    QTest::newRow("确定") << "confirmChoices" << "确定";
+    QTest::newRow("多选 hint") << "multipleHint" << "多选题，选完后按确定";
     QTest::newRow("motto") << "Label13" << "天才就是百分之一的天赋加上百分之九十九的勤奋";
 }
 
@@ -780,6 +790,241 @@ void TestExercise::questionNumberClearOfItsFrame()
              qPrintable(QStringLiteral("题 ends at x=%1, the question text starts at %2")
                                 .arg(after.last())
                                 .arg(ink.questionTextLeft)));
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+namespace {
+
+// The sound files beside the program.
+void addSounds(const TestBank &bank)
+{
+    const QString wav = QDir(bank.programDir()).filePath("wav");
+    QVERIFY(QDir().mkpath(wav));
+    for (const char *name : { "ok.wav", "error.wav" })
+        QVERIFY(QFile::copy(QStringLiteral(TK_SOURCE_DIR "/resources/wav/") + name, wav + "/" + name));
+}
+
+} // namespace
+
+void TestExercise::multipleByMouse()
+{
+    // 多选 through the window with the mouse: the boxes ticked, "确定"
+    // clicked. Each marking is one answer, right only for the whole right
+    // set, with its picture and sound, and counted once: the result and the
+    // leaderboard count markings as they count choices.
+    TestBank bank;
+    auto c = client(bank, { question("1", "A、C"), question("2", "b d") }, 2);
+    addSounds(bank);
+    BoxRecorder boxes;
+    QVERIFY(c->show());
+    c->now = 0;
+    c->start();
+    QVERIFY(c->areBoxesShown());
+    QVERIFY(!c->areChoicesShown());
+    QCOMPARE(c->multipleHint(), QStringLiteral("多选题，选完后按确定"));
+    for (int slot = 0; slot < 4; ++slot)
+        QVERIFY(c->isSlotShown(slot));
+    QCOMPARE(c->tickedSlots(), QString());
+    QVERIFY(!c->isConfirmEnabled());
+    QVERIFY(!c->isNextEnabled());
+    const QString right = c->rightSlots();
+    QCOMPARE(right.size(), 2);
+    const QString wrong = c->wrongSlots();
+
+    // Nothing is marked until "确定".
+    c->tickSlots(wrong);
+    QCOMPARE(c->tickedSlots(), wrong);
+    QVERIFY(c->isConfirmEnabled());
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 0);
+    QVERIFY(!c->isCrossed());
+    c->confirm(PracticeDriver::By::Mouse);
+    QCOMPARE(c->session().wrongCount(), 1);
+    QCOMPARE(c->session().rightCount(), 0);
+    QVERIFY(c->isCrossed());
+    QVERIFY(!c->isTicked());
+    QVERIFY(c->isNextEnabled());
+    QVERIFY(c->wrongSound());
+    QVERIFY(!c->rightSound());
+    QCOMPARE(c->tickedSlots(), wrong); // the boxes stay as marked
+
+    c->tickSlots(right);
+    c->confirm(PracticeDriver::By::Mouse);
+    QCOMPARE(c->session().rightCount(), 1);
+    QCOMPARE(c->session().wrongCount(), 1);
+    QVERIFY(c->isTicked());
+    QVERIFY(c->rightSound());
+    // The peek names every right slot.
+    c->peek(PracticeDriver::By::Mouse);
+    QCOMPARE(c->revealed(), QStringLiteral("标准答案: ") + right);
+
+    // Every box unticked: "确定" marks nothing.
+    c->tickSlots(QString());
+    QVERIFY(!c->isConfirmEnabled());
+    c->confirm(PracticeDriver::By::Mouse);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 2);
+
+    // The next question starts with no box ticked.
+    c->next(PracticeDriver::By::Mouse);
+    QCOMPARE(c->session().position(), 1);
+    QCOMPARE(c->tickedSlots(), QString());
+    QVERIFY(!c->isConfirmEnabled());
+    QVERIFY(!c->isTicked());
+    QVERIFY(!c->isCrossed());
+    QVERIFY(!c->isRevealShown());
+    QVERIFY(c->areBoxesShown());
+
+    // The whole right set on the last question completes the exercise.
+    c->now = 83000;
+    c->tickClock();
+    c->tickSlots(c->rightSlots());
+    QCOMPARE(c->leaderboardsShown().size(), 0);
+    c->confirm(PracticeDriver::By::Mouse);
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    QCOMPARE(c->leaderboardsShown().last().attempt.right, 2);
+    QCOMPARE(c->leaderboardsShown().last().attempt.wrong, 1);
+    QVERIFY(!c->isClockRunning());
+    c->releaseBank();
+    QCOMPARE(bank.rows("SELECT 姓名, 完成数量, 对题, 错题, 完成时间 FROM list"),
+             (QList<QStringList>{ { "小明", "2", "2", "1", "00:01:28" } })); // the peek's 5 s
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestExercise::multipleByKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("slot");
+
+    QTest::newRow("A") << int(Qt::Key_A) << int(Qt::NoModifier) << 0;
+    QTest::newRow("shift B") << int(Qt::Key_B) << int(Qt::ShiftModifier) << 1;
+    QTest::newRow("C") << int(Qt::Key_C) << int(Qt::NoModifier) << 2;
+    QTest::newRow("D") << int(Qt::Key_D) << int(Qt::NoModifier) << 3;
+    QTest::newRow("1") << int(Qt::Key_1) << int(Qt::NoModifier) << 0;
+    QTest::newRow("2") << int(Qt::Key_2) << int(Qt::NoModifier) << 1;
+    QTest::newRow("keypad 3") << int(Qt::Key_3) << int(Qt::KeypadModifier) << 2;
+    QTest::newRow("keypad 4") << int(Qt::Key_4) << int(Qt::KeypadModifier) << 3;
+    QTest::newRow("E is nothing") << int(Qt::Key_E) << int(Qt::NoModifier) << -1;
+    QTest::newRow("5 is nothing") << int(Qt::Key_5) << int(Qt::NoModifier) << -1;
+    QTest::newRow("ctrl A is nothing") << int(Qt::Key_A) << int(Qt::ControlModifier) << -1;
+}
+
+void TestExercise::multipleByKeys()
+{
+    // The keys of the answer slots tick and untick the boxes; Enter marks
+    // what is ticked, and once it is marked as it stands, goes on.
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, slot);
+    TestBank bank;
+    auto c = client(bank, { question("1", "AC"), question("2", "B,D") }, 2);
+    BoxRecorder boxes;
+    QVERIFY(c->show());
+    c->start();
+    const QString ticked = slot < 0 ? QString() : QString(QChar(u'A' + slot));
+    // Sent to the boxes, as when one has the focus.
+    c->keyOnBoxes(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(c->tickedSlots(), ticked);
+    QCOMPARE(c->isConfirmEnabled(), slot >= 0);
+    c->keyOnWindow(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(c->tickedSlots(), QString());
+    c->keyOnWindow(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(c->tickedSlots(), ticked);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 0);
+
+    // Enter: marks the box ticked (one slot: wrong); nothing ticked, nothing.
+    c->keyOnWindow(Qt::Key_Return);
+    QCOMPARE(c->session().wrongCount(), slot < 0 ? 0 : 1);
+    QCOMPARE(c->isCrossed(), slot >= 0);
+    QCOMPARE(c->session().position(), 0);
+    // Marked as it stands: Enter goes on.
+    c->keyOnWindow(Qt::Key_Return);
+    QCOMPARE(c->session().position(), slot < 0 ? 0 : 1);
+    if (slot < 0)
+        return;
+
+    // The right set by keys, marked by Enter on the keypad: the exercise
+    // is complete.
+    for (const QChar letter : c->rightSlots())
+        c->keyOnWindow(Qt::Key(Qt::Key_A + letter.unicode() - u'A'));
+    QCOMPARE(c->tickedSlots(), c->rightSlots());
+    c->keyOnWindow(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(c->session().rightCount(), 1);
+    QVERIFY(c->isTicked());
+    QCOMPARE(c->leaderboardsShown().size(), 1);
+    // A change and Enter mark again; marked as it stands, Enter goes nowhere.
+    c->keyOnWindow(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    c->keyOnWindow(Qt::Key_Return);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 3);
+    QCOMPARE(c->leaderboardsShown().size(), 2);
+    c->keyOnWindow(Qt::Key_Return);
+    QCOMPARE(c->session().rightCount() + c->session().wrongCount(), 3);
+    QCOMPARE(c->session().position(), 1);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestExercise::twoOptions_data()
+{
+    QTest::addColumn<tktest::Row>("row");
+    QTest::addColumn<bool>("multiple");
+
+    QTest::newRow("判断") << tktest::Row{ "1", "地球是圆的。", "B", "错", "对", "", "" } << false;
+    QTest::newRow("two options") << tktest::Row{ "1", "选哪个?", "A", "这个", "那个", " ", "" } << false;
+    QTest::newRow("多选 of two") << tktest::Row{ "1", "都对?", "AB", "甲", "乙", "", "" } << true;
+}
+
+void TestExercise::twoOptions()
+{
+    // Only A and B are shown: C and D neither show nor take a key, and the
+    // row of answers is as narrow as its two, where the four stood. The
+    // question of four options after it shows all four again.
+    QFETCH(tktest::Row, row);
+    QFETCH(bool, multiple);
+    TestBank bank;
+    auto c = client(bank, { row, question("2", "C") }, 2);
+    BoxRecorder boxes;
+    QVERIFY(c->show());
+    const char *const frame = multiple ? "multipleChoices" : "AdvOfficeRadioGroup1";
+    const QRect four = c->geometryOf(frame);
+    c->start();
+    for (int q = 0; q < 2; ++q) {
+        const bool two = c->session().deck().at(q) == QLatin1String("1");
+        QCOMPARE(c->session().optionCount(), two ? 2 : 4);
+        for (int slot = 0; slot < 4; ++slot)
+            QCOMPARE(c->isSlotShown(slot), !two || slot < 2);
+        if (!two) {
+            QVERIFY(c->areChoicesShown());
+            QCOMPARE(c->geometryOf("AdvOfficeRadioGroup1"), QRect(300, 288, 260, 52));
+            c->chooseRight();
+            c->next();
+            continue;
+        }
+        QCOMPARE(multiple ? c->areBoxesShown() : c->areChoicesShown(), true);
+        const QRect narrow = c->geometryOf(frame);
+        QVERIFY2(narrow.width() < four.width() && qAbs(narrow.center().x() - four.center().x()) <= 1,
+                 qPrintable(QStringLiteral("%1 wide at %2").arg(narrow.width()).arg(narrow.left())));
+        QCOMPARE(QSet<QString>({ c->option(0), c->option(1) }), QSet<QString>({ row.at(3), row.at(4) }));
+        QCOMPARE(c->option(2), QString());
+        QCOMPARE(c->option(3), QString());
+        // C, D, 3 and 4 choose nothing.
+        const int right = c->session().rightCount();
+        const int counted = right + c->session().wrongCount();
+        for (const Qt::Key key : { Qt::Key_C, Qt::Key_D, Qt::Key_3, Qt::Key_4 })
+            c->keyOnWindow(key);
+        QCOMPARE(c->session().rightCount() + c->session().wrongCount(), counted);
+        QCOMPARE(c->checkedSlot(), -1);
+        QCOMPARE(c->tickedSlots(), QString());
+        // A and B do.
+        c->keyOnWindow(Qt::Key_A);
+        c->keyOnWindow(Qt::Key_B);
+        if (multiple) {
+            QCOMPARE(c->tickedSlots(), QStringLiteral("AB"));
+            c->keyOnWindow(Qt::Key_Return);
+        }
+        QCOMPARE(c->session().rightCount() + c->session().wrongCount(), counted + (multiple ? 1 : 2));
+        QCOMPARE(c->session().rightCount(), right + 1);
+        c->next();
+    }
+    QCOMPARE(c->leaderboardsShown().size(), multiple || c->session().deck().at(1) != QLatin1String("1") ? 1 : 2);
     QVERIFY(boxes.boxes.isEmpty());
 }
 

@@ -169,6 +169,7 @@ private slots:
     void emptyBook();
     void unusableBook_data();
     void unusableBook();
+    void kindsReviewedAndBooked();
 };
 
 void TestReview::reviewAfterAnExercise_data()
@@ -547,6 +548,96 @@ void TestReview::unusableBook()
         peer->quit();
     // The book is as it was.
     QCOMPARE(tktest::readFile(book.path()), before);
+}
+
+void TestReview::kindsReviewedAndBooked()
+{
+    // A 多选 question and a true/false one, each missed and then answered:
+    // the review shows the sets marked and the right set, the two options
+    // of the true/false question only; both enter the book with their
+    // texts as stored and are drawn from it, and leave it after two right
+    // answers at the first go.
+    Client c({ Row{ "1", "哪些是偶数?", "A、C", "2", "3", "4", "5" },
+               Row{ "2", "水在 0 ℃ 结冰。", "A", "对", "错", "", "" },
+               Row{ "3", "1 + 1 = ?", "B", "1", "2", "3", "4" } },
+             3);
+    PracticeDriver &d = *c.driver;
+    QVERIFY(d.show());
+    d.start();
+    QStringList expected;
+    for (int q = 0; q < 3; ++q) {
+        const QString id = d.session().deck().at(q);
+        const QString number = d.questionNumber();
+        if (id == QLatin1String("1")) {
+            const QString right = d.rightSlots();
+            const QString wrong = d.wrongSlots();
+            d.tickSlots(wrong);
+            d.confirm(PracticeDriver::By::Mouse);
+            d.tickSlots(right);
+            d.confirm(PracticeDriver::By::Mouse);
+            expected << QStringLiteral("第 %1 题（多选）").arg(number) << QStringLiteral("哪些是偶数?");
+            for (int slot = 0; slot < 4; ++slot)
+                expected << QString(QChar(u'A' + slot)) + QStringLiteral(": ") + d.option(slot);
+            expected << QStringLiteral("你的选择: %1, %2").arg(wrong, right)
+                     << QStringLiteral("标准答案: ") + right;
+        } else if (id == QLatin1String("2")) {
+            const QString right(QChar(u'A' + d.rightSlot()));
+            const QString wrong(QChar(u'A' + d.wrongSlot()));
+            QVERIFY(right != wrong);
+            d.chooseWrong();
+            d.chooseRight();
+            expected << QStringLiteral("第 %1 题").arg(number) << QStringLiteral("水在 0 ℃ 结冰。")
+                     << QStringLiteral("A: ") + d.option(0) << QStringLiteral("B: ") + d.option(1)
+                     << QStringLiteral("你的选择: %1, %2").arg(wrong, right)
+                     << QStringLiteral("标准答案: ") + right;
+        } else {
+            d.chooseRight();
+        }
+        if (q < 2)
+            d.next();
+    }
+    // One marking, one count (the last question's every marking completes).
+    QVERIFY(!d.leaderboardsShown().isEmpty());
+    QCOMPARE(d.leaderboardsShown().last().attempt.right, 3);
+    QCOMPARE(d.leaderboardsShown().last().attempt.wrong, 2);
+    QStringList lines;
+    QVERIFY(d.openReview([&] { lines = d.reviewLines(); }));
+    QCOMPARE(lines, expected);
+
+    // In the book as stored, the 多选 answer as typed.
+    const QList<tk::MistakeBook::Entry> entries = tk::MistakeBook(c.bank.programDir()).entries(subject, student);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(0).question.answer, QStringLiteral("A、C"));
+    const std::array<QString, 4> trueFalse{ "对", "错", "", "" };
+    QCOMPARE(entries.at(1).question.options, trueFalse);
+    QCOMPARE(bookIds(c.bank), (QStringList{ "1:0", "2:0" }));
+
+    // Drawn from the book, shown as their kinds, right at once twice: out.
+    for (int round = 1; round <= 2; ++round) {
+        c.boxes.clear();
+        d.bookExercise();
+        QStringList deck = d.session().deck();
+        std::sort(deck.begin(), deck.end());
+        QCOMPARE(deck, (QStringList{ "1", "2" }));
+        for (int q = 0; q < 2; ++q) {
+            if (d.session().deck().at(q) == QLatin1String("1")) {
+                QVERIFY(d.areBoxesShown());
+                d.tickSlots(d.rightSlots());
+                d.keyOnWindow(Qt::Key_Return);
+            } else {
+                QVERIFY(d.areChoicesShown());
+                QVERIFY(!d.isSlotShown(2));
+                d.chooseRight();
+            }
+            if (q == 0)
+                d.next();
+        }
+        QCOMPARE(c.boxes.texts(),
+                 QStringList{ QStringLiteral("错题练习结束: 共 2 题, 一次答对 2 题, 答错或查看答案 0 题, "
+                                             "用时 00:00:00。\n移出错题本 %1 题。")
+                                      .arg(round == 1 ? 0 : 2) });
+        QCOMPARE(bookIds(c.bank), round == 1 ? QStringList({ "1:1", "2:1" }) : QStringList());
+    }
 }
 
 QTEST_MAIN(TestReview)

@@ -12,6 +12,7 @@
 #include "files/questionrules.h"
 #include "files/readquestions.h"
 #include "question.h"
+#include "questionkind.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,8 +53,10 @@ inline void exportsFaithfully(const QList<tk::Question> &questions)
 inline void checkOutcome(const tk::files::ReadOutcome &out)
 {
     for (const tk::files::ReadQuestion &q : out.questions) {
-        if (q.answer.size() != 1 || q.answer.at(0) < u'A' || q.answer.at(0) > u'D')
-            fail("a read question's letter is one of A-D", q.answer);
+        // The letters the one rule reads, as it gives them: "B", "AC".
+        const tk::AnswerKey key = asQuestion(q).key();
+        if (!key.hasAnswer() || key.right != q.answer)
+            fail("a read question's letters are its right letters, A-D in order", q.answer);
         if (!q.identifier.isEmpty() && !tk::files::isIdentifierNumber(q.identifier))
             fail("an identifier read is a whole number as the bank writes it", q.identifier);
     }

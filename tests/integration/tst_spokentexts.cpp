@@ -102,6 +102,7 @@ public:
     // ---- examrun
     void login();
     void exercise();
+    void questionKinds();
     void bookExerciseSummary();
     // ---- itemforge
     void chooser();
@@ -127,6 +128,7 @@ const struct
 } scenes[] = {
     { "examrun: login", &TestSpokenTexts::login },
     { "examrun: practice, settings, leaderboard, review", &TestSpokenTexts::exercise },
+    { "examrun: 多选 and 判断 questions, their review", &TestSpokenTexts::questionKinds },
     { "examrun: mistake-book exercise's summary", &TestSpokenTexts::bookExerciseSummary },
     { "itemforge: chooser", &TestSpokenTexts::chooser },
     { "itemforge: editor", &TestSpokenTexts::editor },
@@ -238,6 +240,51 @@ void TestSpokenTexts::exercise()
         VERIFY_SPOKEN(walk, d.review());
         QVERIFY(walk.drawn.contains(d.reviewSummary()));
     });
+    QVERIFY(reviewed);
+}
+
+void TestSpokenTexts::questionKinds()
+{
+    // A 多选 question (its boxes, 确定 and the hint) and a true/false one
+    // (two options) on screen, each marked and its answer peeked at; then
+    // the review of both.
+    TestBank bank;
+    bank.addSubject(subject, { { "1", "哪些是输入设备 & 输出设备?", "A、C", "键盘", "显示器", "鼠标", "音箱" },
+                               { "2", "CPU 是中央处理器。", "A", "对", "错", "", "" } });
+    tktest::writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=2\n");
+    PracticeDriver d(bank);
+    QVERIFY(d.logIn(subject, student));
+    QVERIFY(d.show());
+    d.start();
+    bool reviewed = false;
+    d.onLeaderboard = [&](LeaderboardDialog *board) {
+        reviewed = d.reviewFromLeaderboard(board, [&] {
+            VERIFY_SPOKEN(walk, d.review());
+            QVERIFY(walk.drawn.contains(d.reviewSummary()));
+        });
+    };
+    for (int q = 0; q < 2; ++q) {
+        const bool multiple = d.session().kind() == tk::QuestionKind::Multiple;
+        if (multiple) {
+            d.tickSlots(d.wrongSlots());
+            d.confirm();
+        } else {
+            d.chooseWrong();
+        }
+        d.peek();
+        {
+            VERIFY_SPOKEN(walk, &d.window());
+            QStringList shown{ d.questionText(), d.option(0), d.option(1), d.revealed() };
+            if (multiple)
+                shown << d.multipleHint() << d.option(2) << d.option(3) << QStringLiteral("确定");
+            for (const QString &text : shown)
+                QVERIFY2(walk.drawn.contains(text), qPrintable(text));
+            // C and D of the true/false question are not on screen.
+            QCOMPARE(walk.drawn.contains(QStringLiteral("C:")), multiple);
+        }
+        if (q == 0)
+            d.next();
+    }
     QVERIFY(reviewed);
 }
 

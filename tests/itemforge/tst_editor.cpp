@@ -129,6 +129,8 @@ private slots:
     void choosingByMouseAndKeys();
     void choiceWithoutAnItemDoesNothing();
     void choiceOfAVanishedRowEmptiesTheFields();
+    void kindBesideTheAnswer_data();
+    void kindBesideTheAnswer();
 };
 
 void TestEditor::opensBrowsing()
@@ -1010,6 +1012,76 @@ void TestEditor::choiceOfAVanishedRowEmptiesTheFields()
     e.showQuestion("2");
     QCOMPARE(e.fields(), QStringList(7, QString()));
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+
+void TestEditor::kindBesideTheAnswer_data()
+{
+    QTest::addColumn<QString>("typed");   // into the correct-letter field
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("answer");  // as the field shows it and the save stores it
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("warning");
+
+    const QStringList four{ "甲", "乙", "丙", "丁" };
+    const QString noLetter = QStringLiteral("标准答案应为 A–D，多选如 AC");
+    QTest::newRow("single") << "c" << four << "C" << "单选" << "";
+    QTest::newRow("多选") << "ac" << four << "AC" << "多选" << "";
+    QTest::newRow("多选 as typed") << "b d, a" << four << "B D, A" << "多选" << "";
+    QTest::newRow("判断") << "a" << QStringList{ "对", "错", "", "" } << "A" << "判断" << "";
+    QTest::newRow("two options") << "b" << QStringList{ "是", "否", "", "" } << "B" << "二选一" << "";
+    // Warned, never refused: the save stores what the fields hold.
+    QTest::newRow("a letter outside A-D") << "e" << four << "E" << "单选" << noLetter;
+    QTest::newRow("a letter twice") << "aa" << four << "AA" << "单选" << noLetter;
+    QTest::newRow("no letter yet") << "" << four << "" << "单选" << noLetter;
+    QTest::newRow("three options") << "a" << QStringList{ "甲", "乙", "丙", "" } << "A" << "单选"
+                                   << "选项 D 为空";
+    QTest::newRow("two options, the answer C") << "c" << QStringList{ "对", "错", "", "" } << "C" << "单选"
+                                               << "选项 C、D 为空";
+    QTest::newRow("both") << "x" << QStringList{ "甲", "", "丙", "丁" } << "X" << "单选"
+                          << "标准答案应为 A–D，多选如 AC；选项 B 为空";
+    QTest::newRow("nothing typed") << "" << QStringList{ "", "", "", "" } << "" << "" << "";
+}
+
+void TestEditor::kindBesideTheAnswer()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, options);
+    QFETCH(QString, answer);
+    QFETCH(QString, kind);
+    QFETCH(QString, warning);
+    // Stored: a single answer, and a 多选 answer as an import brought it.
+    TestBank bank;
+    bank.addSubject(subject, { question("1"), Row{ "5", "q", "c、a", "甲", "乙", "丙", "丁" } });
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.showQuestion("1");
+    QCOMPARE(e.kindShown(), QStringLiteral("单选"));
+    QCOMPARE(e.answerWarning(), QString());
+    e.showQuestion("5");
+    QCOMPARE(e.field(Field::Answer), QStringLiteral("c、a"));
+    QCOMPARE(e.kindShown(), QStringLiteral("多选"));
+    QCOMPARE(e.answerWarning(), QString());
+
+    // Typed: the kind follows each key.
+    e.newQuestion();
+    QCOMPARE(e.kindShown(), QString());
+    QCOMPARE(e.answerWarning(), QString());
+    e.setFields({ QStringLiteral("题"), QString(), options.at(0), options.at(1), options.at(2), options.at(3) });
+    e.typeInto(Field::Answer, typed);
+    QCOMPARE(e.field(Field::Answer), answer);
+    QCOMPARE(e.kindShown(), kind);
+    QCOMPARE(e.answerWarning(), warning);
+    e.saveQuestion();
+    QVERIFY(boxes.boxes.isEmpty());
+    QCOMPARE(e.storedQuestions(subject).at(2), (QStringList{ "6", "题", answer } + options));
+
+    // Shown from the list: the same.
+    e.showQuestion("1");
+    e.showQuestion("6");
+    QCOMPARE(e.kindShown(), kind);
+    QCOMPARE(e.answerWarning(), warning);
 }
 
 QTEST_MAIN(TestEditor)

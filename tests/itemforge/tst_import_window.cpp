@@ -9,6 +9,7 @@
 #include "editordriver.h"
 #include "files/exchange.h"
 #include "files/formatdetect.h"
+#include "files/formattexts.h"
 #include "files/questionexport.h"
 #include "files/xlsxreader.h"
 #include "files/xlsxwriter.h"
@@ -39,6 +40,7 @@ namespace {
 
 const QString subject = QStringLiteral("数学");
 const QString calcWorkbook = QStringLiteral(TK_FIXTURES "/calc-workbook.xlsx");
+const QString calcKinds = QStringLiteral(TK_FIXTURES "/calc-kinds.xlsx");
 const QString moodleXml = QStringLiteral(TK_FIXTURES "/moodlexml-documented.xml");
 
 // The questions a subject holds before an import: identifiers up to 40.
@@ -68,6 +70,7 @@ private slots:
 
     void calcWorkbookWithItsMappingChanged();
     void textFileWithItsSeparatorAndEncodingChanged();
+    void calcKindsShownAndImported();
     void cancelledPreviewChangesNothing();
     void stoppedImportKeepsWhatWentIn();
     void moodleXmlWithAQuestionLeftOut();
@@ -118,7 +121,7 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         e.choosePreviewSheet(1);
         QCOMPARE(e.previewHeaderRow(), 1);
         QCOMPARE(e.previewSample(),
-                 (QList<QStringList>{ { "2", "101", "第二页的题", "B", "甲", "乙", "丙", "丁", "" } }));
+                 (QList<QStringList>{ { "2", "101", "第二页的题", "B", "单选", "甲", "乙", "丙", "丁", "" } }));
         e.choosePreviewSheet(0);
         QCOMPARE(e.previewHeaderRow(), 3);
 
@@ -147,7 +150,7 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         const QList<QStringList> sample = e.previewSample();
         QCOMPARE(sample.size(), 5);
         QCOMPARE(sample.first(),
-                 (QStringList{ "4", "41", "集合$M\\cap N$表示什么?", "A", "交集", "并集", "差集", "补集", "" }));
+                 (QStringList{ "4", "41", "集合$M\\cap N$表示什么?", "A", "单选", "交集", "并集", "差集", "补集", "" }));
         QCOMPARE(sample.last().mid(0, 2), (QStringList{ "10", "45" }));
         e.acceptPreview();
     });
@@ -156,7 +159,7 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
              QStringList{ QStringLiteral("“题库”：导入了 5 道题，其中 2 道题需要核对。\n\n"
                                          "已导入、请核对的 2 道题：\n"
                                          "第 8 行：D 列按日期或时间的显示导入“01/05/27”；E 列按日期或时间的显示导入“02:03:00 AM”\n"
-                                         "第 10 行：选项为空（B）；标准答案不是 A–D：“AC”（已按原样导入）") });
+                                         "第 10 行：选项为空（B）") });
     QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40", "41", "42", "43", "44", "45" }));
     const QList<Row> imported{
         { "41", "集合$M\\cap N$表示什么?", "A", "交集", "并集", "差集", "补集" },
@@ -166,6 +169,34 @@ void TestImportWindow::calcWorkbookWithItsMappingChanged()
         { "45", "合并的选项", "AC", "跨两列", "", "丁", "丙" },
     };
     QCOMPARE(e.storedQuestions(subject), before + imported);
+}
+
+// Calc's workbook of every kind: the preview shows what each row becomes
+// by the one rule (题型), and the report lists only what no kind reads.
+void TestImportWindow::calcKindsShownAndImported()
+{
+    TestBank bank;
+    bank.addSubject(subject, before);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    e.importFile(calcKinds, [&] {
+        QStringList kinds, notes;
+        for (const QStringList &row : e.previewSample()) {
+            kinds << row.at(4);
+            notes << row.last();
+        }
+        QCOMPARE(kinds, (QStringList{ "多选", "多选", "多选", "多选", "判断", "判断", "判断", "判断", "二选一", "单选",
+                                      "单选" }));
+        QCOMPARE(notes, (QStringList{ "", "", "", "", "", "", "", "", "", "选项为空（C、D）",
+                                      "标准答案不是 A–D：“AA”（已按原样导入）" }));
+        e.acceptPreview();
+    });
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("“kinds”：导入了 11 道题，其中 2 道题需要核对。\n\n"
+                                                        "已导入、请核对的 2 道题：\n"
+                                                        "第 11 行：选项为空（C、D）\n"
+                                                        "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）") });
+    QCOMPARE(e.storedQuestions(subject).at(before.size() + 2).at(2), QStringLiteral("a、c"));
 }
 
 // A text file as a spreadsheet or a hand-made list saves it: GB18030 whose
@@ -206,7 +237,8 @@ void TestImportWindow::textFileWithItsSeparatorAndEncodingChanged()
         QCOMPARE(e.previewRows().first(), (QStringList{ "1" } + rows.first()));
         // The exchange file's order, with no header: every row a question.
         QCOMPARE(e.previewRoles(), (QList<R>{ R::Identifier, R::Text, R::Answer, R::A, R::B, R::C, R::D }));
-        QCOMPARE(e.previewSample().last(), (QStringList{ "2" } + rows.last() + QStringList{ "" }));
+        QCOMPARE(e.previewSample().last(),
+                 (QStringList{ "2" } + rows.last().mid(0, 3) + QStringList{ "单选" } + rows.last().mid(3) + QStringList{ "" }));
         e.acceptPreview();
     });
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
@@ -274,12 +306,13 @@ void TestImportWindow::stoppedImportKeepsWhatWentIn()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-// Moodle's own examples: three single-answer questions, seven of other
-// types listed with why; the second question left out by the teacher.
+// Moodle's own examples: three single-answer questions and a true/false
+// one, six of other types listed with why; the second question left out
+// by the teacher.
 void TestImportWindow::moodleXmlWithAQuestionLeftOut()
 {
     const tk::files::ReadOutcome read = tk::files::readMoodleFormat(tk::files::FileFormat::MoodleXml, moodleXml);
-    QCOMPARE(read.questions.size(), 3);
+    QCOMPARE(read.questions.size(), 4);
     TestBank bank;
     bank.addSubject(subject, before);
     BoxRecorder boxes;
@@ -290,15 +323,19 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
         QCOMPARE(e.previewText(PreviewText::File),
                  QStringLiteral("文件：%1（Moodle XML），题目都在“XXXX”里").arg(QDir::toNativeSeparators(moodleXml)));
         const QList<QStringList> listed = e.previewQuestions();
-        QCOMPARE(listed.size(), 3);
-        QCOMPARE(listed.first().mid(0, 5),
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed.first().mid(0, 6),
                  (QStringList{ "导入", "第 11 行 “Name of question”", "（接着编号）",
-                               "What is the answer to this question?", "A" }));
+                               "What is the answer to this question?", "A", "单选" }));
+        // The kind by the one rule: Moodle's true/false question as 判断.
+        QCOMPARE(listed.at(2).mid(0, 9),
+                 (QStringList{ "导入", "第 53 行 “True/false”", "（接着编号）",
+                               "What is the answer to this question?", "A", "判断", "对", "错", "" }));
         const QList<QStringList> leftOut = e.previewLeftOut();
         QCOMPARE(leftOut.size(), read.leftOut.size());
-        QCOMPARE(leftOut.first().mid(0, 2), (QStringList{ "第 53 行 “True/false”", read.leftOut.first().what }));
+        QCOMPARE(leftOut.first().mid(0, 2), (QStringList{ "第 69 行 “Short answer”", read.leftOut.first().what }));
         QCOMPARE(e.previewText(PreviewText::Numbering),
-                 QStringLiteral("3 道题没有标识：它们的标识从本科目最大的标识 40 之后接着编。"));
+                 QStringLiteral("4 道题没有标识：它们的标识从本科目最大的标识 40 之后接着编。"));
 
         e.toggleQuestion(1);
         QCOMPARE(e.previewQuestions().at(1).first(), QStringLiteral("不导入"));
@@ -309,14 +346,14 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
         e.keyInPreview(Qt::Key_Space);
         QCOMPARE(e.previewQuestions().at(2).first(), QStringLiteral("导入"));
         QCOMPARE(e.previewText(PreviewText::Summary),
-                 QStringLiteral("读到 3 道题，将导入 2 道，1 道取消了勾选，不导入；另有 7 项不能导入（见上面的列表）。"));
+                 QStringLiteral("读到 4 道题，将导入 3 道，1 道取消了勾选，不导入；另有 6 项不能导入（见上面的列表）。"));
         e.acceptPreview();
     });
 
     tk::files::ReadOutcome kept = read;
     kept.questions.removeAt(1);
-    QCOMPARE(e.storedQuestions(subject), before + questionsAsRead(kept, { "41", "42" }));
-    QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40", "41", "42" }));
+    QCOMPARE(e.storedQuestions(subject), before + questionsAsRead(kept, { "41", "42", "43" }));
+    QCOMPARE(e.listedQuestions(), (QStringList{ "2", "40", "41", "42", "43" }));
     // The report: what went in, what the reader left out, the question
     // left out here.
     tk::files::ReadOutcome told = kept;
@@ -328,7 +365,7 @@ void TestImportWindow::moodleXmlWithAQuestionLeftOut()
             tk::importReport(tk::importQuestions(otherBank, subject, told, tk::ExistingIdentifiers::Ask));
     QCOMPARE(boxes.texts(), QStringList{ report });
     QVERIFY(boxes.texts().first().contains(QStringLiteral("有 1 道题在导入前取消了勾选，没有导入。")));
-    QVERIFY(boxes.texts().first().contains(QStringLiteral("判断题")));
+    QVERIFY(boxes.texts().first().contains(QStringLiteral("填空题（简答）")));
 }
 
 // What a test paper's reader will hand over: the lines each question came
@@ -620,8 +657,9 @@ void TestImportWindow::everyExportFormatReadBack_data()
     QTest::newRow("Aiken") << FileType::Aiken << "题库.txt" << "题库.txt" << true << true;
 }
 
-// A subject out in each type and in again into another subject: every
-// question back as it was (Aiken names no identifier: numbered on).
+// A subject of every kind out in each type and in again into another
+// subject: every question back as it was, of its kind (Aiken names no
+// identifier: numbered on; it holds one right answer, so no 多选 goes there).
 void TestImportWindow::everyExportFormatReadBack()
 {
     QFETCH(FileType, type);
@@ -629,10 +667,14 @@ void TestImportWindow::everyExportFormatReadBack()
     QFETCH(QString, written);
     QFETCH(bool, preview);
     QFETCH(bool, renumbered);
-    const QList<Row> questions{
+    QList<Row> questions{
         { "3", "他说：“你好”，\"引号\"，逗号, 分号;", "A", "一", "二", "三", "四" },
         { "12", "00001100 与 1/5", "C", "a", "b", "c", "d" },
+        { "20", "地球是圆的", "A", "对", "错", "", "" },
+        { "21", "左还是右", "B", "左", "右", "", "" },
     };
+    if (type != FileType::Aiken)
+        questions << Row{ "22", "哪些是偶数?", "BD", "1", "2", "3", "4" };
     TestBank bank;
     bank.addSubject(subject, questions);
     bank.addSubject(QStringLiteral("导回"));
@@ -659,8 +701,8 @@ void TestImportWindow::everyExportFormatReadBack()
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
     QList<Row> expected = questions;
     if (renumbered) {
-        expected[0][0] = QStringLiteral("1");
-        expected[1][0] = QStringLiteral("2");
+        for (int i = 0; i < expected.size(); ++i)
+            expected[i][0] = QString::number(i + 1);
     }
     QCOMPARE(back.storedQuestions(QStringLiteral("导回")), expected);
 }
@@ -689,6 +731,10 @@ void TestImportWindow::whatAFormatCannotCarry_data()
     const QString asked = aiken.arg(result.issues.value(0).why, result.fileNotes.join(u'\n'));
     QTest::newRow("Aiken's line break, written") << FileType::Aiken << lineBreak << asked << true;
     QTest::newRow("Aiken's line break, not written") << FileType::Aiken << lineBreak << asked << false;
+    const Row multiple{ "5", "哪些是偶数?", "BD", "1", "2", "3", "4" };
+    const QString aikenMultiple = aiken.arg(tk::files::texts::aikenSeveralRight() + QStringLiteral("（这道题不写入）"),
+                                            result.fileNotes.join(u'\n'));
+    QTest::newRow("Aiken's 多选, not written") << FileType::Aiken << multiple << aikenMultiple << false;
     QTest::newRow("beyond Excel's cell, written") << FileType::Workbook << longText << workbook << true;
     QTest::newRow("beyond Excel's cell, not written") << FileType::Workbook << longText << workbook << false;
 }

@@ -2,6 +2,7 @@
 
 #include "files/exchange.h"
 #include "files/formattexts.h"
+#include "questionkind.h"
 
 namespace tk::files {
 
@@ -93,7 +94,7 @@ private:
             return broken(texts::aikenAnswerNotAnOption(letter.isNull() ? QChar(u'?') : letter));
         ParsedQuestion parsed;
         parsed.place.line = m_line;
-        parsed.kind = QuestionKind::Choice;
+        parsed.kind = FormatKind::Choice;
         parsed.text = std::move(m_text);
         for (int i = 0; i < m_options.size(); ++i)
             parsed.choices.append(Choice{m_options.at(i), i == right ? 100.0 : 0.0});
@@ -176,7 +177,9 @@ QByteArray writeAiken(const QList<Question> &questions)
     for (const Question &q : questions) {
         out += q.text;
         out += QStringLiteral("\r\n");
-        for (int i = 0; i < 4; ++i) {
+        // A and B alone for a question of two options.
+        const int shown = q.key().optionCount;
+        for (int i = 0; i < shown; ++i) {
             out += QChar(u'A' + i);
             out += QStringLiteral(". ");
             out += q.options[std::size_t(i)];

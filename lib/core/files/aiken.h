@@ -39,10 +39,11 @@ void readAiken(QStringView text, ReadSink &sink);
 // The file's bytes decoded as exchange files are.
 ReadOutcome readAiken(const QByteArray &bytes);
 
-// Writing: the text's line, the four options "A. " to "D. ", "ANSWER: X",
-// a blank line. UTF-8, CR LF. The questions must already be fit to write
+// Writing: the text's line, the options it shows "A. " to "D. " (A and B
+// alone for a question of two options), "ANSWER: X", a blank line. UTF-8,
+// CR LF. The questions must already be fit to write
 // (tk::files::exportQuestions prepares them): no line breaks, a text that is
-// no blank line, no option or answer line, correct letters A to D.
+// no blank line, no option or answer line, one correct letter of A to D.
 QByteArray writeAiken(const QList<Question> &questions);
 
 } // namespace tk::files

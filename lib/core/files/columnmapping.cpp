@@ -1,7 +1,7 @@
 #include "files/columnmapping.h"
 
-#include "files/exchange.h"
 #include "files/texts.h"
+#include "questionkind.h"
 
 #include <QHash>
 #include <QSet>
@@ -227,16 +227,19 @@ MappedRow mapRow(const SheetRow &row, const ColumnMapping &mapping, const QStrin
     q.identifier = text(ColumnRole::Identifier);
     q.text = text(ColumnRole::Text);
     q.answer = text(ColumnRole::Answer);
-    QStringList empty;
     const ColumnRole letters[] = { ColumnRole::A, ColumnRole::B, ColumnRole::C, ColumnRole::D };
-    for (ColumnRole r : letters) {
+    for (ColumnRole r : letters)
         q.options[optionIndex(r)] = text(r);
-        if (q.options[optionIndex(r)].isEmpty())
-            empty << QString(QChar(u'A' + optionIndex(r)));
-    }
-    if (!empty.isEmpty())
+    // Read as every window reads it: a 多选 answer such as AC is an answer,
+    // and C and D of a question of two options are not missing.
+    const AnswerKey key = answerKey(q.answer, q.options[0], q.options[1], q.options[2], q.options[3]);
+    if (!key.emptyOptions.isEmpty()) {
+        QStringList empty;
+        for (const QChar letter : key.emptyOptions)
+            empty << QString(letter);
         q.notes << texts::emptyOptions(empty.join(u'、'));
-    if (!exchange::isAnswerLetter(q.answer))
+    }
+    if (!key.hasAnswer())
         q.notes << texts::answerNotAtoD(q.answer);
     // Notes on the cells taken, in column order, as the teacher reads the row.
     for (const SheetCell &cell : row.cells) {

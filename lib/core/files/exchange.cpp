@@ -525,31 +525,6 @@ qsizetype lineCount(QStringView text)
     return lines;
 }
 
-bool isAnswerLetter(QStringView letter)
-{
-    qsizetype begin = 0, end = letter.size();
-    while (begin < end && letter[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && letter[end - 1].unicode() <= 0x20)
-        --end;
-    if (end - begin != 1)
-        return false;
-    // No character but a-d upper-cases to A-D.
-    const char16_t ch = letter[begin].unicode() | 0x20;
-    return ch >= u'a' && ch <= u'd';
-}
-
-QString emptyOptionLetters(const QStringView *options)
-{
-    QString letters;
-    for (int i = 0; i < 4; ++i) {
-        const QStringView option = options[i];
-        if (std::all_of(option.cbegin(), option.cend(), [](QChar c) { return c.unicode() <= 0x20; }))
-            letters += QChar(u'A' + i);
-    }
-    return letters;
-}
-
 // ------------------------------------------------------------------ files
 
 QByteArray readFile(const QString &path)

@@ -146,16 +146,6 @@ bool holdsQuotedField(QStringView text);
 // The number of lines splitLines makes of the text.
 qsizetype lineCount(QStringView text);
 
-// Is a correct letter one of A-D, trimmed (of characters U+0020 and below)
-// and upper-cased as the practice client reads it?
-bool isAnswerLetter(QStringView letter);
-
-// The letters of the empty ones among the options A-D (options[0..4)), in
-// order ("D", "CD"): an option is empty when it holds nothing but characters
-// U+0020 and below, which show as nothing. Empty when every option holds a
-// text.
-QString emptyOptionLetters(const QStringView *options);
-
 // ------------------------------------------------------------------- files
 
 // The whole file's bytes; throws tk::Error when it cannot be read (missing,
@@ -182,16 +172,18 @@ struct SkippedLine
 // Why a line of too few fields is skipped.
 QString tooFewFieldsReason(int fieldCount);
 
-// A question line that went in although its correct letter is not one of
-// A-D (see isAnswerLetter): the letter as stored.
+// A question line that went in although its correct letter names no option
+// (tk::rightLetters: neither one letter of A-D nor the letters of a 多选
+// answer): the letter as stored.
 struct UnusualAnswer
 {
     int lineNumber = 0;
     QString letter;
 };
 
-// A question line that went in with empty options (see
-// emptyOptionLetters): their letters.
+// A question line that went in with empty options among those its question
+// shows (tk::AnswerKey::emptyOptions; C and D of a question of two options
+// are not shown): their letters.
 struct EmptyOptions
 {
     int lineNumber = 0;
@@ -204,8 +196,8 @@ struct ImportOutcome
 {
     int imported = 0;
     QList<SkippedLine> skipped;
-    // Among those that went in, the ones whose correct letter is not A-D,
-    // and the ones with empty options.
+    // Among those that went in, the ones whose correct letter names no
+    // option, and the ones with empty options shown.
     QList<UnusualAnswer> unusualAnswers;
     QList<EmptyOptions> emptyOptions;
     int firstNotReached = 0; // its line number; 0 when the run went to the end
@@ -216,7 +208,8 @@ struct ImportOutcome
 };
 
 // What the user is told after an import: "导入成功" alone only when every
-// question line went in with a correct letter of A-D and four options;
+// question line went in with a correct letter that names its right options
+// and every option it shows filled;
 // otherwise how many went in and which were skipped and why, then the lines
 // whose correct letter is not A-D ("标准答案不是 A–D"), then the lines with
 // empty options and which ("选项为空"), each list at most listLimit long,

@@ -9,21 +9,29 @@ QString joined(const QStringList &items)
     return items.join(QStringLiteral("、"));
 }
 
+QString percents(const QList<double> &weights)
+{
+    QStringList shown;
+    for (const double w : weights)
+        shown << QStringLiteral("%1%").arg(w);
+    return joined(shown);
+}
+
 } // namespace
 
-QString kindName(QuestionKind kind, const QString &formatType)
+QString kindName(FormatKind kind, const QString &formatType)
 {
     QString name;
     switch (kind) {
-    case QuestionKind::Choice: name = QStringLiteral("选择题"); break;
-    case QuestionKind::TrueFalse: name = QStringLiteral("判断题"); break;
-    case QuestionKind::ShortAnswer: name = QStringLiteral("填空题（简答）"); break;
-    case QuestionKind::Numerical: name = QStringLiteral("数值题"); break;
-    case QuestionKind::Matching: name = QStringLiteral("匹配题"); break;
-    case QuestionKind::Essay: name = QStringLiteral("问答题"); break;
-    case QuestionKind::Cloze: name = QStringLiteral("完形填空（嵌入答案）"); break;
-    case QuestionKind::Description: name = QStringLiteral("说明（没有答案）"); break;
-    case QuestionKind::Other: name = QStringLiteral("其他题型"); break;
+    case FormatKind::Choice: name = QStringLiteral("选择题"); break;
+    case FormatKind::TrueFalse: name = QStringLiteral("判断题"); break;
+    case FormatKind::ShortAnswer: name = QStringLiteral("填空题（简答）"); break;
+    case FormatKind::Numerical: name = QStringLiteral("数值题"); break;
+    case FormatKind::Matching: name = QStringLiteral("匹配题"); break;
+    case FormatKind::Essay: name = QStringLiteral("问答题"); break;
+    case FormatKind::Cloze: name = QStringLiteral("完形填空（嵌入答案）"); break;
+    case FormatKind::Description: name = QStringLiteral("说明（没有答案）"); break;
+    case FormatKind::Other: name = QStringLiteral("其他题型"); break;
     }
     if (!formatType.isEmpty())
         name += QStringLiteral("（%1）").arg(formatType);
@@ -32,17 +40,20 @@ QString kindName(QuestionKind kind, const QString &formatType)
 
 QString brokenPart() { return QStringLiteral("无法读取的内容"); }
 
-QString notSingleChoice(QuestionKind kind)
+QString notAChoice(FormatKind kind)
 {
-    if (kind == QuestionKind::Description)
+    if (kind == FormatKind::Description)
         return QStringLiteral("不是题目，没有导入");
-    return QStringLiteral("只导入单选题，这类题目没有导入");
+    return QStringLiteral("只导入单选、多选和判断题，这类题目没有导入");
 }
-QString multipleResponse() { return QStringLiteral("多选题（可以选几个答案），没有导入"); }
 QString severalRight(int count) { return QStringLiteral("有 %1 个正确选项，没有导入").arg(count); }
 QString partialMarks(double fraction)
 {
     return QStringLiteral("有得部分分（%1%）的选项，不是只有一个正确选项，没有导入").arg(fraction);
+}
+QString rightWeightsNotFull(const QList<double> &weights)
+{
+    return QStringLiteral("多选题的正确选项（%1）合起来不是满分，没有导入").arg(percents(weights));
 }
 QString noRightChoice() { return QStringLiteral("没有正确选项，没有导入"); }
 QString tooManyChoices(int count) { return QStringLiteral("有 %1 个选项，多于四个，没有导入").arg(count); }
@@ -76,6 +87,11 @@ QString feedbackDropped() { return QStringLiteral("选项的反馈没有带入")
 QString generalFeedbackDropped() { return QStringLiteral("题目的总体反馈没有带入"); }
 QString hintsDropped() { return QStringLiteral("提示没有带入"); }
 QString penaltiesDropped() { return QStringLiteral("错误选项的扣分没有带入"); }
+QString oneRightOfSeveral() { return QStringLiteral("原题可选多个答案，只有一个正确选项：按单选题导入"); }
+QString unequalRightWeights(const QList<double> &weights)
+{
+    return QStringLiteral("正确选项的得分比例不同（%1）：练习时选全才算对").arg(percents(weights));
+}
 QString missingWord() { return QStringLiteral("答案在题目中间：空位用 _____ 标出"); }
 QString markdownAsWritten() { return QStringLiteral("Markdown 格式的文字按原样导入"); }
 QString tagsRemoved(const QStringList &tags)
@@ -140,11 +156,21 @@ QString notAMoodleFormat(const QString &formatName)
 
 QString letterNotAD(const QString &letter)
 {
-    return QStringLiteral("标准答案“%1”不是 A–D 中的一个：没有正确选项，不导出").arg(letter);
+    return QStringLiteral("标准答案“%1”没有指出正确选项（应为 A–D，多选如 AC）：不导出").arg(letter);
 }
-QString letterAs(const QString &letter, QChar as)
+QString letterAs(const QString &letter, const QString &as)
 {
-    return QStringLiteral("标准答案“%1”按 %2 导出，导入后为 %2").arg(letter).arg(as);
+    return QStringLiteral("标准答案“%1”按 %2 导出，导入后为 %2").arg(letter, as);
+}
+QString aikenSeveralRight() { return QStringLiteral("多选题：Aiken 文件只能有一个正确答案，不导出"); }
+QString blankOptionsDropped()
+{
+    return QStringLiteral("两个选项的题：选项 C、D 只有空白，不导出，导入后为空");
+}
+QString trueFalseAs(bool trueIsRight)
+{
+    return QStringLiteral("判断题按 Moodle 的判断题导出（%1）：导入后选项为 A 对、B 错")
+            .arg(trueIsRight ? QStringLiteral("正确的是“对”") : QStringLiteral("正确的是“错”"));
 }
 QString lineBreaksAsCrLf() { return QStringLiteral("有单独的 CR 或 LF 换行：导入后都成为 CR LF"); }
 QString emptyOption(QChar letter)

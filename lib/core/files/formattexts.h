@@ -3,6 +3,7 @@
 #include "files/formatdetect.h"
 #include "files/questionrules.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,16 +16,16 @@ namespace tk::files::texts {
 
 // The kind as the teacher knows it, with the format's own name after it
 // when there is one: "判断题（truefalse）".
-QString kindName(QuestionKind kind, const QString &formatType = {});
+QString kindName(FormatKind kind, const QString &formatType = {});
 // A part of the file that could not be read as a question.
 QString brokenPart();
 
 // ---- why a question was left out
 
-QString notSingleChoice(QuestionKind kind);
-QString multipleResponse();
+QString notAChoice(FormatKind kind);
 QString severalRight(int count);
 QString partialMarks(double fraction);
+QString rightWeightsNotFull(const QList<double> &weights);
 QString noRightChoice();
 QString tooManyChoices(int count);
 QString tooFewChoices(int count);
@@ -54,6 +55,8 @@ QString feedbackDropped();
 QString generalFeedbackDropped();
 QString hintsDropped();
 QString penaltiesDropped();
+QString oneRightOfSeveral();
+QString unequalRightWeights(const QList<double> &weights);
 QString missingWord();
 QString markdownAsWritten();
 QString tagsRemoved(const QStringList &tags);
@@ -77,7 +80,10 @@ QString notAMoodleFormat(const QString &formatName);
 
 // ---- what an export cannot carry
 QString letterNotAD(const QString &letter);
-QString letterAs(const QString &letter, QChar as);
+QString letterAs(const QString &letter, const QString &as);
+QString aikenSeveralRight();
+QString blankOptionsDropped();
+QString trueFalseAs(bool trueIsRight);
 QString lineBreaksAsCrLf();
 QString emptyOption(QChar letter);
 QString identifierRenumbered(const QString &identifier);

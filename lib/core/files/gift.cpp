@@ -3,6 +3,8 @@
 #include "files/exchange.h"
 #include "files/formattexts.h"
 #include "files/htmltext.h"
+#include "files/questionrules.h"
+#include "questionkind.h"
 #include "textrules.h"
 
 namespace tk::files {
@@ -256,7 +258,7 @@ private:
                 return broken(place, texts::giftBraceUnopened());
             if (trimmedView(rest).isEmpty())
                 return broken(place, texts::giftNoText());
-            parsed.kind = QuestionKind::Description;
+            parsed.kind = FormatKind::Description;
             parsed.text = partText(textRaw, format, notes);
             return sortOut(std::move(parsed), m_sink);
         }
@@ -302,45 +304,56 @@ private:
                      const SourcePlace &place)
     {
         if (answers.isEmpty()) {
-            parsed.kind = QuestionKind::Essay;
+            parsed.kind = FormatKind::Essay;
             return true;
         }
         if (answers.startsWith(u'#')) {
-            parsed.kind = QuestionKind::Numerical;
+            parsed.kind = FormatKind::Numerical;
             return true;
         }
         const qsizetype hash = findUnescaped(answers, u'#');
         const QStringView head = trimmedView(hash < 0 ? answers : answers.first(hash));
         for (const char16_t *word : {u"T", u"F", u"TRUE", u"FALSE"}) {
             if (head.compare(QStringView(word), Qt::CaseInsensitive) == 0) {
-                parsed.kind = QuestionKind::TrueFalse;
+                // The answers as Moodle XML gives them: "true" and "false",
+                // the one named right.
+                parsed.kind = FormatKind::TrueFalse;
+                const bool isTrue = head.front().toUpper() == u'T';
+                parsed.choices = {Choice{QStringLiteral("true"), isTrue ? 100.0 : 0.0},
+                                  Choice{QStringLiteral("false"), isTrue ? 0.0 : 100.0}};
+                notes.feedback = hash >= 0 && !trimmedView(answers.sliced(hash + 1)).isEmpty();
                 return true;
             }
         }
         if (findUnescaped(answers, u"->") >= 0) {
-            parsed.kind = QuestionKind::Matching;
+            parsed.kind = FormatKind::Matching;
             return true;
         }
 
         QList<qsizetype> marks;
         bool wrongAnswers = false;
+        int rightAnswers = 0;
         for (qsizetype k = 0; k < answers.size(); ++k) {
             if (answers[k] == u'\\') {
                 ++k;
             } else if (answers[k] == u'~' || answers[k] == u'=') {
                 marks.append(k);
                 wrongAnswers = wrongAnswers || answers[k] == u'~';
+                rightAnswers += answers[k] == u'=' ? 1 : 0;
             }
         }
         if (marks.isEmpty()) {
-            parsed.kind = QuestionKind::ShortAnswer;
+            parsed.kind = FormatKind::ShortAnswer;
             return true;
         }
         if (marks.first() != 0) {
             leftOutBroken(place, texts::giftTextBeforeAnswers(), m_sink);
             return false;
         }
-        parsed.kind = wrongAnswers ? QuestionKind::Choice : QuestionKind::ShortAnswer;
+        parsed.kind = wrongAnswers ? FormatKind::Choice : FormatKind::ShortAnswer;
+        // Moodle's rule: without an answer of '=' (none right alone) the
+        // answers are picked together, by their weights.
+        parsed.multipleResponse = rightAnswers == 0;
         for (qsizetype m = 0; m < marks.size(); ++m) {
             const qsizetype start = marks.at(m) + 1;
             const qsizetype end = m + 1 < marks.size() ? marks.at(m + 1) : answers.size();
@@ -495,11 +508,21 @@ QByteArray writeGift(const QList<Question> &questions, const QString &category)
             out += QStringLiteral("[html]");
             appendEscaped(out, htmlFor(q.text));
         }
+        const AnswerKey key = q.key();
+        if (key.kind == QuestionKind::TrueFalse) {
+            out += trueIsRight(q, key) ? QStringLiteral("{T}\r\n\r\n") : QStringLiteral("{F}\r\n\r\n");
+            continue;
+        }
         out += QStringLiteral("{\r\n");
-        const int right = q.answer.isEmpty() ? -1 : q.answer.at(0).unicode() - u'A';
-        for (int i = 0; i < 4; ++i) {
+        const QStringList weights = choiceWeights(key);
+        for (int i = 0; i < weights.size(); ++i) {
             const QString &option = q.options[std::size_t(i)];
-            out += i == right ? u'=' : u'~';
+            // A 多选 question's answers are all '~' with their weights: no
+            // answer of '=' makes Moodle (and our reader) pick them together.
+            if (key.isMultiple())
+                out += QStringLiteral("~%") + weights.at(i) + u'%';
+            else
+                out += weights.at(i) == u"100" ? u'=' : u'~';
             const bool optionPlain = plainCarries(option, true);
             // A format of its own where the option's differs from the
             // text's, or where the option would read as a weight or a format.

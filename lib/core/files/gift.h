@@ -20,7 +20,8 @@
 // answer may name its own. The answers stand in one pair of braces:
 // {} an essay; {T} {F} {TRUE} {FALSE} true/false; {#...} numerical; answers
 // with "->" matching; "~" and "=" answers a multiple choice (a "=" answer is
-// right, "%n%" after the sign gives a weight); "=" answers alone, or one
+// right, "%n%" after the sign gives a weight; without any "=" answer, the
+// answers are picked together, by their weights); "=" answers alone, or one
 // answer without a sign, short answer; a block without braces is a
 // description. "#" ends an answer and starts its feedback, "####" the
 // general feedback: both are left out and noted. A backslash makes
@@ -43,15 +44,18 @@ void readGift(QStringView text, ReadSink &sink);
 ReadOutcome readGift(const QByteArray &bytes);
 
 // Writing: each question as "::identifier::" (when it has one), the text,
-// then its four options on lines of their own, the right one with "=", the
-// others with "~"; a "$CATEGORY:" line first when category is not empty.
+// then the options it shows (tk::AnswerKey::optionCount) on lines of their
+// own, the right one with "=", the others with "~"; a 多选 question's all
+// with "~" and their weights (choiceWeights); a 判断 question's answer {T}
+// or {F}. A "$CATEGORY:" line first when category is not empty.
 // Texts are written [plain] with GIFT's escapes and "\n" for CR LF; a text
 // that [plain] cannot give back exactly (blanks at either end, "->" in an
 // option, a line break other than CR LF) is written [html], with
 // references for the characters HTML would fold away. UTF-8, CR LF.
 //
 // The questions must already be fit to write (tk::files::exportQuestions
-// prepares them): correct letters A to D, line breaks CR LF.
+// prepares them): correct letters as the rule gives them ("B", "AC"), line
+// breaks CR LF.
 QByteArray writeGift(const QList<Question> &questions, const QString &category);
 
 } // namespace tk::files

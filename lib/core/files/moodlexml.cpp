@@ -5,6 +5,8 @@
 #include "files/htmltext.h"
 #include "files/textcodec.h"
 #include "files/xmlpart.h"
+#include "files/questionrules.h"
+#include "questionkind.h"
 #include "textrules.h"
 
 #include <QBuffer>
@@ -79,25 +81,25 @@ bool isFalse(QStringView value)
     return v.compare(u"false", Qt::CaseInsensitive) == 0 || v == u"0";
 }
 
-QuestionKind kindOf(QStringView type)
+FormatKind kindOf(QStringView type)
 {
-    static const std::pair<const char16_t *, QuestionKind> kinds[] = {
-        {u"multichoice", QuestionKind::Choice},
-        {u"truefalse", QuestionKind::TrueFalse},
-        {u"shortanswer", QuestionKind::ShortAnswer},
-        {u"numerical", QuestionKind::Numerical},
-        {u"matching", QuestionKind::Matching},
-        {u"match", QuestionKind::Matching},
-        {u"essay", QuestionKind::Essay},
-        {u"cloze", QuestionKind::Cloze},
-        {u"multianswer", QuestionKind::Cloze},
-        {u"description", QuestionKind::Description},
+    static const std::pair<const char16_t *, FormatKind> kinds[] = {
+        {u"multichoice", FormatKind::Choice},
+        {u"truefalse", FormatKind::TrueFalse},
+        {u"shortanswer", FormatKind::ShortAnswer},
+        {u"numerical", FormatKind::Numerical},
+        {u"matching", FormatKind::Matching},
+        {u"match", FormatKind::Matching},
+        {u"essay", FormatKind::Essay},
+        {u"cloze", FormatKind::Cloze},
+        {u"multianswer", FormatKind::Cloze},
+        {u"description", FormatKind::Description},
     };
     for (const auto &[name, kind] : kinds) {
         if (type == QStringView(name))
             return kind;
     }
-    return QuestionKind::Other;
+    return FormatKind::Other;
 }
 
 QString utf8(QByteArrayView bytes)
@@ -296,7 +298,7 @@ private:
         const QString &candidate = hasIdnumber ? idnumber : name;
         if (isIdentifierNumber(candidate))
             parsed.identifier = candidate;
-        if (parsed.kind != QuestionKind::Choice)
+        if (parsed.kind != FormatKind::Choice)
             notes.fixedOrder = false;
         parsed.notes = notes.list();
         sortOut(std::move(parsed), m_sink);
@@ -541,8 +543,10 @@ QByteArray writeMoodleXml(const QList<Question> &questions, const QString &categ
         w.writeEndElement();
     }
     for (const Question &q : questions) {
+        const AnswerKey key = q.key();
+        const bool trueFalse = key.kind == QuestionKind::TrueFalse;
         w.writeStartElement(QStringLiteral("question"));
-        w.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
+        w.writeAttribute(QStringLiteral("type"), trueFalse ? QStringLiteral("truefalse") : QStringLiteral("multichoice"));
         w.writeStartElement(QStringLiteral("name"));
         text(q.id);
         w.writeEndElement();
@@ -552,13 +556,27 @@ QByteArray writeMoodleXml(const QList<Question> &questions, const QString &categ
         w.writeEndElement();
         w.writeTextElement(QStringLiteral("defaultgrade"), QStringLiteral("1"));
         w.writeTextElement(QStringLiteral("idnumber"), q.id);
-        w.writeTextElement(QStringLiteral("single"), QStringLiteral("true"));
+        if (trueFalse) {
+            // Moodle's true/false question has no texts of its own: the
+            // answers are "true" and "false", the right one at 100.
+            const bool isTrue = trueIsRight(q, key);
+            for (const bool answer : { true, false }) {
+                w.writeStartElement(QStringLiteral("answer"));
+                w.writeAttribute(QStringLiteral("fraction"), answer == isTrue ? QStringLiteral("100") : QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("format"), QStringLiteral("moodle_auto_format"));
+                text(answer ? QStringLiteral("true") : QStringLiteral("false"));
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+            continue;
+        }
+        w.writeTextElement(QStringLiteral("single"), key.isMultiple() ? QStringLiteral("false") : QStringLiteral("true"));
         w.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("true"));
         w.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("ABCD"));
-        for (int i = 0; i < 4; ++i) {
+        const QStringList weights = choiceWeights(key);
+        for (int i = 0; i < weights.size(); ++i) {
             w.writeStartElement(QStringLiteral("answer"));
-            w.writeAttribute(QStringLiteral("fraction"),
-                             q.answer == QChar(u'A' + i) ? QStringLiteral("100") : QStringLiteral("0"));
+            w.writeAttribute(QStringLiteral("fraction"), weights.at(i));
             w.writeAttribute(QStringLiteral("format"), QStringLiteral("plain_text"));
             text(q.options[std::size_t(i)]);
             w.writeEndElement();

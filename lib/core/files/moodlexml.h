@@ -27,7 +27,9 @@
 // markdown as written (noted). Line breaks become CR LF. Images and files
 // (@@PLUGINFILE@@, embedded <file> elements), feedback and hints are not
 // carried and are noted; <shuffleanswers> false is noted (practice always
-// shuffles). <single>false</single> makes a question of several answers.
+// shuffles). <single>false</single> makes a question of several answers to
+// pick together (sortOut makes a 多选 question of it), type truefalse a
+// 判断 question.
 //
 // A document type definition (which may declare entities: billion laughs,
 // external files) is refused before anything is read from it. A file that
@@ -44,13 +46,16 @@ void readMoodleXml(QIODevice &device, ReadSink &sink);
 ReadOutcome readMoodleXml(const QByteArray &bytes);
 
 // Writing: a category entry naming the subject (when category is not
-// empty), then every question as a multichoice of its four options,
-// single-answer, format plain_text so that every character is a character,
-// <name> and <idnumber> both holding the identifier. UTF-8.
+// empty), then every question by its kind (tk::answerKey): a 单选 question
+// as a multichoice of the options it shows, single-answer; a 多选 question
+// as a multichoice of several answers (choiceWeights); a 判断 question as a
+// truefalse of the answers true and false. Texts in format plain_text so
+// that every character is a character, <name> and <idnumber> both holding
+// the identifier. UTF-8.
 //
 // The questions must already be fit to write (tk::files::exportQuestions
-// prepares them): correct letters A to D, line breaks CR LF, no character
-// XML 1.0 cannot hold.
+// prepares them): correct letters as the rule gives them ("B", "AC"), line
+// breaks CR LF, no character XML 1.0 cannot hold.
 QByteArray writeMoodleXml(const QList<Question> &questions, const QString &category);
 
 // The text with every character XML 1.0 cannot hold (control characters

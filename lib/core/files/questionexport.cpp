@@ -6,6 +6,7 @@
 #include "files/gift.h"
 #include "files/moodlexml.h"
 #include "files/questionrules.h"
+#include "questionkind.h"
 #include "textrules.h"
 
 #include <QBuffer>
@@ -60,14 +61,39 @@ std::optional<Question> prepare(ExportFormat format, const Question &original, i
     const auto add = [&](const QString &why, bool leftOut = false) {
         issues.append(ExportIssue{index, original.id, why, leftOut});
     };
-    if (!exchange::isAnswerLetter(original.answer)) {
+    // The stored letter read as the practice client reads it (tk::answerKey):
+    // its right letters are what is written, and what comes back.
+    const AnswerKey key = original.key();
+    if (!key.hasAnswer()) {
         add(texts::letterNotAD(original.answer), true);
         return std::nullopt;
     }
+    if (key.isMultiple() && format == ExportFormat::Aiken) {
+        add(texts::aikenSeveralRight(), true);
+        return std::nullopt;
+    }
     Question q = original;
-    q.answer = trimmed(original.answer).toUpper();
+    q.answer = key.right;
     if (q.answer != original.answer)
-        add(texts::letterAs(original.answer, q.answer.at(0)));
+        add(texts::letterAs(original.answer, q.answer));
+    // A question of two options goes out with A and B alone: C and D come
+    // back empty.
+    if (key.optionCount == 2 && (!q.options[2].isEmpty() || !q.options[3].isEmpty())) {
+        q.options[2].clear();
+        q.options[3].clear();
+        add(texts::blankOptionsDropped());
+    }
+    // Moodle's true/false question has no texts of its own: it comes back
+    // as A 对 and B 错.
+    if (key.kind == QuestionKind::TrueFalse && format != ExportFormat::Aiken) {
+        const bool isTrue = trueIsRight(q, key);
+        if (q.options[0] != u"对" || q.options[1] != u"错") {
+            q.options[0] = QStringLiteral("对");
+            q.options[1] = QStringLiteral("错");
+            add(texts::trueFalseAs(isTrue));
+        }
+        q.answer = isTrue ? QStringLiteral("A") : QStringLiteral("B");
+    }
 
     bool lone = false;
     for (QString *text : textsOf(q)) {
@@ -129,10 +155,9 @@ std::optional<Question> prepare(ExportFormat format, const Question &original, i
         identifiers.insert(back);
     }
 
-    for (int i = 0; i < 4; ++i) {
-        if (q.options[std::size_t(i)].isEmpty())
-            add(texts::emptyOption(QChar(u'A' + i)));
-    }
+    // The empty ones among the options it shows.
+    for (const QChar letter : key.emptyOptions)
+        add(texts::emptyOption(letter));
     return q;
 }
 

@@ -12,13 +12,17 @@
 // what the format cannot carry known before anything goes to disk.
 //
 // What is written for each question:
-// - The correct letter as the practice client reads it: trimmed of blanks
-//   and upper-cased ("b", " C " count as B and C, listed because they come
-//   back as "B" and "C"). A letter that is not one of A-D (empty, "E",
-//   several letters "AC") gives no right option: such a question is listed
-//   and not written, since Moodle refuses a choice without one.
-// - The four options in their order, empty ones too (listed for GIFT and
-//   Moodle XML: Moodle drops an empty choice; our import keeps it).
+// - The question by its kind and right letters as the one rule reads them
+//   (tk::answerKey): "b", " C ", "c a" go out as B, C and AC, listed
+//   because they come back so. A value that names no option (empty, "E",
+//   "AA") gives no right option: such a question is listed and not
+//   written, since Moodle refuses a choice without one. Aiken holds one
+//   right answer: a 多选 question is listed and not written there. A 判断
+//   question goes to Moodle XML and GIFT as a true/false question, which
+//   has no texts of its own: other texts than A 对, B 错 are listed.
+// - The options it shows in their order, empty ones too (listed: Moodle
+//   drops an empty choice; our import keeps it); a question of two options
+//   with A and B alone (blanks in its C and D listed).
 // - The identifier where the format can name it (GIFT's title, Moodle XML's
 //   <name> and <idnumber>). Only a whole number as the bank gives it back
 //   comes back as the identifier; any other is listed, and the import

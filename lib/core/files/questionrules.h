@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/readquestions.h"
+#include "question.h"
 
 #include <QList>
 #include <QString>
@@ -9,12 +10,13 @@
 // What becomes a question of ours, decided in one place for every reader of
 // Moodle's formats. A reader says what it found (the kind, every choice with
 // its weight, the text and the notes); sortOut() decides whether that is a
-// question the bank can hold (a single-answer choice of at most four options)
-// or something left out, and why.
+// question the bank can hold (单选, 多选 or 判断, at most four options) or
+// something left out, and why. What the question then is in the bank, its
+// kind and right letters, is read by the one rule of tk::answerKey.
 namespace tk::files {
 
 // The kinds of question the formats know, whatever each format calls them.
-enum class QuestionKind {
+enum class FormatKind {
     Choice,      // choices to pick from (Moodle's multichoice, GIFT's ~ and = answers, Aiken)
     TrueFalse,
     ShortAnswer, // typed answers, every one of them right
@@ -40,7 +42,7 @@ struct ParsedQuestion
 {
     SourcePlace place;
     QString identifier;  // as ReadQuestion::identifier
-    QuestionKind kind = QuestionKind::Other;
+    FormatKind kind = FormatKind::Other;
     QString formatType;  // the format's own name for the kind ("multichoice"); may be empty
     bool multipleResponse = false; // the format says more than one choice may be picked
     QString text;
@@ -73,12 +75,41 @@ public:
 // The positions of the choices that earn the full mark (100 % or more).
 QList<int> rightChoices(const QList<Choice> &choices);
 
-// The one rule: a Choice of two to four options, exactly one of them right,
-// none earning part of the mark and not several to be picked, becomes a
-// ReadQuestion (options in their order, the right one's letter as the
-// correct letter, A to D); anything else goes to the sink as left out, with
-// its kind and why.
+// The one rule of what comes in (every weight in percent of the mark):
+// - a Choice of one answer to pick (not multipleResponse): two to four
+//   options, exactly one earning the full mark and none a part of it, is a
+//   单选 question, the right one's letter its correct letter; negative
+//   weights on the others (penalties) are noted as not carried;
+// - a Choice of several answers to pick (multipleResponse): two to four
+//   options, those of a positive weight the right ones, their weights
+//   together the full mark (50 and 50, thirds, 60 and 40) is a 多选
+//   question, the right letters in order its correct letter ("AC"); the
+//   penalties are what marking the whole set does here and no note; unequal
+//   weights are noted, since practice marks the set, not each option. With
+//   one right option of the full mark it is a 单选 question, noted;
+// - a TrueFalse is a 判断 question: A "对" and B "错", C and D empty, A
+//   right when the answer "true" earns the full mark, B when "false" does;
+//   the answers are told apart by their texts "true" and "false" (either
+//   case), or else by their order, true first;
+// - everything else is left out with its kind and why: every other kind,
+//   no right option, several right of one answer to pick, partial marks of
+//   one answer to pick, right weights that are not together the full mark,
+//   more than four options or fewer than two.
 void sortOut(ParsedQuestion &&parsed, ReadSink &sink);
+
+// ------------------------------------------------------- what goes out
+
+// The weights a question of ours is written with, one per option it shows
+// (AnswerKey::optionCount), as Moodle writes them: a 单选 question "100" for
+// the right option, "0" for the others; a 多选 question the full mark shared
+// among the right ones ("50", "33.33333", "25", as in Moodle's own list of
+// weights) and "-100" for each wrong one, so that a wrong option ticked
+// loses the mark, as it does in practice here. sortOut() reads them back as
+// the same question.
+QStringList choiceWeights(const AnswerKey &key);
+
+// Is the right option of a 判断 question its true one (tk::isTrueOption)?
+bool trueIsRight(const Question &question, const AnswerKey &key);
 
 // Something of the file that is no question at all (a broken block, a line
 // out of place): left out with what it is and why.

@@ -1,6 +1,6 @@
 #include "practice/draw.h"
 
-#include "textrules.h"
+#include "questionkind.h"
 
 #include <QSet>
 
@@ -81,12 +81,13 @@ QStringList optionColumns()
 QString answerSlot(const QStringList &optorder, const QString &storedLetter)
 {
     static const QString slotLetters = QStringLiteral("ABCD");
-    const QString letter = trimmed(storedLetter).toUpper();
+    const QString right = rightLetters(storedLetter);
+    QString found;
     for (qsizetype k = 0; k < optorder.size() && k < slotLetters.size(); ++k) {
-        if (optorder.at(k) == letter)
-            return slotLetters.at(k);
+        if (optorder.at(k).size() == 1 && right.contains(optorder.at(k).at(0)))
+            found += slotLetters.at(k);
     }
-    return QString();
+    return found;
 }
 
 } // namespace tk

@@ -25,10 +25,11 @@ QStringList getrandom(qint32 t, const QStringList &st, QRandomGenerator &rng);
 // The four option columns, the constant list the option order is drawn from.
 QStringList optionColumns();
 
-// The display slot letter ("A" to "D") under which the correct option is
-// shown: optorder[k] is the column shown in slot k. The stored letter is
-// taken after trimming and in upper case, so "a" or " B " still count; a
-// letter that is none of A to D gives "" (no slot is correct).
+// The display slot letters ("A" to "D", in slot order) under which the right
+// options are shown: optorder[k] is the column shown in slot k. The right
+// options are those the stored letter names (tk::rightLetters): one for a
+// single answer, so "a" or " B " still count, several for 多选; a value that
+// names none gives "" (no slot is correct).
 QString answerSlot(const QStringList &optorder, const QString &storedLetter);
 
 } // namespace tk

@@ -90,6 +90,8 @@ void PracticeSession::begin(QStringList deck, bool fromBook)
     m_right = 0;
     m_wrong = 0;
     m_chosen = false;
+    m_chosenSlots.clear();
+    m_markedSlots.clear();
     m_records.clear();
     m_handedOver.clear();
     m_complete = false;
@@ -98,8 +100,11 @@ void PracticeSession::begin(QStringList deck, bool fromBook)
 
 PracticeSession::Layout PracticeSession::layOut()
 {
-    m_optionOrder = getrandom(4, optionColumns(), m_rng);
     m_answer.clear();
+    m_kind = QuestionKind::Single;
+    m_optionCount = 4;
+    m_chosenSlots.clear();
+    m_markedSlots.clear();
     // The question is noted before it is read: a layout that fails still
     // leaves its place (no texts, no correct slot) for the choices made on it.
     while (m_records.size() <= m_position) {
@@ -111,8 +116,23 @@ PracticeSession::Layout PracticeSession::layOut()
     m_records[m_position].position = m_position;
 
     // Removed meanwhile by the authoring tool: every text stays empty.
-    const std::optional<Question> found = m_bank.question(m_subject, m_deck.value(m_position));
+    std::optional<Question> found;
+    try {
+        found = m_bank.question(m_subject, m_deck.value(m_position));
+    } catch (...) {
+        // Four options in a fresh order, as for every question of one answer.
+        m_optionOrder = getrandom(4, optionColumns(), m_rng);
+        throw;
+    }
     const Question question = found.value_or(Question());
+    const AnswerKey key = question.key();
+    // The options shown in a fresh order: A and B alone for a question of
+    // two options.
+    m_optionOrder = key.optionCount == 2
+            ? getrandom(2, QStringList{ QStringLiteral("A"), QStringLiteral("B") }, m_rng)
+            : getrandom(4, optionColumns(), m_rng);
+    m_kind = key.kind;
+    m_optionCount = int(m_optionOrder.size());
     Layout layout;
     layout.text = question.text;
     for (std::size_t slot = 0; slot < layout.options.size(); ++slot) {
@@ -121,21 +141,23 @@ PracticeSession::Layout PracticeSession::layOut()
     }
     m_answer = answerSlot(m_optionOrder, question.answer);
     layout.answer = m_answer;
+    layout.kind = m_kind;
+    layout.optionCount = m_optionCount;
 
     QuestionRecord &record = m_records[m_position];
     record.stored = found.value_or(Question());
     record.found = found.has_value();
+    record.kind = m_kind;
+    record.optionCount = m_optionCount;
     record.shown = layout.options;
     record.answer = m_answer;
     return layout;
 }
 
-std::optional<PracticeSession::Mark> PracticeSession::markChoice(int slot)
+PracticeSession::Mark PracticeSession::mark(bool right, const QString &choice)
 {
-    if (!hasQuestion() || slot < 0 || slot > 3)
-        return std::nullopt;
     Mark mark;
-    mark.right = QString(QChar(u'A' + slot)) == m_answer;
+    mark.right = right;
     mark.last = isLastQuestion();
     if (mark.right)
         ++m_right;
@@ -143,10 +165,46 @@ std::optional<PracticeSession::Mark> PracticeSession::markChoice(int slot)
         ++m_wrong;
     m_chosen = true;
     if (m_position < m_records.size())
-        m_records[m_position].choices.append(QString(QChar(u'A' + slot)));
+        m_records[m_position].choices.append(choice);
     if (mark.last)
         m_complete = true;
     return mark;
+}
+
+std::optional<PracticeSession::Mark> PracticeSession::markChoice(int slot)
+{
+    if (!hasQuestion() || m_kind == QuestionKind::Multiple || slot < 0 || slot >= m_optionCount)
+        return std::nullopt;
+    const QString letter(QChar(u'A' + slot));
+    return mark(letter == m_answer, letter);
+}
+
+bool PracticeSession::setChosen(int slot, bool chosen)
+{
+    if (!hasQuestion() || m_kind != QuestionKind::Multiple || slot < 0 || slot >= m_optionCount)
+        return false;
+    QString ticked;
+    for (int s = 0; s < m_optionCount; ++s) {
+        const QChar l(u'A' + s);
+        if (s == slot ? chosen : m_chosenSlots.contains(l))
+            ticked += l;
+    }
+    m_chosenSlots = ticked;
+    return true;
+}
+
+std::optional<PracticeSession::Mark> PracticeSession::markChosen()
+{
+    if (!hasQuestion() || m_kind != QuestionKind::Multiple || m_chosenSlots.isEmpty())
+        return std::nullopt;
+    m_markedSlots = m_chosenSlots;
+    return mark(m_chosenSlots == m_answer, m_chosenSlots);
+}
+
+bool PracticeSession::chosenUnmarked() const
+{
+    return hasQuestion() && m_kind == QuestionKind::Multiple && !m_chosenSlots.isEmpty()
+            && m_markedSlots != m_chosenSlots;
 }
 
 bool PracticeSession::nextAllowed() const
@@ -160,6 +218,8 @@ bool PracticeSession::next()
         return false;
     ++m_position;
     m_chosen = false;
+    m_chosenSlots.clear();
+    m_markedSlots.clear();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "practice/draw.h"
 #include "question.h"
+#include "questionkind.h"
 
 #include <QRandomGenerator>
 #include <QString>
@@ -83,33 +84,63 @@ public:
     bool hasQuestion() const { return m_position >= 0 && m_position < m_deck.size(); }
     bool isLastQuestion() const { return m_position == m_deck.size() - 1; }
 
-    // The question on screen as it is shown: the option texts in slot order
-    // (slot 0 is "A") and the slot letter of the correct option.
+    // The question on screen as it is shown: its kind, the option texts in
+    // slot order (slot 0 is "A") and the slot letters of the right options.
+    // A question of two options shows slots A and B only: C and D stay
+    // empty and cannot be chosen.
     struct Layout
     {
         QString text;
         std::array<QString, 4> options;
-        QString answer; // "A" to "D"; empty when no slot holds the stored letter
+        // "A" to "D"; several letters, in slot order, for 多选; empty when no
+        // slot holds a right option
+        QString answer;
+        QuestionKind kind = QuestionKind::Single;
+        int optionCount = 4; // the slots shown: 4, or 2 (A and B)
     };
-    // Draws a fresh option order and reads the question at position() from
-    // the bank. A question deleted meanwhile shows empty texts and no correct
-    // slot. Throws tk::Error on a database error, with the new option order
-    // drawn and the correct slot already cleared.
+    // Reads the question at position() from the bank and draws a fresh
+    // option order for the options it shows. A question deleted meanwhile
+    // shows empty texts and no correct slot. Throws tk::Error on a database
+    // error, with a new order of four options drawn and the correct slot
+    // already cleared.
     Layout layOut();
-    // The option columns of the question on screen, in slot order.
+    // The option columns of the question on screen, in slot order: four, or
+    // A and B for a question of two options.
     const QStringList &optionOrder() const { return m_optionOrder; }
-    // The slot letter of the correct option on screen, "" when there is none.
+    // The slot letters of the right options on screen, "" when there is none.
     const QString &answer() const { return m_answer; }
+    // The kind of the question on screen and the slots it shows.
+    QuestionKind kind() const { return m_kind; }
+    int optionCount() const { return m_optionCount; }
 
     struct Mark
     {
         bool right = false;
         bool last = false; // the question on screen is the deck's last: the exercise is complete
     };
-    // Marks a choice of slot 0 to 3 on the question on screen and counts it;
-    // every further choice on the same question is counted again. Nothing
-    // without a question on screen or for any other slot.
+    // Marks a choice of one of the slots shown on the question on screen and
+    // counts it; every further choice on the same question is counted
+    // again. Nothing without a question on screen, for a slot not shown or
+    // on a 多选 question (its slots are chosen together, below).
     std::optional<Mark> markChoice(int slot);
+
+    // A 多选 question: the slots are ticked and unticked one by one, then
+    // the whole set is marked at once ("确定"), right only when it is the
+    // set of right slots. Each marking counts once, as a choice does, and a
+    // set may be changed and marked again.
+    //
+    // Ticks or unticks a slot shown; false (nothing changes) without a 多选
+    // question on screen or for a slot not shown.
+    bool setChosen(int slot, bool chosen);
+    // The slots ticked, as slot letters in slot order ("AC"); empty when none.
+    const QString &chosenSlots() const { return m_chosenSlots; }
+    // Marks the slots ticked as one answer. Nothing without a 多选 question
+    // on screen or with no slot ticked.
+    std::optional<Mark> markChosen();
+    // Slots are ticked that were not marked as they stand: the first marking
+    // of the question, or the set changed since the last one. (Enter marks
+    // them then; otherwise it goes on to the next question.)
+    bool chosenUnmarked() const;
     qint32 rightCount() const { return m_right; }
     qint32 wrongCount() const { return m_wrong; }
 
@@ -119,8 +150,8 @@ public:
     // Moves on to the next question when allowed; lay it out then.
     bool next();
 
-    // The correct slot letter of the question on screen; every peek costs
-    // five seconds on the clock.
+    // The slot letters of the right options on screen ("B", or "AC" for
+    // 多选); every peek costs five seconds on the clock.
     QString peek();
 
     // ---- the clock
@@ -154,12 +185,16 @@ public:
         Question stored;
         bool found = false;
         qint32 position = 0;          // index into the deck
+        QuestionKind kind = QuestionKind::Single;
+        int optionCount = 4;          // the slots shown
         std::array<QString, 4> shown; // the option texts in slot order
-        QString answer;               // the slot letter of the correct option, "" for none
-        QStringList choices;          // every slot letter chosen, in order
+        QString answer;               // the slot letters of the right options, "" for none
+        // Every answer marked, in order: a slot letter, or for 多选 the set
+        // marked at once, its slot letters in slot order ("AC")
+        QStringList choices;
         bool peeked = false;
 
-        // A wrong choice was made, or the answer was peeked at.
+        // A wrong answer was marked, or the answer was peeked at.
         bool missed() const;
     };
     // The questions laid out so far in this exercise, in asking order.
@@ -213,6 +248,10 @@ private:
     bool m_chosen = false; // a choice was made on the question on screen
     quint32 m_startTick = 0;
     QString m_answer;
+    QuestionKind m_kind = QuestionKind::Single;
+    int m_optionCount = 4;
+    QString m_chosenSlots;  // 多选: the slots ticked, in slot order
+    QString m_markedSlots;  // 多选: the set last marked, empty before the first marking
     QString m_clockText;
 
     QList<QuestionRecord> m_records;
@@ -225,6 +264,8 @@ private:
     void begin(QStringList deck, bool fromBook);
     // A refused start: no deck, nothing noted.
     void dropRefused();
+    // Counts a marked answer and notes it for the question on screen.
+    Mark mark(bool right, const QString &choice);
 };
 
 } // namespace tk

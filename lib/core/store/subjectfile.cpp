@@ -1,6 +1,7 @@
 #include "store/subjectfile.h"
 
 #include "errors.h"
+#include "questionkind.h"
 #include "store/questionbank.h"
 
 #include <algorithm>
@@ -50,10 +51,13 @@ ex::ImportOutcome importItems(QuestionBank &bank, const QString &subject, qsizet
             outcome.skipped.append({ lineNumber, *skipped });
         } else {
             ++outcome.imported;
-            if (!ex::isAnswerLetter(fields[2]))
+            // Read as every window reads it: a 多选 answer is an answer,
+            // and C and D of a question of two options are not missing.
+            AnswerKey key = answerKey(fields[2], fields + 3);
+            if (!key.hasAnswer())
                 outcome.unusualAnswers.append({ lineNumber, fields[2].toString() });
-            if (QString empty = ex::emptyOptionLetters(fields + 3); !empty.isEmpty())
-                outcome.emptyOptions.append({ lineNumber, std::move(empty) });
+            if (!key.emptyOptions.isEmpty())
+                outcome.emptyOptions.append({ lineNumber, std::move(key.emptyOptions) });
         }
         if (progress.after)
             progress.after(lineNumber, skipped);

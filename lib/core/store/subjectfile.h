@@ -45,8 +45,10 @@ struct ImportProgress
 // line of too few fields, or one the engine refuses, is skipped and the
 // import goes on; when not even a transaction can be begun, the import stops
 // there and the outcome says why. A line that goes in with a correct letter
-// other than A-D, or with empty options (a line ending in '|' has an empty
-// D), is listed in the outcome. With the quoting removed (see
+// that names no option (neither one of A-D nor a 多选 answer such as "AC"),
+// or with empty options among those it shows (a line ending in '|' has an
+// empty D; C and D of a question of two options are not shown), is listed in
+// the outcome. With the quoting removed (see
 // ImportProgress::unquote), "line" reads "record", and a record's line
 // number is that of its first line in the file.
 exchange::ImportOutcome importSubject(QuestionBank &bank, const QString &subject,

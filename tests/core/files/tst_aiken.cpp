@@ -12,7 +12,7 @@
 
 namespace files = tk::files;
 namespace texts = tk::files::texts;
-using tk::files::QuestionKind;
+using tk::files::FormatKind;
 
 namespace {
 
@@ -54,7 +54,7 @@ void TestAiken::documentedExamples()
                          "Possibly this one?|Must be this one!"});
     QCOMPARE(out.questions.first().place.line, 1);
     QCOMPARE(tktest::leftOutTexts(out),
-             QStringList{QStringLiteral("8 %1: %2").arg(texts::kindName(QuestionKind::Choice),
+             QStringList{QStringLiteral("8 %1: %2").arg(texts::kindName(FormatKind::Choice),
                                                          texts::tooManyChoices(6))});
 }
 
@@ -169,12 +169,12 @@ void TestAiken::malformed_data()
                                               << ok;
     QTest::newRow("five options")
             << "Q\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: E" + good
-            << QStringList{QStringLiteral("1 %1: %2").arg(texts::kindName(QuestionKind::Choice),
+            << QStringList{QStringLiteral("1 %1: %2").arg(texts::kindName(FormatKind::Choice),
                                                           texts::tooManyChoices(5))}
             << ok;
     QTest::newRow("one option") << "Q\nA. a\nANSWER: A" + good
                                 << QStringList{QStringLiteral("1 %1: %2").arg(
-                                           texts::kindName(QuestionKind::Choice), texts::tooFewChoices(1))}
+                                           texts::kindName(FormatKind::Choice), texts::tooFewChoices(1))}
                                 << ok;
     QTest::newRow("a broken question skipped up to its answer line")
             << "Q1\nmore text\nA. a\nB. b\nANSWER: A\nQ2\nA. c\nB. d\nANSWER: A"

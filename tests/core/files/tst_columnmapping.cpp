@@ -79,6 +79,8 @@ void TestColumnMapping::names_data()
     QTest::newRow("标准答案") << "标准答案" << R::Answer;
     QTest::newRow("Answer") << "ANSWER" << R::Answer;
     QTest::newRow("备注") << "备注" << R::NotUsed;
+    // A template's column of the kind: the values decide the kind here.
+    QTest::newRow("题型") << "题型" << R::NotUsed;
     QTest::newRow("K is no option") << "K" << R::NotUsed;
     QTest::newRow("a question text") << "下列说法正确的是" << R::NotUsed;
     QTest::newRow("empty") << "" << R::NotUsed;
@@ -107,6 +109,10 @@ void TestColumnMapping::header_data()
     QTest::newRow("a title above the header")
             << QList<QStringList>{ { "高一物理 第三章" }, {}, { "编号", "问题", "选项A", "选项B", "选项C", "选项D", "正确答案" } }
             << 3 << exchange.mid(0, 2) + QList<ColumnRole>{ R::A, R::B, R::C, R::D, R::Answer };
+    QTest::newRow("a template's kind column first")
+            << QList<QStringList>{ { "题型", "题干", "选项A", "选项B", "选项C", "选项D", "答案" },
+                                   { "多选", "q", "a", "b", "c", "d", "AC" } }
+            << 1 << QList<ColumnRole>{ R::NotUsed, R::Text, R::A, R::B, R::C, R::D, R::Answer };
     QTest::newRow("a fifth option column")
             << QList<QStringList>{ { "题目", "A", "B", "C", "D", "E", "答案" } } << 1
             << QList<ColumnRole>{ R::Text, R::A, R::B, R::C, R::D, R::ExtraOption, R::Answer };
@@ -166,9 +172,28 @@ void TestColumnMapping::rows_data()
     QTest::newRow("empty options noted")
             << QStringList{ "题", "a", "", "c", "", "A" } << QStringList{ "", "题", "A", "a", "", "c", "" } << ""
             << QStringList{ "选项为空（B、D）" };
-    QTest::newRow("several letters go in, noted")
+    // The answer and the empty options read by the one rule (tk::answerKey).
+    QTest::newRow("a 多选 answer, not noted")
             << QStringList{ "题", "a", "b", "c", "d", "AC" } << QStringList{ "", "题", "AC", "a", "b", "c", "d" } << ""
-            << QStringList{ "标准答案不是 A–D：“AC”（已按原样导入）" };
+            << QStringList();
+    QTest::newRow("a 多选 answer as typed, not noted")
+            << QStringList{ "题", "a", "b", "c", "d", "d、a, b" } << QStringList{ "", "题", "d、a, b", "a", "b", "c", "d" }
+            << "" << QStringList();
+    QTest::newRow("a letter twice, noted")
+            << QStringList{ "题", "a", "b", "c", "d", "AA" } << QStringList{ "", "题", "AA", "a", "b", "c", "d" } << ""
+            << QStringList{ "标准答案不是 A–D：“AA”（已按原样导入）" };
+    QTest::newRow("a separator at the end, noted")
+            << QStringList{ "题", "a", "b", "c", "d", "A,C," } << QStringList{ "", "题", "A,C,", "a", "b", "c", "d" }
+            << "" << QStringList{ "标准答案不是 A–D：“A,C,”（已按原样导入）" };
+    QTest::newRow("判断: C and D are not missing")
+            << QStringList{ "题", "对", "错", "", "", "B" } << QStringList{ "", "题", "B", "对", "错", "", "" } << ""
+            << QStringList();
+    QTest::newRow("two options: C and D are not missing")
+            << QStringList{ "题", "甲", "乙", "", "", "A" } << QStringList{ "", "题", "A", "甲", "乙", "", "" } << ""
+            << QStringList();
+    QTest::newRow("two options but C right: C and D shown, empty")
+            << QStringList{ "题", "对", "错", "", "", "C" } << QStringList{ "", "题", "C", "对", "错", "", "" } << ""
+            << QStringList{ "选项为空（C、D）" };
     QTest::newRow("no letter, noted")
             << QStringList{ "题", "a", "b", "c", "d", "" } << QStringList{ "", "题", "", "a", "b", "c", "d" } << ""
             << QStringList{ "标准答案不是 A–D：“”（已按原样导入）" };

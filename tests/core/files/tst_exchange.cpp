@@ -73,8 +73,6 @@ private slots:
     void fields();
     void records_data();
     void records();
-    void answerLetters_data();
-    void answerLetters();
     void headerAndQuestionLines();
     void faithful_data();
     void faithful();
@@ -88,6 +86,9 @@ private slots:
     void importUnquotedLineNumbers();
     void importEmptyOptions_data();
     void importEmptyOptions();
+    void importAnswerLetters_data();
+    void importAnswerLetters();
+    void kindsGoOutAndBackIn();
     void defaultSuffix_data();
     void defaultSuffix();
     void importReports_data();
@@ -444,32 +445,6 @@ void TestExchange::records()
     QCOMPARE(ex::holdsQuotedField(text), quoted.contains(true));
 }
 
-void TestExchange::answerLetters_data()
-{
-    QTest::addColumn<QString>("letter");
-    QTest::addColumn<bool>("isLetter");
-    QTest::newRow("A") << "A" << true;
-    QTest::newRow("d") << "d" << true;
-    QTest::newRow("blanks and breaks around") << " \tC\r\n" << true;
-    QTest::newRow("E") << "E" << false;
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("blank") << " " << false;
-    QTest::newRow("two letters") << "AB" << false;
-    QTest::newRow("quoted") << "\"A\"" << false;
-    QTest::newRow("full-width Ａ") << QStringLiteral("Ａ") << false;
-    QTest::newRow("ideographic blank is no blank") << QStringLiteral("\u3000B") << false;
-    QTest::newRow("Cyrillic а") << QStringLiteral("\u0430") << false;
-}
-
-void TestExchange::answerLetters()
-{
-    QFETCH(QString, letter);
-    QFETCH(bool, isLetter);
-    QCOMPARE(ex::isAnswerLetter(letter), isLetter);
-    // The practice client's reading: trimmed, upper-cased, one of A-D.
-    QCOMPARE(QStringList({ "A", "B", "C", "D" }).contains(tk::trimmed(letter).toUpper()), isLetter);
-}
-
 void TestExchange::headerAndQuestionLines()
 {
     QCOMPARE(ex::headerLine({ "标识", "题目", "标准答案", "A", "B", "C", "D" }), header);
@@ -809,7 +784,11 @@ void TestExchange::importEmptyOptions_data()
     const QString listed = QStringLiteral("导入成功，但有 1 行的选项为空（已按原样导入）：\n第 2 行：%1");
     // Three options from a spreadsheet: the line ends in '|'.
     QTest::newRow("D empty") << "7|q|A|a|b|c|" << "D" << listed.arg("D");
-    QTest::newRow("C and D empty") << "7|q|A|a|b||" << "CD" << listed.arg("C、D");
+    // A and B filled, C and D empty: a question of two options, which shows
+    // no C and D; with C or D right, it shows all four, and C and D are empty.
+    QTest::newRow("C and D empty: two options") << "7|q|A|a|b||" << "" << "导入成功";
+    QTest::newRow("true/false") << "7|q|B|对|错||" << "" << "导入成功";
+    QTest::newRow("C and D empty, the answer C") << "7|q|C|a|b||" << "CD" << listed.arg("C、D");
     QTest::newRow("B empty") << "7|q|A|a||c|d" << "B" << listed.arg("B");
     QTest::newRow("every option empty") << "7|q|A||||" << "ABCD" << listed.arg("A、B、C、D");
     // Blanks, tabs and other characters up to U+0020 show as nothing.
@@ -850,6 +829,83 @@ void TestExchange::importEmptyOptions()
         QVERIFY(outcome.emptyOptions.isEmpty());
     }
     QCOMPARE(ex::importReport(outcome), report);
+}
+
+void TestExchange::importAnswerLetters_data()
+{
+    QTest::addColumn<QString>("letter"); // the correct letter of question line 2
+    QTest::addColumn<bool>("listed");    // as "标准答案不是 A–D"
+
+    QTest::newRow("A") << "A" << false;
+    QTest::newRow("d") << "d" << false;
+    QTest::newRow("blanks and a tab around") << " \tC " << false;
+    QTest::newRow("E") << "E" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blank") << " " << true;
+    QTest::newRow("quoted") << "\"A\"" << true;
+    QTest::newRow("full-width Ａ") << QStringLiteral("Ａ") << true;
+    QTest::newRow("ideographic blank is no blank") << QStringLiteral("\u3000B") << true;
+    QTest::newRow("Cyrillic а") << QStringLiteral("\u0430") << true;
+    // Several letters are a 多选 answer, no longer listed; what is not one
+    // still is.
+    QTest::newRow("two letters") << "AB" << false;
+    QTest::newRow("多选 as teachers type it") << "a, c、D" << false;
+    QTest::newRow("a letter twice") << "AA" << true;
+    QTest::newRow("a letter outside A-D") << "ACE" << true;
+    QTest::newRow("comma at the end") << "A,C," << true;
+    QTest::newRow("full-width comma") << QStringLiteral("A，C") << true;
+}
+
+void TestExchange::importAnswerLetters()
+{
+    // Every line goes in as it stands; the report lists those whose correct
+    // letter names no option, as the windows read it.
+    QFETCH(QString, letter);
+    QFETCH(bool, listed);
+    tktest::TestBank bank;
+    bank.addSubject(subject);
+    const QString path = QDir(bank.programDir()).filePath(QStringLiteral("题库.csv"));
+    tktest::writeFile(path, QString(header + QStringLiteral("\r\n7|q|") + letter + QStringLiteral("|a|b|c|d"))
+                                    .toUtf8());
+    ex::ImportOutcome outcome;
+    {
+        tk::QuestionBank qb(bank.programDir());
+        outcome = tk::importSubject(qb, subject, path);
+    }
+    QCOMPARE(storedRows(bank), (QList<QStringList>{ { "integer", "7", "q", letter, "a", "b", "c", "d" } }));
+    QCOMPARE(outcome.unusualAnswers.size(), listed ? 1 : 0);
+    QCOMPARE(ex::importReport(outcome),
+             listed ? QStringLiteral("导入成功，但有 1 行的标准答案不是 A–D（已按原样导入）：\n第 2 行：“%1”").arg(letter)
+                    : QStringLiteral("导入成功"));
+}
+
+void TestExchange::kindsGoOutAndBackIn()
+{
+    // The kinds need no column: a 多选 answer as typed and the empty C and D
+    // of a question of two options are written and read back as they are,
+    // and neither the export nor the import finds anything to say.
+    const QList<QStringList> rows{ { "1", "哪些是偶数?", "A、c", "2", "3", "4", "5" },
+                                   { "2", "水是湿的。", "A", "对", "错", "", "" },
+                                   { "3", "选一个", "B", "是", "否", "", "" },
+                                   { "4", "都选", "a b,C d", "甲", "乙", "丙", "丁" },
+                                   { "5", "单选", "D", "甲", "乙", "丙", "丁" } };
+    tktest::TestBank bank;
+    bank.addSubject(subject, rows);
+    bank.addSubject(QStringLiteral("物理"));
+    const QString path = QDir(bank.programDir()).filePath(QStringLiteral("题库.csv"));
+    ex::ImportOutcome outcome;
+    {
+        tk::QuestionBank qb(bank.programDir());
+        const tk::SubjectExport out = tk::exportSubject(qb, subject);
+        QCOMPARE(ex::exportReport(out.written, out.unfaithful), QStringLiteral("导出成功"));
+        ex::writeFile(path, out.bytes);
+        outcome = tk::importSubject(qb, QStringLiteral("物理"), path);
+    }
+    QCOMPARE(ex::importReport(outcome), QStringLiteral("导入成功"));
+    QList<QStringList> stored;
+    for (const QStringList &row : rows)
+        stored << QStringList{ "integer" } + row;
+    QCOMPARE(bank.rows(QStringLiteral("SELECT typeof(标识), * FROM 物理")), stored);
 }
 
 void TestExchange::defaultSuffix_data()

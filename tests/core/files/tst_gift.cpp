@@ -13,7 +13,7 @@
 
 namespace files = tk::files;
 namespace texts = tk::files::texts;
-using tk::files::QuestionKind;
+using tk::files::FormatKind;
 
 namespace {
 
@@ -24,7 +24,7 @@ files::ReadOutcome read(const QString &text)
     return std::move(sink.outcome);
 }
 
-QString leftOut(int line, QuestionKind kind, const QString &why)
+QString leftOut(int line, FormatKind kind, const QString &why)
 {
     return QStringLiteral("%1 %2: %3").arg(line).arg(texts::kindName(kind), why);
 }
@@ -62,52 +62,57 @@ void TestGift::documentedExamples()
             "|Grant is _____ in Grant's tomb.|B|buried|entombed|living|",
             "|The American holiday of Thanksgiving is celebrated on the _____ Thursday of November.|C|second|third|fourth|",
             "|Japanese characters originally came from what country?|B|India|China|Korea|Egypt",
+            "|Grant is buried in Grant's tomb.|B|对|错||",
+            "|The sun rises in the east.|A|对|错||",
             "|The American holiday of Thanksgiving is⏎celebrated on the _____ Thursday of November.|C|second|third|fourth|",
             "|What's the answer to this multiple-choice question?|C|wrong answer|another wrong answer|right answer|",
+            "|Grant is buried in Grant's tomb.|B|对|错||",
+            "|What two people are entombed in Grant's tomb?|BC|No one|Grant|Grant's wife|Grant's father",
             "|Which answer equals 5?|B|= 2 + 2|= 2 + 3|= 2 + 4|",
             "|The *American holiday of Thanksgiving* is celebrated on the _____ Thursday of November.|C|second|third|fourth|",
+            "|1+1=2|A|对|错||",
             "|What's between orange and green in the spectrum?|A|yellow|red|blue|",
     };
     QCOMPARE(tktest::questionTexts(out), imported);
     QCOMPARE(out.questions.at(1).notes, QStringList{texts::missingWord()});
-    QCOMPARE(out.questions.at(4).place.name, QStringLiteral("Thanksgiving Date"));
-    QCOMPARE(out.questions.at(4).place.line, 61);
-    QCOMPARE(out.questions.at(5).notes, QStringList{texts::feedbackDropped()});
-    QCOMPARE(out.questions.at(7).notes, (QStringList{texts::missingWord(), texts::markdownAsWritten()}));
-    QCOMPARE(out.questions.at(8).place.name, QStringLiteral("Q2"));
-    QCOMPARE(out.questions.at(8).place.part, QStringLiteral("GIFT 示例/符号表"));
+    QCOMPARE(out.questions.at(4).place.line, 30);
+    QCOMPARE(out.questions.at(6).place.name, QStringLiteral("Thanksgiving Date"));
+    QCOMPARE(out.questions.at(6).place.line, 61);
+    QCOMPARE(out.questions.at(7).notes, QStringList{texts::feedbackDropped()});
+    QCOMPARE(out.questions.at(8).notes, QStringList{texts::feedbackDropped()});
+    QCOMPARE(out.questions.at(9).place.line, 91);
+    QCOMPARE(out.questions.at(9).notes, QStringList());
+    QCOMPARE(out.questions.at(11).notes, (QStringList{texts::missingWord(), texts::markdownAsWritten()}));
+    QCOMPARE(out.questions.at(12).place.name, QStringLiteral("Q1"));
+    QCOMPARE(out.questions.at(13).place.name, QStringLiteral("Q2"));
+    QCOMPARE(out.questions.at(13).place.part, QStringLiteral("GIFT 示例/符号表"));
     QCOMPARE(out.questions.at(0).place.part, QStringLiteral("GIFT 示例"));
 
     const QStringList left{
-            leftOut(25, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(27, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(30, QuestionKind::TrueFalse, texts::notSingleChoice(QuestionKind::TrueFalse)),
-            leftOut(32, QuestionKind::TrueFalse, texts::notSingleChoice(QuestionKind::TrueFalse)),
-            leftOut(35, QuestionKind::Matching, texts::notSingleChoice(QuestionKind::Matching)),
-            leftOut(43, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(45, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(47, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(49, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(55, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(58, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(70, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(74, QuestionKind::TrueFalse, texts::notSingleChoice(QuestionKind::TrueFalse)),
-            leftOut(77, QuestionKind::Choice, texts::partialMarks(50)),
-            leftOut(79, QuestionKind::Choice, texts::partialMarks(25)),
-            leftOut(85, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(91, QuestionKind::Choice, texts::partialMarks(50)),
-            leftOut(103, QuestionKind::Choice, texts::tooManyChoices(6)),
-            leftOut(125, QuestionKind::TrueFalse, texts::notSingleChoice(QuestionKind::TrueFalse)),
-            leftOut(132, QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)),
-            leftOut(135, QuestionKind::Matching, texts::notSingleChoice(QuestionKind::Matching)),
-            leftOut(138, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(141, QuestionKind::Numerical, texts::notSingleChoice(QuestionKind::Numerical)),
-            leftOut(144, QuestionKind::Essay, texts::notSingleChoice(QuestionKind::Essay)),
-            leftOut(147, QuestionKind::Essay, texts::notSingleChoice(QuestionKind::Essay)),
-            leftOut(152, QuestionKind::Description, texts::notSingleChoice(QuestionKind::Description)),
+            leftOut(25, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(27, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(35, FormatKind::Matching, texts::notAChoice(FormatKind::Matching)),
+            leftOut(43, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(45, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(47, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(49, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(55, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(58, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(70, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(77, FormatKind::Choice, texts::partialMarks(50)),
+            leftOut(79, FormatKind::Choice, texts::partialMarks(25)),
+            leftOut(85, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(103, FormatKind::Choice, texts::tooManyChoices(6)),
+            leftOut(132, FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)),
+            leftOut(135, FormatKind::Matching, texts::notAChoice(FormatKind::Matching)),
+            leftOut(138, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(141, FormatKind::Numerical, texts::notAChoice(FormatKind::Numerical)),
+            leftOut(144, FormatKind::Essay, texts::notAChoice(FormatKind::Essay)),
+            leftOut(147, FormatKind::Essay, texts::notAChoice(FormatKind::Essay)),
+            leftOut(152, FormatKind::Description, texts::notAChoice(FormatKind::Description)),
     };
     QCOMPARE(tktest::leftOutTexts(out), left);
-    QCOMPARE(out.leftOut.at(10).place.name, QStringLiteral("Kanji Origins"));
+    QCOMPARE(out.leftOut.at(8).place.name, QStringLiteral("Kanji Origins"));
     QCOMPARE(out.fileNotes, QStringList{texts::severalCategories({"GIFT 示例", "GIFT 示例/符号表"})});
 }
 
@@ -118,7 +123,7 @@ void TestGift::oneBlock_data()
     QTest::addColumn<QString>("leftOut");  // "what: why" when left out
     QTest::addColumn<QStringList>("notes");
     const QStringList none;
-    const auto why = [](QuestionKind kind, const QString &reason) {
+    const auto why = [](FormatKind kind, const QString &reason) {
         return texts::kindName(kind) + QStringLiteral(": ") + reason;
     };
 
@@ -169,20 +174,41 @@ void TestGift::oneBlock_data()
             << QStringList{texts::filesNotCarried({"a.png"})};
     // Weights and the right set
     QTest::newRow("=%100% and ~%100% are right")
-            << "Q{~%100%a ~b ~%0%c}" << "|Q|A|a|b|c|" << QString() << none;
+            << "Q{=%100%a ~b ~%0%c}" << "|Q|A|a|b|c|" << QString() << none;
+    // Without an answer of '=' the answers are picked together (Moodle's
+    // rule): one right of the full mark is a 单选 question, noted.
+    QTest::newRow("~%100% alone: several may be picked, one right")
+            << "Q{~%100%a ~b ~%0%c}" << "|Q|A|a|b|c|" << QString() << QStringList{texts::oneRightOfSeveral()};
     QTest::newRow("penalties are dropped and noted")
             << "Q{~%-33.333%a =b ~%-100%c}" << "|Q|B|a|b|c|" << QString()
             << QStringList{texts::penaltiesDropped()};
     QTest::newRow("a weight of 99.99999 counts as right")
-            << "Q{~%99.99999%a ~b}" << "|Q|A|a|b||" << QString() << none;
+            << "Q{=%99.99999%a ~b}" << "|Q|A|a|b||" << QString() << none;
+    // 多选: the answers of a weight are the right ones.
+    QTest::newRow("多选 of halves, penalties")
+            << "Q{~%50%a ~%-100%b ~%50%c}" << "|Q|AC|a|b|c|" << QString() << none;
+    QTest::newRow("多选 of thirds")
+            << "Q{~%33.33333%a ~%33.33333%b ~d ~%33.33333%c}" << "|Q|ABD|a|b|d|c" << QString() << none;
+    QTest::newRow("多选 of unequal weights")
+            << "Q{~%70%a ~%30%b ~c}" << "|Q|AB|a|b|c|" << QString()
+            << QStringList{texts::unequalRightWeights({70, 30})};
+    QTest::newRow("多选 short of the full mark")
+            << "Q{~%50%a ~%25%b ~c}" << QString() << why(FormatKind::Choice, texts::rightWeightsNotFull({50, 25}))
+            << none;
+    QTest::newRow("多选 beyond the full mark")
+            << "Q{~%50%a ~%50%b ~%50%c ~d}" << QString()
+            << why(FormatKind::Choice, texts::rightWeightsNotFull({50, 50, 50})) << none;
+    QTest::newRow("多选 of five options")
+            << "Q{~%50%a ~%50%b ~c ~d ~e}" << QString() << why(FormatKind::Choice, texts::tooManyChoices(5))
+            << none;
     QTest::newRow("partial marks: not single-answer")
-            << "Q{=a ~%50%b}" << QString() << why(QuestionKind::Choice, texts::partialMarks(50)) << none;
+            << "Q{=a ~%50%b}" << QString() << why(FormatKind::Choice, texts::partialMarks(50)) << none;
     QTest::newRow("several right")
-            << "Q{=a =b ~c}" << QString() << why(QuestionKind::Choice, texts::severalRight(2)) << none;
+            << "Q{=a =b ~c}" << QString() << why(FormatKind::Choice, texts::severalRight(2)) << none;
     QTest::newRow("none right")
-            << "Q{~a ~b}" << QString() << why(QuestionKind::Choice, texts::noRightChoice()) << none;
+            << "Q{~a ~b}" << QString() << why(FormatKind::Choice, texts::noRightChoice()) << none;
     QTest::newRow("five options")
-            << "Q{=a ~b ~c ~d ~e}" << QString() << why(QuestionKind::Choice, texts::tooManyChoices(5))
+            << "Q{=a ~b ~c ~d ~e}" << QString() << why(FormatKind::Choice, texts::tooManyChoices(5))
             << none;
     QTest::newRow("two options: C and D empty") << "Q{~a =b}" << "|Q|B|a|b||" << QString() << none;
     QTest::newRow("an empty option keeps its place")
@@ -193,23 +219,30 @@ void TestGift::oneBlock_data()
             << QStringList{texts::feedbackDropped(), texts::generalFeedbackDropped()};
     QTest::newRow("empty feedback says nothing") << "Q{=a# ~b#}" << "|Q|A|a|b||" << QString() << none;
     // Kinds
-    for (const char *tf : {"T", "F", "TRUE", "FALSE", "true", "t", "FALSE#wrong#right"}) {
+    // 判断: A 对, B 错, the one named right.
+    for (const char *tf : {"T", "TRUE", "true", "t", " T "}) {
         QTest::newRow(qPrintable(QStringLiteral("true/false {%1}").arg(tf)))
-                << QStringLiteral("Q{%1}").arg(tf) << QString()
-                << why(QuestionKind::TrueFalse, texts::notSingleChoice(QuestionKind::TrueFalse)) << none;
+                << QStringLiteral("Q{%1}").arg(tf) << "|Q|A|对|错||" << QString() << none;
     }
+    for (const char *tf : {"F", "FALSE", "false"}) {
+        QTest::newRow(qPrintable(QStringLiteral("true/false {%1}").arg(tf)))
+                << QStringLiteral("Q{%1}").arg(tf) << "|Q|B|对|错||" << QString() << none;
+    }
+    QTest::newRow("true/false {FALSE#wrong#right}") << "Q{FALSE#wrong#right}" << "|Q|B|对|错||" << QString()
+                                                    << QStringList{texts::feedbackDropped()};
+    QTest::newRow("true/false, empty feedback") << "Q{T#}" << "|Q|A|对|错||" << QString() << none;
     QTest::newRow("one answer without a sign: short answer")
             << "Q{eight}" << QString()
-            << why(QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)) << none;
+            << why(FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)) << none;
     QTest::newRow("one = answer: short answer")
             << "Q{=a}" << QString()
-            << why(QuestionKind::ShortAnswer, texts::notSingleChoice(QuestionKind::ShortAnswer)) << none;
+            << why(FormatKind::ShortAnswer, texts::notAChoice(FormatKind::ShortAnswer)) << none;
     QTest::newRow("an escaped arrow is no matching")
             << "Q{=a-\\>b ~c}" << "|Q|A|a-\\>b|c||" << QString() << none;
     QTest::newRow("description") << "Just a text." << QString()
-            << why(QuestionKind::Description, texts::notSingleChoice(QuestionKind::Description)) << none;
+            << why(FormatKind::Description, texts::notAChoice(FormatKind::Description)) << none;
     QTest::newRow("essay with blanks only") << "Q{  \n }" << QString()
-            << why(QuestionKind::Essay, texts::notSingleChoice(QuestionKind::Essay)) << none;
+            << why(FormatKind::Essay, texts::notAChoice(FormatKind::Essay)) << none;
     // Chinese and full-width characters
     QTest::newRow("Chinese, full-width marks are text")
             << "中国的首都是哪里？{=北京 ~上海＝ ~广州～ ~深圳}" << "|中国的首都是哪里？|A|北京|上海＝|广州～|深圳"
@@ -285,7 +318,7 @@ void TestGift::categories()
             "$CATEGORY: $course$/top\n"));
     QCOMPARE(several.questions.at(0).place.part, QString());
     QCOMPARE(several.questions.at(1).place.part, QStringLiteral("数学"));
-    QCOMPARE(several.leftOut.at(0).place.part, QStringLiteral("语文"));
+    QCOMPARE(several.questions.at(2).place.part, QStringLiteral("语文"));
     // A category with no question after it is none of the file's.
     QCOMPARE(several.fileNotes, QStringList{texts::severalCategories({"数学", "语文"})});
 }

@@ -14,7 +14,7 @@
 
 namespace files = tk::files;
 namespace texts = tk::files::texts;
-using tk::files::QuestionKind;
+using tk::files::FormatKind;
 
 namespace {
 
@@ -42,7 +42,19 @@ QString choice(const QString &textFormat, const QString &text, const QStringList
     return q + more + QStringLiteral("</question>");
 }
 
-QString why(QuestionKind kind, const QString &type, const QString &reason)
+// A true/false question with its answers ("100:true", "0:false").
+QString trueFalse(const QStringList &answers)
+{
+    QString q = QStringLiteral("<question type=\"truefalse\"><questiontext><text>Q</text></questiontext>");
+    for (const QString &a : answers) {
+        const qsizetype colon = a.indexOf(u':');
+        q += QStringLiteral("<answer fraction=\"%1\" format=\"moodle_auto_format\"><text>%2</text></answer>")
+                     .arg(a.first(colon), a.mid(colon + 1));
+    }
+    return q + QStringLiteral("</question>");
+}
+
+QString why(FormatKind kind, const QString &type, const QString &reason)
 {
     return texts::kindName(kind, type) + QStringLiteral(": ") + reason;
 }
@@ -146,25 +158,28 @@ void TestMoodleXml::documentedExamples()
              (QStringList{"|What is the answer to this question?|A|The correct answer|A distractor|Another distractor|",
                           "|Now I can include any HTML that I⏎wish. Without the CDATA, the HTML tags would break "
                           "the XML!!|A|The correct answer|A distractor||",
+                          "|What is the answer to this question?|A|对|错||",
                           "|Look at this image:|A|The correct answer|A distractor||"}));
     QCOMPARE(out.questions.at(0).place.name, QStringLiteral("Name of question"));
     QCOMPARE(out.questions.at(0).place.part, QStringLiteral("XXXX"));
     QCOMPARE(out.questions.at(0).place.line, 11);
     QCOMPARE(out.questions.at(0).notes, QStringList{texts::feedbackDropped()});
     QCOMPARE(out.questions.at(1).notes, QStringList{texts::tagsRemoved({"<strong>", "<i>"})});
-    QCOMPARE(out.questions.at(2).notes, QStringList{texts::filesNotCarried({"moodle.png"})});
-    const auto left = [](int line, QuestionKind kind, const char *type) {
+    QCOMPARE(out.questions.at(2).place.name, QStringLiteral("True/false"));
+    QCOMPARE(out.questions.at(2).place.line, 53);
+    QCOMPARE(out.questions.at(2).notes, QStringList{texts::feedbackDropped()});
+    QCOMPARE(out.questions.at(3).notes, QStringList{texts::filesNotCarried({"moodle.png"})});
+    const auto left = [](int line, FormatKind kind, const char *type) {
         return QStringLiteral("%1 %2: %3").arg(line).arg(texts::kindName(kind, type),
-                                                        texts::notSingleChoice(kind));
+                                                        texts::notAChoice(kind));
     };
-    QCOMPARE(tktest::leftOutTexts(out), (QStringList{left(53, QuestionKind::TrueFalse, "truefalse"),
-                                                     left(69, QuestionKind::ShortAnswer, "shortanswer"),
-                                                     left(85, QuestionKind::Matching, "matching"),
-                                                     left(106, QuestionKind::Essay, "essay"),
-                                                     left(117, QuestionKind::Numerical, "numerical"),
-                                                     left(129, QuestionKind::Description, "description"),
-                                                     left(137, QuestionKind::Cloze, "cloze")}));
-    QCOMPARE(out.leftOut.at(6).place.name, QStringLiteral("Embedded answers"));
+    QCOMPARE(tktest::leftOutTexts(out), (QStringList{left(69, FormatKind::ShortAnswer, "shortanswer"),
+                                                     left(85, FormatKind::Matching, "matching"),
+                                                     left(106, FormatKind::Essay, "essay"),
+                                                     left(117, FormatKind::Numerical, "numerical"),
+                                                     left(129, FormatKind::Description, "description"),
+                                                     left(137, FormatKind::Cloze, "cloze")}));
+    QCOMPARE(out.leftOut.at(5).place.name, QStringLiteral("Embedded answers"));
     QCOMPARE(out.fileNotes, QStringList());
 }
 
@@ -211,37 +226,79 @@ void TestMoodleXml::rightSet_data()
     QTest::addColumn<QString>("xml");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("leftOut");
+    QTest::addColumn<QStringList>("notes");
     const QString mc = QStringLiteral("multichoice");
+    const QString tf = QStringLiteral("truefalse");
+    const QString several = QStringLiteral("<single>false</single>");
+    const QStringList none;
+    // 单选
     QTest::newRow("the right one anywhere") << choice("", "Q", {"0:a", "0:b", "100:c"}) << "|Q|C|a|b|c|"
-                                            << QString();
+                                            << QString() << none;
     QTest::newRow("no fraction: wrong") << "<question type=\"multichoice\"><questiontext><text>Q</text>"
                                            "</questiontext><answer><text>a</text></answer>"
                                            "<answer fraction=\"100\"><text>b</text></answer></question>"
-                                        << "|Q|B|a|b||" << QString();
-    QTest::newRow("fraction of thirds") << choice("", "Q", {"99.99999:a", "-33.33333:b"}) << "|Q|A|a|b||"
-                                        << QString();
+                                        << "|Q|B|a|b||" << QString() << none;
+    QTest::newRow("fraction of thirds, a penalty") << choice("", "Q", {"99.99999:a", "-33.33333:b"}) << "|Q|A|a|b||"
+                                                   << QString() << QStringList{texts::penaltiesDropped()};
     QTest::newRow("several right") << choice("", "Q", {"100:a", "100:b"}) << QString()
-                                   << why(QuestionKind::Choice, mc, texts::severalRight(2));
+                                   << why(FormatKind::Choice, mc, texts::severalRight(2)) << none;
     QTest::newRow("partial") << choice("", "Q", {"50:a", "50:b", "0:c"}) << QString()
-                             << why(QuestionKind::Choice, mc, texts::partialMarks(50));
+                             << why(FormatKind::Choice, mc, texts::partialMarks(50)) << none;
     QTest::newRow("none right") << choice("", "Q", {"0:a", "0:b"}) << QString()
-                                << why(QuestionKind::Choice, mc, texts::noRightChoice());
+                                << why(FormatKind::Choice, mc, texts::noRightChoice()) << none;
     QTest::newRow("five answers") << choice("", "Q", {"100:a", "0:b", "0:c", "0:d", "0:e"}) << QString()
-                                  << why(QuestionKind::Choice, mc, texts::tooManyChoices(5));
+                                  << why(FormatKind::Choice, mc, texts::tooManyChoices(5)) << none;
     QTest::newRow("one answer") << choice("", "Q", {"100:a"}) << QString()
-                                << why(QuestionKind::Choice, mc, texts::tooFewChoices(1));
-    QTest::newRow("several may be picked, even with one right")
-            << choice("", "Q", {"100:a", "0:b"}, "<single>false</single>") << QString()
-            << why(QuestionKind::Choice, mc, texts::multipleResponse());
-    QTest::newRow("single 0") << choice("", "Q", {"100:a", "0:b"}, "<single>0</single>") << QString()
-                              << why(QuestionKind::Choice, mc, texts::multipleResponse());
+                                << why(FormatKind::Choice, mc, texts::tooFewChoices(1)) << none;
     QTest::newRow("single true") << choice("", "Q", {"100:a", "0:b"}, "<single>true</single>")
-                                 << "|Q|A|a|b||" << QString();
+                                 << "|Q|A|a|b||" << QString() << none;
     QTest::newRow("an empty answer keeps its place")
-            << choice("", "Q", {"0:", "100:b", "0:"}) << "|Q|B||b||" << QString();
+            << choice("", "Q", {"0:", "100:b", "0:"}) << "|Q|B||b||" << QString() << none;
+    // 多选: several answers picked together, the right ones those of a weight.
+    QTest::newRow("多选 of halves") << choice("", "Q", {"50:a", "0:b", "50:c", "0:d"}, several)
+                                    << "|Q|AC|a|b|c|d" << QString() << none;
+    QTest::newRow("多选 of thirds, penalties")
+            << choice("", "Q", {"33.33333:a", "-100:b", "33.33333:c", "33.33333:d"}, several) << "|Q|ACD|a|b|c|d"
+            << QString() << none;
+    QTest::newRow("多选 of all four") << choice("", "Q", {"25:a", "25:b", "25:c", "25:d"}, "<single>0</single>")
+                                      << "|Q|ABCD|a|b|c|d" << QString() << none;
+    QTest::newRow("多选 of two options") << choice("", "Q", {"50:a", "50:b"}, several) << "|Q|AB|a|b||"
+                                         << QString() << none;
+    QTest::newRow("多选 of unequal weights") << choice("", "Q", {"0:a", "60:b", "40:c"}, several) << "|Q|BC|a|b|c|"
+                                             << QString() << QStringList{texts::unequalRightWeights({60, 40})};
+    QTest::newRow("several may be picked, one right: 单选")
+            << choice("", "Q", {"100:a", "0:b"}, several) << "|Q|A|a|b||" << QString()
+            << QStringList{texts::oneRightOfSeveral()};
+    QTest::newRow("多选 short of the full mark") << choice("", "Q", {"50:a", "25:b", "0:c"}, several) << QString()
+                                                 << why(FormatKind::Choice, mc, texts::rightWeightsNotFull({50, 25}))
+                                                 << none;
+    QTest::newRow("多选 beyond the full mark") << choice("", "Q", {"100:a", "50:b"}, several) << QString()
+                                               << why(FormatKind::Choice, mc, texts::rightWeightsNotFull({100, 50}))
+                                               << none;
+    QTest::newRow("多选 of one part") << choice("", "Q", {"50:a", "0:b"}, several) << QString()
+                                      << why(FormatKind::Choice, mc, texts::rightWeightsNotFull({50})) << none;
+    QTest::newRow("多选, none right") << choice("", "Q", {"0:a", "-50:b"}, several) << QString()
+                                      << why(FormatKind::Choice, mc, texts::noRightChoice()) << none;
+    QTest::newRow("多选 of five answers") << choice("", "Q", {"50:a", "50:b", "0:c", "0:d", "0:e"}, several)
+                                          << QString() << why(FormatKind::Choice, mc, texts::tooManyChoices(5))
+                                          << none;
+    // 判断: A 对, B 错.
+    QTest::newRow("true right") << trueFalse({"100:true", "0:false"}) << "|Q|A|对|错||" << QString() << none;
+    QTest::newRow("false right") << trueFalse({"0:true", "100:false"}) << "|Q|B|对|错||" << QString() << none;
+    QTest::newRow("false first, true right") << trueFalse({"0:false", "100:true"}) << "|Q|A|对|错||" << QString()
+                                             << none;
+    QTest::newRow("either case") << trueFalse({"0:FALSE", "100:True"}) << "|Q|A|对|错||" << QString() << none;
+    QTest::newRow("other texts: the first is true") << trueFalse({"0:是", "100:否"}) << "|Q|B|对|错||"
+                                                    << QString() << none;
+    QTest::newRow("neither right") << trueFalse({"0:true", "0:false"}) << QString()
+                                   << why(FormatKind::TrueFalse, tf, texts::noRightChoice()) << none;
+    QTest::newRow("no answers") << trueFalse({}) << QString()
+                                << why(FormatKind::TrueFalse, tf, texts::noRightChoice()) << none;
+    QTest::newRow("both right") << trueFalse({"100:true", "100:false"}) << QString()
+                                << why(FormatKind::TrueFalse, tf, texts::severalRight(2)) << none;
     QTest::newRow("a type this program does not know")
             << "<question type=\"ddwtos\"><questiontext><text>Q</text></questiontext></question>" << QString()
-            << why(QuestionKind::Other, "ddwtos", texts::notSingleChoice(QuestionKind::Other));
+            << why(FormatKind::Other, "ddwtos", texts::notAChoice(FormatKind::Other)) << none;
 }
 
 void TestMoodleXml::rightSet()
@@ -249,6 +306,7 @@ void TestMoodleXml::rightSet()
     QFETCH(QString, xml);
     QFETCH(QString, question);
     QFETCH(QString, leftOut);
+    QFETCH(QStringList, notes);
     const files::ReadOutcome out = files::readMoodleXml(quiz(xml));
     if (question.isEmpty()) {
         QCOMPARE(out.questions.size(), 0);
@@ -257,6 +315,7 @@ void TestMoodleXml::rightSet()
     } else {
         QCOMPARE(tktest::leftOutTexts(out), QStringList());
         QCOMPARE(tktest::questionTexts(out), QStringList{question});
+        QCOMPARE(out.questions.first().notes, notes);
     }
 }
 

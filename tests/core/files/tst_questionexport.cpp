@@ -10,7 +10,9 @@
 #include "files/moodlexml.h"
 #include "files/questionexport.h"
 #include "outcometext.h"
+#include "questionkind.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace files = tk::files;
@@ -77,8 +79,12 @@ private slots:
     void issues();
     void correctLetters_data();
     void correctLetters();
+    void kindsInTheFormatsTerms_data();
+    void kindsInTheFormatsTerms();
     void identifiersRepeated();
     void categoryWritten();
+    void singleAnswersAsBefore_data();
+    void singleAnswersAsBefore();
 };
 
 void TestQuestionExport::roundTrip_data()
@@ -122,6 +128,19 @@ void TestQuestionExport::roundTrip_data()
     // First in a text file, U+FEFF reads as the byte-order mark.
     QTest::newRow("starting with U+FEFF, no identifier")
             << question("", "\ufeffQ", "A", "\ufeffa", "b", "c", "d") << QStringList{"Aiken"};
+    // The kinds (tk::answerKey): Aiken has one right answer only.
+    QTest::newRow("多选") << question("20", "Q", "AC", "a", "b", "c", "d") << xmlGift;
+    QTest::newRow("多选 of all four") << question("21", "Q", "ABCD", "a", "b", "c", "d") << xmlGift;
+    QTest::newRow("多选 of three, options starting with a weight")
+            << question("22", "Q", "BCD", "%50%a", "[plain]b", "~c", "=d") << xmlGift;
+    QTest::newRow("多选 of two options") << question("23", "Q", "AB", "a", "b", "", "") << xmlGift;
+    QTest::newRow("判断, 对 right") << question("24", "Q", "A", "对", "错", "", "") << all;
+    QTest::newRow("判断, 错 right") << question("25", "Q", "B", "对", "错", "", "") << all;
+    QTest::newRow("two options") << question("26", "Q", "B", "甲", "乙", "", "") << all;
+    // Moodle's true/false question has no texts: they come back as 对 and 错.
+    QTest::newRow("判断 of 正确 and 错误") << question("27", "Q", "B", "正确", "错误", "", "")
+                                           << QStringList{"Aiken"};
+    QTest::newRow("判断, 错 first") << question("28", "Q", "A", "错", "对", "", "") << QStringList{"Aiken"};
 }
 
 void TestQuestionExport::roundTrip()
@@ -174,7 +193,30 @@ void TestQuestionExport::issues_data()
                 << f << with([](Question &q) { q.options[0] = ""; q.options[3] = ""; })
                 << QStringList{texts::emptyOption('A'), texts::emptyOption('D')} << false;
         QTest::newRow(qPrintable(n + ": letter not A-D"))
-                << f << with([](Question &q) { q.answer = "AC"; }) << QStringList{texts::letterNotAD("AC")} << true;
+                << f << with([](Question &q) { q.answer = "AA"; }) << QStringList{texts::letterNotAD("AA")} << true;
+        // Only the options a question shows count as empty.
+        QTest::newRow(qPrintable(n + ": two options, C and D not shown"))
+                << f << with([](Question &q) { q.options = {"甲", "乙", "", ""}; }) << QStringList() << false;
+        QTest::newRow(qPrintable(n + ": two options, C and D of blanks"))
+                << f << with([](Question &q) { q.options = {"甲", "乙", " ", "\t"}; })
+                << QStringList{texts::blankOptionsDropped()} << false;
+        QTest::newRow(qPrintable(n + ": C right, C and D empty"))
+                << f << with([](Question &q) { q.answer = "C"; q.options = {"甲", "乙", "", ""}; })
+                << QStringList{texts::emptyOption('C'), texts::emptyOption('D')} << false;
+        QTest::newRow(qPrintable(n + ": 多选 with an empty option"))
+                << f << with([](Question &q) { q.answer = "BD"; q.options[2] = ""; })
+                << (f == ExportFormat::Aiken ? QStringList{texts::aikenSeveralRight()}
+                                             : QStringList{texts::emptyOption('C')})
+                << (f == ExportFormat::Aiken);
+    }
+    for (const ExportFormat f : {ExportFormat::MoodleXml, ExportFormat::Gift}) {
+        const QString n = QString::fromLatin1(name(f));
+        QTest::newRow(qPrintable(n + ": 判断 of 正确 and 错误"))
+                << f << with([](Question &q) { q.answer = "A"; q.options = {"正确", "错误", "", ""}; })
+                << QStringList{texts::trueFalseAs(true)} << false;
+        QTest::newRow(qPrintable(n + ": 判断 of √ and ×, × first"))
+                << f << with([](Question &q) { q.answer = "a"; q.options = {"×", "√", "", ""}; })
+                << QStringList{texts::letterAs("a", "A"), texts::trueFalseAs(false)} << false;
     }
     const ExportFormat xml = ExportFormat::MoodleXml, gift = ExportFormat::Gift, aiken = ExportFormat::Aiken;
     QTest::newRow("XML: control characters, lone surrogate, U+FFFF")
@@ -228,7 +270,8 @@ void TestQuestionExport::issues()
         QCOMPARE(issue.index, 0);
         QCOMPARE(issue.identifier, q.id);
     }
-    QCOMPARE(out.issues.last().leftOut, leftOut);
+    if (!out.issues.isEmpty())
+        QCOMPARE(out.issues.last().leftOut, leftOut);
     QCOMPARE(out.written, leftOut ? 0 : 1);
     // What is written is read back whole: a question left out leaves no gap.
     const files::ReadOutcome back = readBack(format, out.bytes);
@@ -247,33 +290,103 @@ void TestQuestionExport::correctLetters_data()
     QTest::newRow("empty") << "" << "";
     QTest::newRow("blank") << " " << "";
     QTest::newRow("E") << "E" << "";
-    QTest::newRow("several letters") << "AC" << "";
     QTest::newRow("digit") << "1" << "";
     QTest::newRow("full-width A") << "Ａ" << "";
-    QTest::newRow("a blank inside") << "A B" << "";
+    // 多选, as the rule reads it; Aiken has one right answer only.
+    QTest::newRow("several letters") << "AC" << "AC";
+    QTest::newRow("several in another order and case") << "d b" << "BD";
+    QTest::newRow("a blank inside") << "A B" << "AB";
+    QTest::newRow("commas and 、") << "C、A, B" << "ABC";
+    QTest::newRow("a letter twice") << "AA" << "";
+    QTest::newRow("a comma at the end") << "A,C," << "";
+    QTest::newRow("a full-width comma") << "A，C" << "";
 }
 
 void TestQuestionExport::correctLetters()
 {
     QFETCH(QString, letter);
     QFETCH(QString, exported);
-    // The practice client's reading of the stored letter decides: trimmed,
-    // upper-cased, one of A-D, or no right option at all.
+    // The one rule's reading of the stored letter decides (tk::rightLetters):
+    // its right letters, or no right option at all.
     const Question q = question("1", "Q", letter, "a", "b", "c", "d");
     for (const ExportFormat format : allFormats) {
         const files::ExportResult out = files::exportQuestions(format, {q});
         const files::ReadOutcome back = readBack(format, out.bytes);
-        if (exported.isEmpty()) {
-            QCOMPARE(whys(out.issues), QStringList{texts::letterNotAD(letter)});
+        if (exported.isEmpty() || (exported.size() > 1 && format == ExportFormat::Aiken)) {
+            QCOMPARE(whys(out.issues), QStringList{exported.isEmpty() ? texts::letterNotAD(letter)
+                                                                      : texts::aikenSeveralRight()});
             QVERIFY(out.issues.first().leftOut);
             QCOMPARE(back.questions.size(), 0);
         } else {
             QCOMPARE(whys(out.issues), letter == exported ? QStringList()
-                                                          : QStringList{texts::letterAs(letter, exported.at(0))});
+                                                          : QStringList{texts::letterAs(letter, exported)});
             QCOMPARE(back.questions.size(), 1);
             QCOMPARE(back.questions.first().answer, exported);
         }
     }
+}
+
+// The kinds go out as the formats' own: Moodle's true/false question and
+// its multichoice of several answers, GIFT's {T} and weights.
+void TestQuestionExport::kindsInTheFormatsTerms_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<Question>("q");
+    QTest::addColumn<QStringList>("written"); // each in the file, in order
+    const ExportFormat xml = ExportFormat::MoodleXml, gift = ExportFormat::Gift, aiken = ExportFormat::Aiken;
+    const Question single = question("1", "Q", "B", "a", "b", "c", "d");
+    const Question multiple = question("1", "Q", "AC", "a", "b", "c", "d");
+    const Question thirds = question("1", "Q", "ABD", "a", "b", "c", "d");
+    const Question trueRight = question("1", "Q", "A", "对", "错", "", "");
+    const Question falseRight = question("1", "Q", "B", "对", "错", "", "");
+    const Question two = question("1", "Q", "A", "甲", "乙", "", "");
+    QTest::newRow("XML 单选") << xml << single
+                              << QStringList{"<single>true</single>", "fraction=\"0\"", "fraction=\"100\""};
+    QTest::newRow("XML 多选")
+            << xml << multiple
+            << QStringList{"type=\"multichoice\"", "<single>false</single>", "fraction=\"50\"", "fraction=\"-100\"",
+                           "fraction=\"50\"", "fraction=\"-100\""};
+    QTest::newRow("XML 多选 of thirds")
+            << xml << thirds
+            << QStringList{"fraction=\"33.33333\"", "fraction=\"33.33333\"", "fraction=\"-100\"",
+                           "fraction=\"33.33333\""};
+    QTest::newRow("XML 判断, true right")
+            << xml << trueRight
+            << QStringList{"type=\"truefalse\"", "fraction=\"100\"", "<text>true</text>", "fraction=\"0\"",
+                           "<text>false</text>"};
+    QTest::newRow("XML 判断, false right")
+            << xml << falseRight
+            << QStringList{"type=\"truefalse\"", "fraction=\"0\"", "<text>true</text>", "fraction=\"100\"",
+                           "<text>false</text>"};
+    QTest::newRow("XML two options") << xml << two
+                                     << QStringList{"type=\"multichoice\"", "<text>甲</text>", "<text>乙</text>",
+                                                    "</question>"};
+    QTest::newRow("GIFT 单选") << gift << single << QStringList{"{\r\n~a\r\n=b\r\n~c\r\n~d\r\n}"};
+    QTest::newRow("GIFT 多选") << gift << multiple
+                               << QStringList{"{\r\n~%50%a\r\n~%-100%b\r\n~%50%c\r\n~%-100%d\r\n}"};
+    QTest::newRow("GIFT 判断, true right") << gift << trueRight << QStringList{"[plain]Q{T}\r\n"};
+    QTest::newRow("GIFT 判断, false right") << gift << falseRight << QStringList{"[plain]Q{F}\r\n"};
+    QTest::newRow("GIFT two options") << gift << two << QStringList{"{\r\n=甲\r\n~乙\r\n}"};
+    QTest::newRow("Aiken 判断") << aiken << falseRight << QStringList{"Q\r\nA. 对\r\nB. 错\r\nANSWER: B\r\n"};
+}
+
+void TestQuestionExport::kindsInTheFormatsTerms()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(Question, q);
+    QFETCH(QStringList, written);
+    const files::ExportResult out = files::exportQuestions(format, {q});
+    QCOMPARE(whys(out.issues), QStringList());
+    const QString file = QString::fromUtf8(out.bytes);
+    qsizetype at = 0;
+    for (const QString &part : std::as_const(written)) {
+        at = file.indexOf(part, at);
+        QVERIFY2(at >= 0, qPrintable(part + QStringLiteral(" in order in:\n") + file));
+        at += part.size();
+    }
+    // Two options are two answers, not four with two empty.
+    if (q.key().optionCount == 2 && format == ExportFormat::MoodleXml)
+        QCOMPARE(file.count(QStringLiteral("<answer ")), 2);
 }
 
 void TestQuestionExport::identifiersRepeated()
@@ -298,6 +411,38 @@ void TestQuestionExport::categoryWritten()
         QCOMPARE(back.questions.size(), 1);
         QCOMPARE(back.questions.first().place.part, QStringLiteral("计算机 基础"));
     }
+}
+
+// A subject of single answers only, as the bank has always held them,
+// goes out byte for byte as it did before the kinds: the fixtures are this
+// export's files as written by the commit before them (b83508c), from these
+// questions.
+void TestQuestionExport::singleAnswersAsBefore_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Moodle XML") << ExportFormat::MoodleXml << "single-answers.xml";
+    QTest::newRow("GIFT") << ExportFormat::Gift << "single-answers-gift.txt";
+    QTest::newRow("Aiken") << ExportFormat::Aiken << "single-answers-aiken.txt";
+}
+
+void TestQuestionExport::singleAnswersAsBefore()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QString, file);
+    const QList<Question> qs{
+            question("1", "集合$M\\cap N$表示什么?", "A", "交集", "并集", "补集", "差集"),
+            question("2", "竖线|逗号,和\"引号\" <b>&amp;</b>", "B", "a|b", "c,d", "{=~#:}", "\\n\\"),
+            question("3", "第一行\r\n第二行", "c", "  前后空格  ", "%50%", "[html]", "$CATEGORY:"),
+            question("4", "三个选项", " D ", "甲", "乙", "丙", ""),
+            question("5", "A 为空", "B", "", "乙", "丙", "丁"),
+            question("007", "标识不是整数", "A", "T", "F", "TRUE", "FALSE"),
+            question("8", "没有正确答案", "E", "a", "b", "c", "d"),
+            question("9", "对还是错，四个选项都有", "A", "对", "错", "不知道", "都不是"),
+    };
+    QFile before(QStringLiteral(TK_SOURCE_DIR "/tests/core/files/fixtures/") + file);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(files::exportQuestions(format, qs, QStringLiteral("单选学科")).bytes, before.readAll());
 }
 
 QTEST_APPLESS_MAIN(TestQuestionExport)

@@ -215,9 +215,15 @@ void TestDraw::answerSlot_data()
     QTest::newRow("blanks and line break") << order << " B \r\n" << "D";
     QTest::newRow("another letter") << order << "E" << "";
     QTest::newRow("empty") << order << "" << "";
-    QTest::newRow("two letters") << order << "AB" << "";
+    // 多选: every slot showing a right column, in slot order.
+    QTest::newRow("two letters") << order << "AB" << "BD";
+    QTest::newRow("three letters, as typed") << order << "d, c、a" << "ABC";
+    QTest::newRow("a letter twice") << order << "AA" << "";
     QTest::newRow("ideographic blank is no letter") << order << QString::fromUtf8("A\u3000") << "";
     QTest::newRow("identity order") << tk::optionColumns() << "D" << "D";
+    // Two options shown: a right C or D has no slot.
+    QTest::newRow("two options") << QStringList{ "B", "A" } << "A" << "B";
+    QTest::newRow("two options, C") << QStringList{ "B", "A" } << "C" << "";
 }
 
 void TestDraw::answerSlot()

@@ -87,6 +87,7 @@ struct Practice
 } // namespace
 
 Q_DECLARE_METATYPE(tk::PracticeSession::Start)
+Q_DECLARE_METATYPE(tk::QuestionKind)
 
 class TestPracticeSession : public QObject
 {
@@ -106,6 +107,12 @@ private slots:
     void resultAsStored();
     void subjectThatIsNoTable();
     void notesAcrossAFailedLayout();
+    void singleAnswersDrawAsBefore();
+    void multipleAnswers_data();
+    void multipleAnswers();
+    void multipleNoted();
+    void twoOptions_data();
+    void twoOptions();
 };
 
 void TestPracticeSession::draw_data()
@@ -216,7 +223,7 @@ void TestPracticeSession::layoutAndMarking_data()
     QTest::newRow("lower case") << "c" << "C";
     QTest::newRow("blanks around") << " B\t" << "B";
     QTest::newRow("letter outside A-D") << "E" << "";
-    QTest::newRow("two letters") << "AB" << "";
+    QTest::newRow("a letter twice") << "AA" << "";
     QTest::newRow("empty") << "" << "";
 }
 
@@ -517,6 +524,218 @@ void TestPracticeSession::notesAcrossAFailedLayout()
     QVERIFY(!outcomes.at(0).missed);
     QCOMPARE(outcomes.at(1).question.id, deck.at(2));
     QVERIFY(outcomes.at(1).missed);
+}
+
+void TestPracticeSession::singleAnswersDrawAsBefore()
+{
+    // A subject of single answers draws its deck and every option order
+    // exactly as a generator of the same seed does with four options: the
+    // same exercises as before there were kinds. Questions of two options
+    // draw two.
+    QList<Row> rows = questions(numbered(12));
+    rows << Row{ "13", "判断", "A", "对", "错", "", "" };
+    Practice p(rows, 13, 9);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    QRandomGenerator same(9);
+    QCOMPARE(p.session->deck(), tk::getrandom(13, p.session->questionIds(), same));
+    for (int q = 0; q < 13; ++q) {
+        const tk::PracticeSession::Layout layout = p.session->layOut();
+        const bool two = p.session->deck().at(q) == QLatin1String("13");
+        QCOMPARE(p.session->optionOrder(),
+                 two ? tk::getrandom(2, QStringList{ "A", "B" }, same)
+                     : tk::getrandom(4, tk::optionColumns(), same));
+        QCOMPARE(layout.kind, two ? tk::QuestionKind::TrueFalse : tk::QuestionKind::Single);
+        QVERIFY(p.session->markChoice(0));
+        if (q < 12)
+            QVERIFY(p.session->next());
+    }
+}
+
+void TestPracticeSession::multipleAnswers_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("columns"); // the right columns
+
+    QTest::newRow("AC") << "AC" << "AC";
+    QTest::newRow("as typed: lower case, 、 and blanks") << "d、 b" << "BD";
+    QTest::newRow("all four") << "ABCD" << "ABCD";
+}
+
+void TestPracticeSession::multipleAnswers()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, columns);
+
+    Practice p({ question("7", stored) }, 1);
+    QSet<QString> orders;
+    for (int round = 0; round < 20; ++round) {
+        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+        const tk::PracticeSession::Layout layout = p.session->layOut();
+        QCOMPARE(layout.kind, tk::QuestionKind::Multiple);
+        QCOMPARE(layout.optionCount, 4);
+        const QStringList order = p.session->optionOrder();
+        orders.insert(order.join(QString()));
+        // The right slots: those showing a right column, in slot order.
+        QString rightSlots;
+        for (int slot = 0; slot < 4; ++slot)
+            if (columns.contains(order.at(slot)))
+                rightSlots += QChar(u'A' + slot);
+        QCOMPARE(layout.answer, rightSlots);
+        QCOMPARE(p.session->answer(), rightSlots);
+
+        // No single choice on a 多选 question: the slots go together.
+        QVERIFY(!p.session->markChoice(0));
+        QVERIFY(!p.session->markChosen()); // nothing ticked: nothing to mark
+        QVERIFY(!p.session->chosenUnmarked());
+        QVERIFY(!p.session->setChosen(4, true));
+        QVERIFY(!p.session->setChosen(-1, true));
+        // Ticked in any order, shown in slot order; unticking takes one away.
+        for (int i = int(rightSlots.size()) - 1; i >= 0; --i)
+            QVERIFY(p.session->setChosen(rightSlots.at(i).unicode() - u'A', true));
+        // A slot showing a wrong column; -1 when all four are right.
+        int wrongSlot = -1;
+        for (int slot = 0; slot < 4 && wrongSlot < 0; ++slot)
+            if (!columns.contains(order.at(slot)))
+                wrongSlot = slot;
+        QCOMPARE(p.session->chosenSlots(), rightSlots);
+        QVERIFY(p.session->chosenUnmarked());
+        QVERIFY(!p.session->nextAllowed());
+
+        const int right = p.session->rightCount();
+        const int wrong = p.session->wrongCount();
+        std::optional<tk::PracticeSession::Mark> mark = p.session->markChosen();
+        QVERIFY(mark && mark->right && mark->last);
+        QVERIFY(!p.session->chosenUnmarked());
+        QCOMPARE(p.session->rightCount(), right + 1);
+        // Marked again as it stands: counted again.
+        mark = p.session->markChosen();
+        QVERIFY(mark && mark->right);
+        QCOMPARE(p.session->rightCount(), right + 2);
+        // One right slot taken away: wrong, as is one too many.
+        p.session->setChosen(rightSlots.at(0).unicode() - u'A', false);
+        QVERIFY(p.session->chosenUnmarked());
+        mark = p.session->markChosen();
+        QVERIFY(mark && !mark->right);
+        if (wrongSlot >= 0) {
+            p.session->setChosen(rightSlots.at(0).unicode() - u'A', true);
+            p.session->setChosen(wrongSlot, true);
+            mark = p.session->markChosen();
+            QVERIFY(mark && !mark->right);
+            QCOMPARE(p.session->chosenSlots().size(), rightSlots.size() + 1);
+        }
+        QCOMPARE(p.session->wrongCount(), wrong + (wrongSlot >= 0 ? 2 : 1));
+        QCOMPARE(p.session->peek(), rightSlots);
+        QVERIFY(p.session->isComplete());
+    }
+    QVERIFY(orders.size() > 5);
+}
+
+void TestPracticeSession::multipleNoted()
+{
+    // What the review and the mistake book read of a 多选 question: each set
+    // marked, the right set, missed when any set was wrong.
+    Practice p({ question("1", "A,C"), question("2", "BD") }, 2);
+    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    const auto tick = [&](const QString &slotLetters) {
+        for (int slot = 0; slot < 4; ++slot)
+            p.session->setChosen(slot, slotLetters.contains(QChar(u'A' + slot)));
+    };
+    p.session->layOut();
+    const QString first = p.session->answer();
+    tick(first);
+    QVERIFY(p.session->markChosen());
+    QVERIFY(p.session->nextAllowed());
+    QVERIFY(p.session->next());
+    QCOMPARE(p.session->chosenSlots(), QString()); // the next question starts with none
+    p.session->layOut();
+    const QString second = p.session->answer();
+    tick(QStringLiteral("ABCD"));
+    QVERIFY(p.session->markChosen());
+    tick(second);
+    QVERIFY(p.session->markChosen());
+    QVERIFY(p.session->isComplete());
+
+    const QList<tk::PracticeSession::QuestionRecord> records = p.session->records();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).kind, tk::QuestionKind::Multiple);
+    QCOMPARE(records.at(0).answer, first);
+    QCOMPARE(records.at(0).choices, QStringList{ first });
+    QVERIFY(!records.at(0).missed());
+    QCOMPARE(records.at(1).choices, (QStringList{ "ABCD", second }));
+    QVERIFY(records.at(1).missed());
+    QCOMPARE(p.session->review().size(), 1);
+    QCOMPARE(p.session->review().first().position, 1);
+    const QList<tk::PracticeSession::Outcome> outcomes = p.session->takeOutcomes();
+    QCOMPARE(outcomes.size(), 2);
+    QVERIFY(!outcomes.at(0).missed);
+    QVERIFY(outcomes.at(1).missed);
+    // The texts as stored, the answer as typed.
+    const QString firstId = p.session->deck().first();
+    QCOMPARE(outcomes.at(0).question.id, firstId);
+    QCOMPARE(outcomes.at(0).question.answer, firstId == QLatin1String("1") ? "A,C" : "BD");
+    QCOMPARE(p.session->rightCount(), 2);
+    QCOMPARE(p.session->wrongCount(), 1);
+    QCOMPARE(p.session->result().right, 2);
+    QCOMPARE(p.session->result().wrong, 1);
+}
+
+void TestPracticeSession::twoOptions_data()
+{
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<tk::QuestionKind>("kind");
+    QTest::addColumn<int>("optionCount");
+
+    QTest::newRow("判断") << Row{ "5", "q", "B", "对", "错", "", "" } << tk::QuestionKind::TrueFalse << 2;
+    QTest::newRow("two options") << Row{ "5", "q", "A", "是", "否", " ", "" } << tk::QuestionKind::TwoOptions << 2;
+    QTest::newRow("no answer") << Row{ "5", "q", "", "对", "错", "", "" } << tk::QuestionKind::TrueFalse << 2;
+    QTest::newRow("多选 of two") << Row{ "5", "q", "AB", "甲", "乙", "", "" } << tk::QuestionKind::Multiple << 2;
+    // The right option is never hidden: four options.
+    QTest::newRow("answer C") << Row{ "5", "q", "C", "对", "错", "", "" } << tk::QuestionKind::Single << 4;
+}
+
+void TestPracticeSession::twoOptions()
+{
+    QFETCH(Row, row);
+    QFETCH(tk::QuestionKind, kind);
+    QFETCH(int, optionCount);
+
+    Practice p({ row }, 1);
+    const tk::AnswerKey key = tk::answerKey(row.at(2), row.at(3), row.at(4), row.at(5), row.at(6));
+    QSet<QString> orders;
+    for (int round = 0; round < 20; ++round) {
+        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+        const tk::PracticeSession::Layout layout = p.session->layOut();
+        QCOMPARE(layout.kind, kind);
+        QCOMPARE(layout.optionCount, optionCount);
+        QCOMPARE(p.session->optionCount(), optionCount);
+        const QStringList order = p.session->optionOrder();
+        QCOMPARE(order.size(), optionCount);
+        orders.insert(order.join(QString()));
+        QString answer;
+        for (int slot = 0; slot < 4; ++slot) {
+            QCOMPARE(layout.options[std::size_t(slot)],
+                     slot < optionCount ? row.at(3 + order.at(slot).at(0).unicode() - u'A') : QString());
+            if (slot < optionCount && key.right.contains(order.at(slot)))
+                answer += QChar(u'A' + slot);
+        }
+        QCOMPARE(layout.answer, answer);
+        // The slots not shown cannot be chosen, neither alone nor ticked.
+        for (int slot = optionCount; slot < 4; ++slot) {
+            QVERIFY(!p.session->markChoice(slot));
+            QVERIFY(!p.session->setChosen(slot, true));
+        }
+        if (kind == tk::QuestionKind::Multiple) {
+            QVERIFY(p.session->setChosen(0, true) && p.session->setChosen(1, true));
+            QVERIFY(p.session->markChosen()->right);
+        } else {
+            for (int slot = 0; slot < optionCount; ++slot)
+                QCOMPARE(p.session->markChoice(slot)->right, QString(QChar(u'A' + slot)) == answer);
+        }
+        QCOMPARE(p.session->rightCount(), answer.isEmpty() ? 0 : 1);
+        QCOMPARE(p.session->records().first().optionCount, optionCount);
+    }
+    QCOMPARE(orders.size(), optionCount == 2 ? 2 : orders.size());
+    QVERIFY(orders.size() > 1);
 }
 
 QTEST_MAIN(TestPracticeSession)

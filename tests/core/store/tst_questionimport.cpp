@@ -15,6 +15,7 @@
 #include "store/questionimport.h"
 #include "store/subjectexport.h"
 #include "testbank.h"
+#include "questionkind.h"
 #include "textrules.h"
 #include "workbookparts.h"
 
@@ -99,6 +100,9 @@ class TestQuestionImport : public QObject
 
 private slots:
     void calcWorkbook();
+    void calcKinds_data();
+    void calcKinds();
+    void subjectOfEveryKindThroughAWorkbook();
     void numberedOn();
     void existing_data();
     void existing();
@@ -143,7 +147,88 @@ void TestQuestionImport::calcWorkbook()
              QStringLiteral("“题库”：导入了 5 道题，其中 2 道题需要核对。\n\n"
                             "已导入、请核对的 2 道题：\n"
                             "第 8 行：D 列按日期或时间的显示导入“01/05/27”；E 列按日期或时间的显示导入“02:03:00 AM”\n"
-                            "第 10 行：选项为空（B）；标准答案不是 A–D：“AC”（已按原样导入）"));
+                            "第 10 行：选项为空（B）"));
+}
+
+// The kinds as a teacher types them in LibreOffice Calc (its own .xlsx and
+// .ods, and the CSV it saves): 多选 answers in any order, case and with
+// separators, 判断 and two-option questions with C and D empty (TRUE and
+// FALSE as Calc's logical cells), each read by the one rule; only a letter
+// twice and C right where C and D are empty are listed.
+void TestQuestionImport::calcKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << QStringLiteral(TK_FIXTURES "/calc-kinds.xlsx");
+    QTest::newRow("ods") << QStringLiteral(TK_FIXTURES "/calc-kinds.ods");
+    QTest::newRow("csv") << QStringLiteral(TK_FIXTURES "/calc-kinds.csv");
+}
+
+void TestQuestionImport::calcKinds()
+{
+    QFETCH(QString, file);
+    TestBank tb;
+    tb.addSubject(subject);
+    tk::QuestionBank bank(tb.programDir());
+    const auto source = openSheetFile(file);
+    const ColumnMapping mapping = detectMapping(firstRows(*source));
+    QCOMPARE(mapping.toString(), QStringLiteral("header=1;columns=text,A,B,C,D,answer"));
+    const QuestionImportOutcome o = importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, {});
+    QCOMPARE(o.imported, 11);
+    const QList<QStringList> expected{
+        { "1", "哪些是偶数?", "BD", "1", "2", "3", "4" },
+        { "2", "哪些是质数?", "A,B", "2", "3", "4", "9" },
+        { "3", "选出动物", "a、c", "猫", "石头", "狗", "水" },
+        { "4", "全选", "D C B A", "甲", "乙", "丙", "丁" },
+        { "5", "地球是圆的", "A", "对", "错", "", "" },
+        { "6", "水往低处流", "a", "正确", "错误", "", "" },
+        { "7", "1+1=3", "B", "TRUE", "FALSE", "", "" },
+        { "8", "太阳从西边升起", "B", "√", "×", "", "" },
+        { "9", "左还是右", "B", "左", "右", "", "" },
+        { "10", "只填两项却选C", "C", "甲", "乙", "", "" },
+        { "11", "同一字母两次", "AA", "甲", "乙", "丙", "丁" },
+    };
+    QCOMPARE(stored(tb, bank), expected);
+    using K = tk::QuestionKind;
+    const QList<std::pair<K, QString>> kinds{ { K::Multiple, "BD" },  { K::Multiple, "AB" },   { K::Multiple, "AC" },
+                                              { K::Multiple, "ABCD" }, { K::TrueFalse, "A" },  { K::TrueFalse, "A" },
+                                              { K::TrueFalse, "B" },  { K::TrueFalse, "B" },   { K::TwoOptions, "B" },
+                                              { K::Single, "C" },     { K::Single, "" } };
+    const QList<tk::Question> questions = subjectQuestions(bank, subject);
+    for (int i = 0; i < kinds.size(); ++i) {
+        QCOMPARE(int(questions.at(i).key().kind), int(kinds.at(i).first));
+        QCOMPARE(questions.at(i).key().right, kinds.at(i).second);
+    }
+    // A workbook's report names its sheet; a text file has none.
+    QCOMPARE(importReport(o), (file.endsWith(u".csv") ? QString() : QStringLiteral("“kinds”："))
+                                      + QStringLiteral("导入了 11 道题，其中 2 道题需要核对。\n\n"
+                                                       "已导入、请核对的 2 道题：\n"
+                                                       "第 11 行：选项为空（C、D）\n"
+                                                       "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）"));
+}
+
+// A subject of every kind out as a workbook and back in: byte for byte,
+// 多选 answers as typed, C and D of two options empty, and nothing to check.
+void TestQuestionImport::subjectOfEveryKindThroughAWorkbook()
+{
+    TestBank tb;
+    const QList<Row> rows{ { "1", "单选", "b", "甲", "乙", "丙", "丁" },
+                           { "2", "多选", "AC", "甲", "乙", "丙", "丁" },
+                           { "3", "多选，照输入的样子", " d、a, b ", "甲", "乙", "丙", "丁" },
+                           { "4", "判断", "B", "对", "错", "", "" },
+                           { "5", "判断，真假", "A", "True", "False", "", "" },
+                           { "6", "二选一", "A", "左", "右", "", "" },
+                           { "7", "两项的多选", "AB", "左", "右", "", "" } };
+    tb.addSubject(subject, rows);
+    tk::QuestionBank bank(tb.programDir());
+    const SubjectWorkbook book = exportSubjectWorkbook(bank, subject);
+    QCOMPARE(book.written, rows.size());
+    bank.close();
+    tb.addSubject(QStringLiteral("回来"));
+    XlsxReader reader(book.bytes, QStringLiteral("x.xlsx"));
+    const QuestionImportOutcome o = importSheet(bank, QStringLiteral("回来"), reader, 0,
+                                                detectMapping(firstRows(reader)), ExistingIdentifiers::Ask, {});
+    QCOMPARE(importReport(o), QStringLiteral("导入成功"));
+    QCOMPARE(stored(tb, bank, QStringLiteral("回来")), stored(tb, bank));
 }
 
 // Without an identifier the numbers go on from the subject's largest, and
@@ -429,10 +514,11 @@ void TestQuestionImport::resultsWorkbook()
     QCOMPARE(back, expected);
 }
 
-// A subject of hostile texts out of the bank through each of Moodle's
-// formats (what the format cannot carry listed), read from the file and
-// imported into another subject: byte for byte, the identifiers still whole
-// numbers, the correct letter as the practice client read it.
+// A subject of hostile texts and of every kind out of the bank through each
+// of Moodle's formats (what the format cannot carry listed), read from the
+// file and imported into another subject: byte for byte, the identifiers
+// still whole numbers, each question of the kind and the right letters the
+// one rule read in it before (tk::answerKey).
 void TestQuestionImport::subjectThroughMoodleFormats_data()
 {
     QTest::addColumn<int>("format");
@@ -453,19 +539,35 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     tb.addSubject(from, { { "3", breakText, "A", "<b>&amp;</b>", "{=~#:}", "\\n\\", "中文" },
                           { "10", "  blanks  ", "D", "a->b", "%50%", "[html]", "$CATEGORY:" },
                           { "-2", "Q", "c", "x", "y", "z", "w" },
-                          { "7", "AC 不导出", "AC", "a", "b", "c", "d" } });
+                          { "7", "多选", "AC", "a", "%50%b", "c", "d" },
+                          { "8", "多选，照输入的样子", "d, b", "a", "b", "c", "d" },
+                          { "11", "判断", "B", "对", "错", "", "" },
+                          { "12", "二选一", "A", "甲", "乙", "", "" },
+                          { "13", "AA 不导出", "AA", "a", "b", "c", "d" } });
     tk::QuestionBank bank(tb.programDir());
     const QList<tk::Question> questions = subjectQuestions(bank, from);
-    QCOMPARE(questions.size(), 4);
+    QCOMPARE(questions.size(), 8);
     QCOMPARE(questions.at(1).id, QStringLiteral("10"));
     QCOMPARE(questions.at(1).options[3], QStringLiteral("$CATEGORY:"));
 
     const ExportResult out = exportQuestions(exportFormat, questions, from);
     QStringList whys;
-    for (const ExportIssue &issue : out.issues)
+    QList<int> leftOut;
+    for (const ExportIssue &issue : out.issues) {
         whys << issue.why;
-    QCOMPARE(whys, (QStringList{ texts::letterAs("c", 'C'), texts::letterNotAD("AC") }));
-    QCOMPARE(out.written, 3);
+        if (issue.leftOut)
+            leftOut << issue.index;
+    }
+    if (aiken) {
+        QCOMPARE(whys, (QStringList{ texts::letterAs("c", "C"), texts::aikenSeveralRight(), texts::aikenSeveralRight(),
+                                     texts::letterNotAD("AA") }));
+        QCOMPARE(leftOut, (QList<int>{ 3, 4, 7 }));
+    } else {
+        QCOMPARE(whys, (QStringList{ texts::letterAs("c", "C"), texts::letterAs("d, b", "BD"),
+                                     texts::letterNotAD("AA") }));
+        QCOMPARE(leftOut, QList<int>{ 7 });
+    }
+    QCOMPARE(out.written, 8 - leftOut.size());
 
     // Written, its format told, and imported from the file as the import
     // dialog will, the reading on a thread of its own.
@@ -477,16 +579,30 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     bank.createSubject(to);
     const QuestionImportOutcome o = importMoodleFile(bank, to, detected, path, ExistingIdentifiers::Ask);
     QCOMPARE(o.leftOut.size(), 0);
-    QCOMPARE(o.imported, 3);
+    QCOMPARE(o.imported, out.written);
     QVERIFY(o.skipped.isEmpty());
     QVERIFY(o.fileFailure.isEmpty());
+    QVERIFY(o.noted.isEmpty());
+
+    QList<tk::Question> sent;
+    for (int i = 0; i < questions.size(); ++i)
+        if (!leftOut.contains(i))
+            sent << questions.at(i);
+    const QList<tk::Question> back = subjectQuestions(bank, to);
+    QCOMPARE(back.size(), sent.size());
+    for (int i = 0; i < sent.size(); ++i) {
+        const tk::Question &a = sent.at(i), &b = back.at(i);
+        QCOMPARE(b.id, aiken ? QString::number(i + 1) : a.id);
+        QCOMPARE(b.text, a.text);
+        QCOMPARE(b.options, a.options);
+        QCOMPARE(int(b.key().kind), int(a.key().kind));
+        QCOMPARE(b.key().right, a.key().right);
+        // The letters as the rule gives them: "BD", not "d, b".
+        QCOMPARE(b.answer, a.key().right);
+    }
     bank.close();
-    const auto content = [&](const QString &name) {
-        return tb.rows(QStringLiteral("SELECT %1 typeof(标识), hex(题目), upper(trim(标准答案)), hex(A), "
-                                      "hex(B), hex(C), hex(D) FROM %2 WHERE 标识 <> 7 ORDER BY rowid")
-                               .arg(aiken ? QString() : QStringLiteral("标识,"), tk::quoted(name)));
-    };
-    QCOMPARE(content(to), content(from));
+    QCOMPARE(tb.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM %1").arg(tk::quoted(to))),
+             (QList<QStringList>{ { "integer" } }));
 }
 
 // A reader far ahead of the bank waits, and ends once the import stops:

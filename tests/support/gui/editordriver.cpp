@@ -413,6 +413,18 @@ QLabel *EditorDriver::identifierLabel()
     return find<QLabel>(editor(), "Label8", "editor");
 }
 
+QString EditorDriver::kindShown()
+{
+    const QLabel *kind = find<QLabel>(editor(), "lblKind", "editor");
+    return kind && !kind->isHidden() ? kind->text() : QString();
+}
+
+QString EditorDriver::answerWarning()
+{
+    const QLabel *warning = find<QLabel>(editor(), "lblAnswerWarning", "editor");
+    return warning && !warning->isHidden() ? warning->text() : QString();
+}
+
 QListView *EditorDriver::questionList()
 {
     return find<QListView>(editor(), "lst1", "editor");

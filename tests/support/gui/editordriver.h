@@ -138,6 +138,11 @@ public:
     // standing in its blanks.
     QLabel *identifierCaptionLabel();
     QLabel *identifierLabel();
+    // Beside the correct letter: the kind of the question in the fields
+    // ("单选", "多选", ...) and the warning on what no kind reads; each ""
+    // when it shows nothing.
+    QString kindShown();
+    QString answerWarning();
 
     // The question list, top to bottom.
     QListView *questionList();

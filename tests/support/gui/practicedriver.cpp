@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -39,6 +40,16 @@ void fail(const QString &message)
 
 // The labels of the option texts, slot A to D.
 const char *const optionLabels[] = { "Label9", "Label10", "Label11", "Label12" };
+
+const char *choiceBox(int slot)
+{
+    static const char *const names[] = { "multipleChoice_A", "multipleChoice_B", "multipleChoice_C",
+                                         "multipleChoice_D" };
+    return slot >= 0 && slot < 4 ? names[slot] : nullptr;
+}
+
+// The letter and option labels of slot A to D.
+const char *const slotLabels[] = { "Label3", "Label5", "Label6", "Label7" };
 
 const char *choiceButton(int slot)
 {
@@ -428,7 +439,7 @@ int PracticeDriver::rightSlot()
 int PracticeDriver::wrongSlot()
 {
     const int right = rightSlot();
-    return right < 0 ? -1 : (right + 1) % 4;
+    return right < 0 ? -1 : (right + 1) % session().optionCount(); // among the slots shown
 }
 
 void PracticeDriver::chooseRight()
@@ -449,6 +460,96 @@ void PracticeDriver::keyOnChoices(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (auto *button = find<QRadioButton>(practice(), choiceButton(0), "practice window"))
         QTest::keyClick(button, key, modifiers);
+}
+
+void PracticeDriver::tick(int slot)
+{
+    const char *name = choiceBox(slot);
+    if (!name) {
+        fail(QStringLiteral("there is no answer slot %1").arg(slot));
+        return;
+    }
+    auto *box = find<QCheckBox>(practice(), name, "practice window");
+    if (!box)
+        return;
+    if (!box->isVisible()) {
+        fail(QStringLiteral("the box of slot %1 is not on screen").arg(slot));
+        return;
+    }
+    // On its check mark, at the left of the box.
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
+}
+
+void PracticeDriver::tickSlots(const QString &slotLetters)
+{
+    const QString ticked = tickedSlots();
+    for (int slot = 0; slot < 4; ++slot) {
+        const QChar letter(u'A' + slot);
+        if (ticked.contains(letter) != slotLetters.contains(letter))
+            tick(slot);
+    }
+}
+
+QString PracticeDriver::tickedSlots()
+{
+    QString ticked;
+    for (int slot = 0; slot < 4; ++slot) {
+        auto *box = find<QCheckBox>(practice(), choiceBox(slot), "practice window");
+        if (box && box->isChecked())
+            ticked += QChar(u'A' + slot);
+    }
+    return ticked;
+}
+
+void PracticeDriver::confirm(By by)
+{
+    auto *button = find<QPushButton>(practice(), "confirmChoices", "practice window");
+    if (!button)
+        return;
+    if (by == By::Handler)
+        button->click();
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool PracticeDriver::isConfirmEnabled()
+{
+    auto *button = find<QPushButton>(practice(), "confirmChoices", "practice window");
+    return button && button->isEnabled();
+}
+
+QString PracticeDriver::rightSlots()
+{
+    const QString answer = session().answer();
+    if (answer.isEmpty())
+        fail(QStringLiteral("no slot holds a right option"));
+    return answer;
+}
+
+QString PracticeDriver::wrongSlots()
+{
+    const QString right = rightSlots();
+    if (right.isEmpty())
+        return QString();
+    if (right.size() == session().optionCount()) // all right: one missing is wrong
+        return right.left(right.size() - 1);
+    // The first wrong slot in place of the last right one.
+    QString wrong = right.left(right.size() - 1);
+    for (int slot = 0; slot < session().optionCount(); ++slot) {
+        const QChar letter(u'A' + slot);
+        if (!right.contains(letter)) {
+            wrong += letter;
+            break;
+        }
+    }
+    std::sort(wrong.begin(), wrong.end());
+    return wrong;
+}
+
+void PracticeDriver::keyOnBoxes(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    if (auto *box = find<QCheckBox>(practice(), choiceBox(0), "practice window"))
+        QTest::keyClick(box, key, modifiers);
 }
 
 void PracticeDriver::keyOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -635,6 +736,42 @@ bool PracticeDriver::isQuestionShown()
 bool PracticeDriver::areChoicesShown()
 {
     return shownIn(find<QWidget>(practice(), "AdvOfficeRadioGroup1", "practice window"), practice());
+}
+
+bool PracticeDriver::areBoxesShown()
+{
+    return shownIn(find<QWidget>(practice(), "multipleChoices", "practice window"), practice());
+}
+
+QString PracticeDriver::multipleHint()
+{
+    auto *hint = find<QLabel>(practice(), "multipleHint", "practice window");
+    return shownIn(hint, practice()) ? hint->text() : QString();
+}
+
+bool PracticeDriver::isSlotShown(int slot)
+{
+    if (slot < 0 || slot > 3) {
+        fail(QStringLiteral("there is no answer slot %1").arg(slot));
+        return false;
+    }
+    QWidget *const parts[] = { find<QLabel>(practice(), slotLabels[slot], "practice window"),
+                               find<QLabel>(practice(), optionLabels[slot], "practice window"),
+                               find<QRadioButton>(practice(), choiceButton(slot), "practice window"),
+                               find<QCheckBox>(practice(), choiceBox(slot), "practice window") };
+    // Each part as its row would show it: all of them or none.
+    int shown = 0;
+    for (QWidget *part : parts)
+        shown += part && !part->isHidden();
+    if (shown != 0 && shown != int(std::size(parts)))
+        fail(QStringLiteral("slot %1 is shown in part only").arg(slot));
+    return shown == int(std::size(parts));
+}
+
+QRect PracticeDriver::geometryOf(const char *name)
+{
+    QWidget *w = find<QWidget>(practice(), name, "practice window");
+    return w ? w->geometry() : QRect();
 }
 
 bool PracticeDriver::isTicked()

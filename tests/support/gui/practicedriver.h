@@ -132,8 +132,9 @@ public:
     QString startCaption();
     // Clicks the answer button of slot 0 to 3 ("A" to "D").
     void choose(int slot);
-    // The slot the session counts right, and one it counts wrong. No slot
-    // is right on a question without a correct option: the test fails.
+    // The slot the session counts right, and one shown that it counts
+    // wrong. No slot is right on a question without a correct option, nor a
+    // single one on a 多选 question: the test fails.
     int rightSlot();
     int wrongSlot();
     void chooseRight();
@@ -147,6 +148,28 @@ public:
     enum class By { Handler, Mouse };
     void next(By by = By::Handler);
     void peek(By by = By::Handler);
+
+    // A 多选 question: its boxes, one per slot, and "确定". The window must
+    // be shown for the mouse.
+    //
+    // A mouse click on the box of slot 0 to 3: ticks or unticks it.
+    void tick(int slot);
+    // Ticks exactly the slots of these letters ("AC"), clicking the boxes
+    // that differ.
+    void tickSlots(const QString &slotLetters);
+    QString tickedSlots(); // the boxes ticked, as slot letters in slot order
+    // "确定": by running what a click runs, or by a mouse click.
+    void confirm(By by = By::Handler);
+    bool isConfirmEnabled();
+    // The right slots of the question on screen as the session has them
+    // ("AC"); a question without a right slot fails the test. And a wrong
+    // set: the right one with its last slot put in place of a wrong one, or
+    // one slot short when every slot shown is right.
+    QString rightSlots();
+    QString wrongSlots();
+    // A key sent to the box of slot A (as when a box has the focus).
+    void keyOnBoxes(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
     // The clock's tick, and the clock moved on by ms before a tick.
     void tickClock();
     void elapse(quint32 ms);
@@ -184,7 +207,14 @@ public:
 
     // What would be on screen were the window shown (on screen when it is).
     bool isQuestionShown();
-    bool areChoicesShown();
+    bool areChoicesShown(); // the answer buttons of one answer
+    bool areBoxesShown();   // the boxes of 多选 with "确定"
+    QString multipleHint(); // the hint beside the boxes; "" when it is not shown
+    // The slot's line (its letter and option text) and its button and box
+    // as shown: false for C and D of a question of two options.
+    bool isSlotShown(int slot);
+    // Where a control stands in the question area.
+    QRect geometryOf(const char *name);
     bool isTicked();
     bool isCrossed();
     bool isRevealShown();
