@@ -815,6 +815,7 @@ void TestExercise::multipleByMouse()
     TestBank bank;
     auto c = client(bank, { question("1", "A、C"), question("2", "b d") }, 2);
     addSounds(bank);
+    c->window().setSoundFolder(QDir(bank.programDir()).filePath("wav"));
     BoxRecorder boxes;
     QVERIFY(c->show());
     c->now = 0;

@@ -104,7 +104,7 @@ QList<QStringList> listed(const QList<QStringList> &rows)
 {
     QList<QStringList> out;
     for (const QStringList &r : rows)
-        out << r.mid(0, 9);
+        out << r.mid(0, 10);
     return out;
 }
 
@@ -175,11 +175,11 @@ void TestPaperWindow::everyWayInReadsTheSame()
         }
         QCOMPARE(listed(e.previewQuestions()),
                  (QList<QStringList>{
-                         { "导入", "第 4 行 “第 1 题”", "（接着编号）", typedStored[0][1], "B", "显示器", "键盘", "打印机", "音箱" },
-                         { "导入", "第 7 行 “第 2 题”", "（接着编号）", typedStored[1][1], "A", "位", "字节", "字", "千字节" },
-                         { "导入", "第 11 行 “第 3 题”", "（接着编号）", typedStored[2][1], "A", "求和", "求平均值", "求最大值", "计数" },
-                         { "导入", "第 18 行 “第 4 题”", "（接着编号）", typedStored[3][1], "B", "print", "if", "main", "input" },
-                         { "导入", "第 21 行 “第 5 题”", "（接着编号）", typedStored[4][1], "B", "9", "11", "13", "15" },
+                         { "导入", "第 4 行 “第 1 题”", "（接着编号）", typedStored[0][1], "B", "单选", "显示器", "键盘", "打印机", "音箱" },
+                         { "导入", "第 7 行 “第 2 题”", "（接着编号）", typedStored[1][1], "A", "单选", "位", "字节", "字", "千字节" },
+                         { "导入", "第 11 行 “第 3 题”", "（接着编号）", typedStored[2][1], "A", "单选", "求和", "求平均值", "求最大值", "计数" },
+                         { "导入", "第 18 行 “第 4 题”", "（接着编号）", typedStored[3][1], "B", "单选", "print", "if", "main", "input" },
+                         { "导入", "第 21 行 “第 5 题”", "（接着编号）", typedStored[4][1], "B", "单选", "9", "11", "13", "15" },
                  }));
         // Every question whole: nothing to say of any.
         for (const QStringList &row : e.previewQuestions())
@@ -241,7 +241,7 @@ void TestPaperWindow::wordNumbersImagesAndTheKey()
         const QList<QStringList> questions = e.previewQuestions();
         QCOMPARE(questions.size(), 3);
         QCOMPARE(questions.at(1),
-                 (QStringList{ "导入", "第 7 行 “第 2 题”", "（接着编号）", "下图中的图形是（　　）", "C", "三角形",
+                 (QStringList{ "导入", "第 7 行 “第 2 题”", "（接着编号）", "下图中的图形是（　　）", "C", "单选", "三角形",
                                "正方形", "圆", "梯形", "有一张图片，无法带入" }));
         QCOMPARE(questions.at(2).last(), QStringLiteral("有一个公式，无法带入"));
         e.chooseQuestion(1);
@@ -286,7 +286,8 @@ void TestPaperWindow::choicesInThePreview()
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.at(2).mid(0, 3), (QStringList{ "不能导入", "第 9 行 “第 3 题”", "（接着编号）" }));
         QVERIFY2(rows.at(2).last().contains(QStringLiteral("E")), qPrintable(rows.at(2).last()));
-        QCOMPARE(rows.at(3).mid(4, 5), (QStringList{ "√", "", "", "", "" }));
+        // A true/false question written with a mark: a 判断 question.
+        QCOMPARE(rows.at(3).mid(4, 6), (QStringList{ "A", "判断", "对", "错", "", "" }));
         QVERIFY(!rows.at(3).last().isEmpty());
         // The title and the note under it, left out as one, shown by its
         // first line.
@@ -323,7 +324,7 @@ void TestPaperWindow::choicesInThePreview()
         e.acceptPreview();
     });
     QVERIFY(shown);
-    const QList<Row> added{ { "4", "地球绕着太阳转。", "√", "", "", "", "" } };
+    const QList<Row> added{ { "4", "地球绕着太阳转。", "A", "对", "错", "", "" } };
     QCOMPARE(e.storedQuestions(subject), before + added);
 
     // Asked once, at the paper's 2; then the report, as the import makes

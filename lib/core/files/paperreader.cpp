@@ -5,6 +5,7 @@
 #include "files/paperrules.h"
 #include "files/formattexts.h"
 #include "files/texts.h"
+#include "questionkind.h"
 
 #include <QDir>
 #include <QFile>
@@ -1192,6 +1193,24 @@ SourcePlace placeOf(const PaperQuestion &q)
 
 } // namespace
 
+// A true/false question's answer as a paper writes it (√, ×, 对, 错, T, F
+// ...), with no options of its own: true or false; none for anything else.
+std::optional<bool> trueFalseMark(QStringView answer)
+{
+    static constexpr std::u16string_view trueMarks[] = { u"正确", u"√", u"✓", u"✔", u"对", u"T" };
+    static constexpr std::u16string_view falseMarks[] = { u"错误", u"×", u"✗", u"✘", u"╳", u"错", u"F" };
+    const QStringView a = answer.trimmed();
+    for (const std::u16string_view m : trueMarks) {
+        if (a.compare(QStringView(m.data(), qsizetype(m.size())), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    for (const std::u16string_view m : falseMarks) {
+        if (a.compare(QStringView(m.data(), qsizetype(m.size())), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return std::nullopt;
+}
+
 ReadQuestion paperReadQuestion(const PaperQuestion &q, bool paperNumbers)
 {
     ReadQuestion r;
@@ -1204,10 +1223,21 @@ ReadQuestion paperReadQuestion(const PaperQuestion &q, bool paperNumbers)
         r.options[l] = q.options[l];
     for (const PaperIssue &i : q.problems)
         r.notes << i.text;
-    // Several letters or a true/false mark go in as written, and are
-    // listed as the sheet import lists them.
-    if (!q.answer.isEmpty() && !exchange::isAnswerLetter(q.answer) && !q.has(PaperProblem::AnswerNotAnOption))
+    // A true/false question written with a mark and no options goes in as
+    // a 判断 question: A 对, B 错, the mark's letter right.
+    const bool noOptions = std::all_of(std::begin(q.options), std::end(q.options),
+                                       [](const QString &o) { return isEmptyOption(o); });
+    if (const std::optional<bool> mark = trueFalseMark(q.answer); mark && noOptions) {
+        r.options[0] = QStringLiteral("对");
+        r.options[1] = QStringLiteral("错");
+        r.answer = *mark ? QStringLiteral("A") : QStringLiteral("B");
+    } else if (!q.answer.isEmpty() && rightLetters(q.answer).isEmpty()
+               && !q.has(PaperProblem::AnswerNotAnOption)) {
+        // Another answer that names no option goes in as written, and is
+        // listed as the sheet import lists it; several letters are a 多选
+        // question's answer.
         r.notes << texts::answerNotAtoD(q.answer);
+    }
     if (q.answerFrom == PaperQuestion::AnswerFrom::Explanation)
         r.notes << texts::paper::answerFromExplanation(q.answer);
     return r;

@@ -135,6 +135,7 @@ void TestPracticeSession::draw()
     QFETCH(int, deckSize);
 
     Practice p(questions(ids), size, 42);
+    TK_VERIFY_NO_THROW(p.open());
 
     TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->questionCount(), int(ids.size()));
@@ -191,6 +192,7 @@ void TestPracticeSession::startRefused()
     QFETCH(tk::PracticeSession::Start, refusal);
 
     Practice p(questions(numbered(count)), 3);
+    TK_VERIFY_NO_THROW(p.open());
 
     TK_VERIFY_NO_THROW(p.open());
     if (count > 0) {
@@ -233,6 +235,7 @@ void TestPracticeSession::layoutAndMarking()
     QFETCH(QString, column);
 
     Practice p({ question("7", stored) }, 1);
+    TK_VERIFY_NO_THROW(p.open());
 
     TK_VERIFY_NO_THROW(p.open());
     QSet<QString> orders;
@@ -349,6 +352,7 @@ void TestPracticeSession::clock()
     QFETCH(QString, text);
 
     Practice p(questions(numbered(3)), 3);
+    TK_VERIFY_NO_THROW(p.open());
 
     TK_VERIFY_NO_THROW(p.open());
     p.now = start;
@@ -535,6 +539,7 @@ void TestPracticeSession::singleAnswersDrawAsBefore()
     QList<Row> rows = questions(numbered(12));
     rows << Row{ "13", "判断", "A", "对", "错", "", "" };
     Practice p(rows, 13, 9);
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
     QRandomGenerator same(9);
     QCOMPARE(p.session->deck(), tk::getrandom(13, p.session->questionIds(), same));
@@ -567,6 +572,7 @@ void TestPracticeSession::multipleAnswers()
     QFETCH(QString, columns);
 
     Practice p({ question("7", stored) }, 1);
+    TK_VERIFY_NO_THROW(p.open());
     QSet<QString> orders;
     for (int round = 0; round < 20; ++round) {
         QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
@@ -635,6 +641,7 @@ void TestPracticeSession::multipleNoted()
     // What the review and the mistake book read of a 多选 question: each set
     // marked, the right set, missed when any set was wrong.
     Practice p({ question("1", "A,C"), question("2", "BD") }, 2);
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
     const auto tick = [&](const QString &slotLetters) {
         for (int slot = 0; slot < 4; ++slot)
@@ -700,6 +707,7 @@ void TestPracticeSession::twoOptions()
     QFETCH(int, optionCount);
 
     Practice p({ row }, 1);
+    TK_VERIFY_NO_THROW(p.open());
     const tk::AnswerKey key = tk::answerKey(row.at(2), row.at(3), row.at(4), row.at(5), row.at(6));
     QSet<QString> orders;
     for (int round = 0; round < 20; ++round) {

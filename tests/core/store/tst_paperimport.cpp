@@ -59,6 +59,8 @@ private slots:
     void paperNumbers_data();
     void paperNumbers();
     void leftOutInThePreview();
+    void trueFalseBecomeJudgements_data();
+    void trueFalseBecomeJudgements();
 };
 
 // LibreOffice Writer's document with Word's numbers, a table key, an image
@@ -98,8 +100,7 @@ void TestPaperImport::paperNumbers_data()
                                  "第 11 行：答案标题，不是题目");
     QTest::newRow("beside") << true << QStringList{ "1", "2", "1" }
                             << text("导入了 3 道题，其中 1 道题需要核对。\n\n已导入、请核对的 1 道题：\n"
-                                    "第 8 行 “第 1 题”：标识“1”已在科目中；题号重新从 1 开始；"
-                                    "标准答案不是 A–D：“AC”（已按原样导入）\n\n")
+                                    "第 8 行 “第 1 题”：标识“1”已在科目中；题号重新从 1 开始\n\n")
                                        + leftOut;
     QTest::newRow("skip") << false << QStringList{ "1", "2" }
                           << text("导入了 2 道题，跳过 1 行。\n\n没有导入的 1 行：\n第 8 行 “第 1 题”：标识“1”已在科目中\n\n")
@@ -158,6 +159,46 @@ void TestPaperImport::leftOutInThePreview()
     QCOMPARE(rows.at(5), (QStringList{ "6", text("中国的首都是（　　）"), "A", text("北京"), text("上海"), text("广州"), text("深圳") }));
     QCOMPARE(rows.at(6).mid(0, 3), (QStringList{ "7", text("下列是直辖市的是（　　）"), "AC" }));
     QVERIFY2(importReport(o).contains(text("第 5 行 “第 2 题”：预览中选择不导入")), qPrintable(importReport(o)));
+}
+
+void TestPaperImport::trueFalseBecomeJudgements_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("stored"); // 标准答案, A, B, C, D
+    QTest::addColumn<bool>("listed");        // under 标准答案不是 A–D
+
+    const QStringList right{ "A", text("对"), text("错"), "", "" };
+    const QStringList wrong{ "B", text("对"), text("错"), "", "" };
+    QTest::newRow("√") << text("√") << right << false;
+    QTest::newRow("×") << text("×") << wrong << false;
+    QTest::newRow("对") << text("对") << right << false;
+    QTest::newRow("错误") << text("错误") << wrong << false;
+    QTest::newRow("T") << "T" << right << false;
+    QTest::newRow("F") << "F" << wrong << false;
+    // Anything else with no options goes in as written and is listed.
+    QTest::newRow("a letter of no option") << "B" << QStringList{ "B", "", "", "", "" } << false;
+}
+
+// A true/false question of a paper (a statement, its answer a mark, no
+// options) goes in as a 判断 question: A 对, B 错, the mark's letter right.
+void TestPaperImport::trueFalseBecomeJudgements()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, listed);
+    TestBank tb;
+    tb.addSubject(subject);
+    tk::QuestionBank bank(tb.programDir());
+    const Paper paper = readPaperText(text("三、判断题\n1．地球绕着太阳转。（　　）\n答案：") + answer + u'\n');
+    QCOMPARE(paper.questions.size(), 1);
+    const QuestionImportOutcome o = importQuestions(bank, subject, paperOutcome(paper, PaperChoice{}),
+                                                    ExistingIdentifiers::Ask, QuestionImportProgress{});
+    QCOMPARE(o.imported, 1);
+    const QList<QStringList> rows = ::stored(tb, bank);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.at(0).at(1), text("地球绕着太阳转。（　　）"));
+    QCOMPARE(rows.at(0).mid(2), stored);
+    QCOMPARE(importReport(o).contains(text("标准答案不是 A–D")), listed);
 }
 
 QTEST_GUILESS_MAIN(TestPaperImport)
