@@ -36,9 +36,6 @@ const QString createTable = QStringLiteral(
 const QString selectStudent = QStringLiteral(
         "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
         " WHERE subject = ? AND student = ? ORDER BY id");
-const QString selectOne = QStringLiteral(
-        "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
-        " WHERE subject = ? AND student = ? AND id = ?");
 const QString insertEntry = QStringLiteral(
         "INSERT INTO mistakes (subject, student, id, question, answer, a, b, c, d, run)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
@@ -148,37 +145,109 @@ QStringList textsOf(const Question &q)
     return { q.text, q.answer, q.options[0], q.options[1], q.options[2], q.options[3] };
 }
 
+// The book kept in a file beside the bank (data/错题本.db).
+class FileBook final : public BookStore
+{
+public:
+    FileBook(QString path, QString bankPath) : m_path(std::move(path)), m_bankPath(std::move(bankPath)) {}
+
+    QString place() const override { return QDir::toNativeSeparators(m_path); }
+
+    QList<BookEntry> entries(const QString &subject, const QString &student) override
+    {
+        QList<BookEntry> out;
+        // A book never written is empty; reading it makes no file.
+        if (!QFileInfo::exists(m_path))
+            return out;
+        BookFile book(m_path);
+        if (!book.checkSchema(false))
+            return out;
+        Query q(book.connection());
+        q.openBound(selectStudent, { subject, student });
+        while (q.next())
+            out.append(entryOf(q));
+        return out;
+    }
+
+    void change(const QString &subject, const QString &student,
+                const std::function<QList<BookEdit>(const QList<BookEntry> &)> &plan) override
+    {
+        const bool made = !QFileInfo::exists(m_path);
+        BookFile book(m_path);
+        if (made)
+            shareLikeTheBank();
+        Connection &c = book.connection();
+        Query read(c), insert(c), restart(c), count(c), remove(c);
+        book.inTransaction([&] {
+            book.checkSchema(true);
+            QList<BookEntry> stored;
+            read.openBound(selectStudent, { subject, student });
+            while (read.next())
+                stored.append(entryOf(read));
+            read.close();
+            QHash<QString, int> runs;
+            for (const BookEntry &e : std::as_const(stored))
+                runs.insert(e.question.id, e.run);
+            for (const BookEdit &edit : plan(stored)) {
+                const Question &q = edit.question;
+                switch (edit.kind) {
+                case BookEdit::Kind::Missed:
+                    if (runs.contains(q.id))
+                        restart.execBound(restartEntry, textsOf(q) + QStringList{ subject, student, q.id });
+                    else
+                        insert.execBound(insertEntry, QStringList{ subject, student, q.id } + textsOf(q));
+                    runs.insert(q.id, 0);
+                    break;
+                case BookEdit::Kind::Counted:
+                    runs[q.id] += 1;
+                    count.execBound(countEntry,
+                                    { QString::number(runs.value(q.id)), subject, student, q.id });
+                    break;
+                case BookEdit::Kind::Removed:
+                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    runs.remove(q.id);
+                    break;
+                }
+            }
+        });
+    }
+
+private:
+    // Whoever may write the bank may write the book: a book made by one user
+    // of a shared computer is not read-only for the next. (SQLite gives its
+    // journal the book's mode in turn.)
+    void shareLikeTheBank() const
+    {
+        if (QFileInfo::exists(m_bankPath))
+            QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+    }
+
+    QString m_path;
+    QString m_bankPath;
+};
+
 } // namespace
 
 MistakeBook::MistakeBook(const QString &programDir)
     : m_path(QDir(programDir).filePath(QStringLiteral("data/错题本.db"))),
-      m_bankPath(QDir(programDir).filePath(QStringLiteral("data/tk.db")))
+      m_store(std::make_unique<FileBook>(m_path, QDir(programDir).filePath(QStringLiteral("data/tk.db"))))
 {
 }
 
-void MistakeBook::shareLikeTheBank() const
+MistakeBook::MistakeBook(QuestionBank &bank) : MistakeBook(bank.programDir())
 {
-    // Whoever may write the bank may write the book: a book made by one user
-    // of a shared computer is not read-only for the next. (SQLite gives its
-    // journal the book's mode in turn.)
-    if (QFileInfo::exists(m_bankPath))
-        QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+    if (std::unique_ptr<BookStore> server = bank.mistakeBookStore()) {
+        m_store = std::move(server);
+        m_onServer = true;
+    }
 }
+
+MistakeBook::~MistakeBook() = default;
+MistakeBook::MistakeBook(MistakeBook &&) noexcept = default;
 
 QList<MistakeBook::Entry> MistakeBook::entries(const QString &subject, const QString &student)
 {
-    QList<Entry> out;
-    // A book never written is empty; reading it makes no file.
-    if (!QFileInfo::exists(m_path))
-        return out;
-    BookFile book(m_path);
-    if (!book.checkSchema(false))
-        return out;
-    Query q(book.connection());
-    q.openBound(selectStudent, { subject, student });
-    while (q.next())
-        out.append(entryOf(q));
-    return out;
+    return m_store->entries(subject, student);
 }
 
 MistakeBook::Change MistakeBook::record(const QString &subject, const QString &student,
@@ -187,45 +256,41 @@ MistakeBook::Change MistakeBook::record(const QString &subject, const QString &s
     Change done;
     if (outcomes.isEmpty())
         return done;
-    const bool made = !QFileInfo::exists(m_path);
-    BookFile book(m_path);
-    if (made)
-        shareLikeTheBank();
-    Connection &c = book.connection();
-    Query find(c), insert(c), restart(c), count(c), remove(c);
-    book.inTransaction([&] {
-        book.checkSchema(true);
+    m_store->change(subject, student, [&](const QList<BookEntry> &stored) {
+        done = Change();
+        QHash<QString, BookEntry> byId;
+        for (const BookEntry &e : stored)
+            byId.insert(e.question.id, e);
+        QList<BookEdit> edits;
         for (const PracticeSession::Outcome &o : outcomes) {
             const Question &q = o.question;
-            find.openBound(selectOne, { subject, student, q.id });
-            std::optional<Entry> stored;
-            if (find.next())
-                stored = entryOf(find);
-            find.close();
+            const auto found = byId.constFind(q.id);
+            const bool inBook = found != byId.constEnd();
             if (o.missed) {
-                if (stored) {
-                    restart.execBound(restartEntry,
-                                      textsOf(q) + QStringList{ subject, student, q.id });
-                    ++done.restarted;
-                } else {
-                    insert.execBound(insertEntry,
-                                     QStringList{ subject, student, q.id } + textsOf(q));
-                    ++done.entered;
-                }
-            } else if (stored) {
-                if (stored->question != q) {
-                    remove.execBound(deleteEntry, { subject, student, q.id });
+                edits.append({ BookEdit::Kind::Missed, q });
+                ++(inBook ? done.restarted : done.entered);
+                BookEntry now;
+                now.question = q;
+                byId.insert(q.id, now);
+            } else if (inBook) {
+                Question key;
+                key.id = q.id;
+                if (found->question != q) {
+                    edits.append({ BookEdit::Kind::Removed, key });
                     ++done.dropped;
-                } else if (stored->run + 1 >= runToLeave) {
-                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    byId.remove(q.id);
+                } else if (found->run + 1 >= runToLeave) {
+                    edits.append({ BookEdit::Kind::Removed, key });
                     ++done.left;
+                    byId.remove(q.id);
                 } else {
-                    count.execBound(countEntry,
-                                    { QString::number(stored->run + 1), subject, student, q.id });
+                    edits.append({ BookEdit::Kind::Counted, key });
                     ++done.counted;
+                    byId[q.id].run += 1;
                 }
             }
         }
+        return edits;
     });
     return done;
 }
@@ -238,8 +303,6 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     // The student's entries as keys of their stored texts, in the form the
     // bank's walk gives its rows: compared as bytes, nothing decoded. An
     // identifier that is a whole number's text is looked up by the number.
-    if (!QFileInfo::exists(m_path))
-        return {};
     struct Item
     {
         QString id;
@@ -249,25 +312,18 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     std::vector<Item> items;
     QHash<qint64, qsizetype> byNumber;
     QHash<QString, qsizetype> byText;
-    {
-        BookFile book(m_path);
-        if (!book.checkSchema(false))
-            return {};
-        Query q(book.connection());
-        q.openBound(selectStudent, { subject, student });
-        while (q.next()) {
-            Item item;
-            item.id = q.text(0);
-            item.key.reserve(256);
-            for (int c = 1; c <= 6; ++c)
-                appendTextKey(item.key, q, c);
-            const qsizetype index = qsizetype(items.size());
-            if (const std::optional<qint64> n = wholeNumber(item.id))
-                byNumber.insert(*n, index);
-            else
-                byText.insert(item.id, index);
-            items.push_back(std::move(item));
-        }
+    for (const BookEntry &e : m_store->entries(subject, student)) {
+        Item item;
+        item.id = e.question.id;
+        item.key.reserve(256);
+        for (const QString &text : textsOf(e.question))
+            appendTextKey(item.key, text.toUtf8());
+        const qsizetype index = qsizetype(items.size());
+        if (const std::optional<qint64> n = wholeNumber(item.id))
+            byNumber.insert(*n, index);
+        else
+            byText.insert(item.id, index);
+        items.push_back(std::move(item));
     }
     if (items.empty())
         return {};
@@ -296,12 +352,15 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     for (const Item &item : items)
         (item.current ? pool : stale).append(item.id);
     if (!stale.isEmpty()) {
-        BookFile book(m_path);
-        Query remove(book.connection());
-        book.inTransaction([&] {
-            book.checkSchema(false);
-            for (const QString &id : std::as_const(stale))
-                remove.execBound(deleteEntry, { subject, student, id });
+        m_store->change(subject, student, [&](const QList<BookEntry> &) {
+            QList<BookEdit> edits;
+            for (const QString &id : std::as_const(stale)) {
+                BookEdit edit;
+                edit.kind = BookEdit::Kind::Removed;
+                edit.question.id = id;
+                edits.append(edit);
+            }
+            return edits;
         });
     }
     if (dropped)
