@@ -36,6 +36,9 @@ const QString createTable = QStringLiteral(
 const QString selectStudent = QStringLiteral(
         "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
         " WHERE subject = ? AND student = ? ORDER BY id");
+const QString selectOne = QStringLiteral(
+        "SELECT id, question, answer, a, b, c, d, run FROM mistakes"
+        " WHERE subject = ? AND student = ? AND id = ?");
 const QString insertEntry = QStringLiteral(
         "INSERT INTO mistakes (subject, student, id, question, answer, a, b, c, d, run)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
@@ -169,46 +172,76 @@ public:
         return out;
     }
 
+    void entryKeys(const QString &subject, const QString &student,
+                   const std::function<void(const QString &id, QByteArray &&key)> &visit) override
+    {
+        if (!QFileInfo::exists(m_path))
+            return;
+        BookFile book(m_path);
+        if (!book.checkSchema(false))
+            return;
+        Query q(book.connection());
+        q.openBound(selectStudent, { subject, student });
+        while (q.next()) {
+            QByteArray key;
+            key.reserve(256);
+            for (int c = 1; c <= 6; ++c)
+                appendTextKey(key, q, c);
+            visit(q.text(0), std::move(key));
+        }
+    }
+
     void change(const QString &subject, const QString &student,
-                const std::function<QList<BookEdit>(const QList<BookEntry> &)> &plan) override
+                const std::function<void(Editor &)> &work) override
     {
         const bool made = !QFileInfo::exists(m_path);
         BookFile book(m_path);
         if (made)
             shareLikeTheBank();
         Connection &c = book.connection();
-        Query read(c), insert(c), restart(c), count(c), remove(c);
+
+        class FileEditor final : public Editor
+        {
+        public:
+            FileEditor(Connection &c, const QString &subject, const QString &student)
+                : m_find(c), m_insert(c), m_restart(c), m_count(c), m_remove(c), m_subject(subject),
+                  m_student(student)
+            {
+            }
+            std::optional<BookEntry> find(const QString &id) override
+            {
+                m_find.openBound(selectOne, { m_subject, m_student, id });
+                std::optional<BookEntry> stored;
+                if (m_find.next())
+                    stored = entryOf(m_find);
+                m_find.close();
+                return stored;
+            }
+            void missed(const Question &q, bool inBook) override
+            {
+                if (inBook)
+                    m_restart.execBound(restartEntry, textsOf(q) + QStringList{ m_subject, m_student, q.id });
+                else
+                    m_insert.execBound(insertEntry, QStringList{ m_subject, m_student, q.id } + textsOf(q));
+            }
+            void counted(const QString &id, int run) override
+            {
+                m_count.execBound(countEntry, { QString::number(run), m_subject, m_student, id });
+            }
+            void removed(const QString &id) override
+            {
+                m_remove.execBound(deleteEntry, { m_subject, m_student, id });
+            }
+
+        private:
+            Query m_find, m_insert, m_restart, m_count, m_remove;
+            const QString &m_subject;
+            const QString &m_student;
+        } editor(c, subject, student);
+
         book.inTransaction([&] {
             book.checkSchema(true);
-            QList<BookEntry> stored;
-            read.openBound(selectStudent, { subject, student });
-            while (read.next())
-                stored.append(entryOf(read));
-            read.close();
-            QHash<QString, int> runs;
-            for (const BookEntry &e : std::as_const(stored))
-                runs.insert(e.question.id, e.run);
-            for (const BookEdit &edit : plan(stored)) {
-                const Question &q = edit.question;
-                switch (edit.kind) {
-                case BookEdit::Kind::Missed:
-                    if (runs.contains(q.id))
-                        restart.execBound(restartEntry, textsOf(q) + QStringList{ subject, student, q.id });
-                    else
-                        insert.execBound(insertEntry, QStringList{ subject, student, q.id } + textsOf(q));
-                    runs.insert(q.id, 0);
-                    break;
-                case BookEdit::Kind::Counted:
-                    runs[q.id] += 1;
-                    count.execBound(countEntry,
-                                    { QString::number(runs.value(q.id)), subject, student, q.id });
-                    break;
-                case BookEdit::Kind::Removed:
-                    remove.execBound(deleteEntry, { subject, student, q.id });
-                    runs.remove(q.id);
-                    break;
-                }
-            }
+            work(editor);
         });
     }
 
@@ -256,41 +289,27 @@ MistakeBook::Change MistakeBook::record(const QString &subject, const QString &s
     Change done;
     if (outcomes.isEmpty())
         return done;
-    m_store->change(subject, student, [&](const QList<BookEntry> &stored) {
+    m_store->change(subject, student, [&](BookStore::Editor &book) {
         done = Change();
-        QHash<QString, BookEntry> byId;
-        for (const BookEntry &e : stored)
-            byId.insert(e.question.id, e);
-        QList<BookEdit> edits;
         for (const PracticeSession::Outcome &o : outcomes) {
             const Question &q = o.question;
-            const auto found = byId.constFind(q.id);
-            const bool inBook = found != byId.constEnd();
+            const std::optional<BookEntry> stored = book.find(q.id);
             if (o.missed) {
-                edits.append({ BookEdit::Kind::Missed, q });
-                ++(inBook ? done.restarted : done.entered);
-                BookEntry now;
-                now.question = q;
-                byId.insert(q.id, now);
-            } else if (inBook) {
-                Question key;
-                key.id = q.id;
-                if (found->question != q) {
-                    edits.append({ BookEdit::Kind::Removed, key });
+                book.missed(q, stored.has_value());
+                ++(stored ? done.restarted : done.entered);
+            } else if (stored) {
+                if (stored->question != q) {
+                    book.removed(q.id);
                     ++done.dropped;
-                    byId.remove(q.id);
-                } else if (found->run + 1 >= runToLeave) {
-                    edits.append({ BookEdit::Kind::Removed, key });
+                } else if (stored->run + 1 >= runToLeave) {
+                    book.removed(q.id);
                     ++done.left;
-                    byId.remove(q.id);
                 } else {
-                    edits.append({ BookEdit::Kind::Counted, key });
+                    book.counted(q.id, stored->run + 1);
                     ++done.counted;
-                    byId[q.id].run += 1;
                 }
             }
         }
-        return edits;
     });
     return done;
 }
@@ -312,19 +331,17 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     std::vector<Item> items;
     QHash<qint64, qsizetype> byNumber;
     QHash<QString, qsizetype> byText;
-    for (const BookEntry &e : m_store->entries(subject, student)) {
+    m_store->entryKeys(subject, student, [&](const QString &id, QByteArray &&key) {
         Item item;
-        item.id = e.question.id;
-        item.key.reserve(256);
-        for (const QString &text : textsOf(e.question))
-            appendTextKey(item.key, text.toUtf8());
+        item.id = id;
+        item.key = std::move(key);
         const qsizetype index = qsizetype(items.size());
         if (const std::optional<qint64> n = wholeNumber(item.id))
             byNumber.insert(*n, index);
         else
             byText.insert(item.id, index);
         items.push_back(std::move(item));
-    }
+    });
     if (items.empty())
         return {};
 
@@ -352,15 +369,9 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     for (const Item &item : items)
         (item.current ? pool : stale).append(item.id);
     if (!stale.isEmpty()) {
-        m_store->change(subject, student, [&](const QList<BookEntry> &) {
-            QList<BookEdit> edits;
-            for (const QString &id : std::as_const(stale)) {
-                BookEdit edit;
-                edit.kind = BookEdit::Kind::Removed;
-                edit.question.id = id;
-                edits.append(edit);
-            }
-            return edits;
+        m_store->change(subject, student, [&](BookStore::Editor &book) {
+            for (const QString &id : std::as_const(stale))
+                book.removed(id);
         });
     }
     if (dropped)

@@ -5,6 +5,7 @@
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
 #include "sqlite/connection.h"
+#include "store/questionkey.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,6 +124,14 @@ QStringList setupBook(ServerConnection &con)
                     + QStringLiteral(" m WHERE m.subject = p_subject AND m.student = p_student"
                                      " ORDER BY m.id COLLATE \"C\""));
     statements << functionStatements(
+            bookEntryFunction, QStringLiteral("p_subject text, p_student text, p_id text"),
+            QStringLiteral("TABLE (id text, question text, answer text, a text, b text, c text,"
+                           " d text, run integer)"),
+            QStringLiteral("sql STABLE"),
+            QStringLiteral("SELECT m.id, m.question, m.answer, m.a, m.b, m.c, m.d, m.run FROM ") + book
+                    + QStringLiteral(" m WHERE m.subject = p_subject AND m.student = p_student"
+                                     " AND m.id = p_id"));
+    statements << functionStatements(
             bookMissedFunction,
             QStringLiteral("p_subject text, p_student text, p_id text, p_question text, p_answer text,"
                            " p_a text, p_b text, p_c text, p_d text"),
@@ -155,10 +164,10 @@ QStringList setupBook(ServerConnection &con)
     for (const QString &s : std::as_const(statements))
         con.exec(s);
     return { QStringLiteral("mistake book: table %1, the teachers'; students read and change it only"
-                            " through the functions %2, %3, %4 and %5 (a subject of the bank, a name"
-                            " of 1 to %6 characters, a question the subject holds)")
-                     .arg(bookTable, bookEntriesFunction, bookMissedFunction, bookCountedFunction,
-                          bookRemovedFunction)
+                            " through the functions %2, %3, %4, %5 and %6 (a subject of the bank, a name"
+                            " of 1 to %7 characters, a question the subject holds)")
+                     .arg(bookTable, bookEntriesFunction, bookEntryFunction, bookMissedFunction,
+                          bookCountedFunction, bookRemovedFunction)
                      .arg(maxStudentName) };
 }
 
@@ -171,12 +180,10 @@ QString ServerBook::place() const
 
 namespace {
 
-QList<BookEntry> readEntries(ServerConnection &con, const QString &subject, const QString &student)
+const QString entryColumns = QStringLiteral("SELECT id, question, answer, a, b, c, d, run FROM ");
+
+QList<BookEntry> entriesOf(const ServerRows &rows)
 {
-    const ServerRows rows = con.exec(QStringLiteral("SELECT id, question, answer, a, b, c, d, run FROM ")
-                                             + server::table(server::bookEntriesFunction)
-                                             + QStringLiteral("($1, $2)"),
-                                     { subject, student });
     QList<BookEntry> out;
     out.reserve(rows.rowCount());
     for (int r = 0; r < rows.rowCount(); ++r) {
@@ -192,39 +199,76 @@ QList<BookEntry> readEntries(ServerConnection &con, const QString &subject, cons
     return out;
 }
 
+ServerRows studentRows(ServerConnection &con, const QString &subject, const QString &student)
+{
+    return con.exec(entryColumns + server::table(server::bookEntriesFunction) + QStringLiteral("($1, $2)"),
+                    { subject, student });
+}
+
+// The book's changes, each one call of its functions.
+class ServerEditor final : public BookStore::Editor
+{
+public:
+    ServerEditor(ServerConnection &con, const QString &subject, const QString &student)
+        : m_con(con), m_subject(subject), m_student(student)
+    {
+    }
+    std::optional<BookEntry> find(const QString &id) override
+    {
+        const QList<BookEntry> found = entriesOf(
+                m_con.exec(entryColumns + server::table(server::bookEntryFunction) + QStringLiteral("($1, $2, $3)"),
+                           { m_subject, m_student, id }));
+        return found.isEmpty() ? std::nullopt : std::optional<BookEntry>(found.first());
+    }
+    void missed(const Question &q, bool) override
+    {
+        m_con.exec(QStringLiteral("SELECT ") + server::table(server::bookMissedFunction)
+                           + QStringLiteral("($1, $2, $3, $4, $5, $6, $7, $8, $9)"),
+                   { m_subject, m_student, q.id, q.text, q.answer, q.options[0], q.options[1], q.options[2],
+                     q.options[3] });
+    }
+    // The server counts one up itself (and takes the question out at the
+    // run that leaves): no run is sent.
+    void counted(const QString &id, int) override { call(server::bookCountedFunction, id); }
+    void removed(const QString &id) override { call(server::bookRemovedFunction, id); }
+
+private:
+    void call(const QString &function, const QString &id)
+    {
+        m_con.exec(QStringLiteral("SELECT ") + server::table(function) + QStringLiteral("($1, $2, $3)"),
+                   { m_subject, m_student, id });
+    }
+
+    ServerConnection &m_con;
+    const QString &m_subject;
+    const QString &m_student;
+};
+
 } // namespace
 
 QList<BookEntry> ServerBook::entries(const QString &subject, const QString &student)
 {
-    return readEntries(m_con, subject, student);
+    return entriesOf(studentRows(m_con, subject, student));
+}
+
+void ServerBook::entryKeys(const QString &subject, const QString &student,
+                           const std::function<void(const QString &id, QByteArray &&key)> &visit)
+{
+    const ServerRows rows = studentRows(m_con, subject, student);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QByteArray key;
+        key.reserve(256);
+        for (int c = 1; c <= 6; ++c)
+            appendTextKey(key, rows.utf8(r, c));
+        visit(rows.text(r, 0), std::move(key));
+    }
 }
 
 void ServerBook::change(const QString &subject, const QString &student,
-                        const std::function<QList<BookEdit>(const QList<BookEntry> &)> &plan)
+                        const std::function<void(Editor &)> &work)
 {
-    m_con.transaction([&] {
-        for (const BookEdit &edit : plan(readEntries(m_con, subject, student))) {
-            const Question &q = edit.question;
-            switch (edit.kind) {
-            case BookEdit::Kind::Missed:
-                m_con.exec(QStringLiteral("SELECT ") + server::table(server::bookMissedFunction)
-                                   + QStringLiteral("($1, $2, $3, $4, $5, $6, $7, $8, $9)"),
-                           { subject, student, q.id, q.text, q.answer, q.options[0], q.options[1],
-                             q.options[2], q.options[3] });
-                break;
-            case BookEdit::Kind::Counted:
-                m_con.exec(QStringLiteral("SELECT ") + server::table(server::bookCountedFunction)
-                                   + QStringLiteral("($1, $2, $3)"),
-                           { subject, student, q.id });
-                break;
-            case BookEdit::Kind::Removed:
-                m_con.exec(QStringLiteral("SELECT ") + server::table(server::bookRemovedFunction)
-                                   + QStringLiteral("($1, $2, $3)"),
-                           { subject, student, q.id });
-                break;
-            }
-        }
-    });
+    ServerEditor editor(m_con, subject, student);
+    m_con.transaction([&] { work(editor); });
 }
 
 BookMoveCounts moveBookToServer(const QString &bookFile, const QString &serverTarget)

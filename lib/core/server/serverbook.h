@@ -18,10 +18,11 @@ inline const QString bookTable = QStringLiteral("错题本");
 
 // The book's functions in the bank's schema, the only way a student reaches
 // the table: each runs with the teacher role's rights and does one of the
-// practice client's operations (read a student's book; a question missed;
-// a question right at the first choice, out of the book at the second in a
-// row; a question out of the book).
+// practice client's operations (read a student's book, or one question of
+// it; a question missed; a question right at the first choice, out of the
+// book at the second in a row; a question out of the book).
 inline const QString bookEntriesFunction = QStringLiteral("book_entries");
+inline const QString bookEntryFunction = QStringLiteral("book_entry");
 inline const QString bookMissedFunction = QStringLiteral("book_missed");
 inline const QString bookCountedFunction = QStringLiteral("book_counted");
 inline const QString bookRemovedFunction = QStringLiteral("book_removed");
@@ -45,8 +46,10 @@ public:
 
     QString place() const override;
     QList<BookEntry> entries(const QString &subject, const QString &student) override;
+    void entryKeys(const QString &subject, const QString &student,
+                   const std::function<void(const QString &id, QByteArray &&key)> &visit) override;
     void change(const QString &subject, const QString &student,
-                const std::function<QList<BookEdit>(const QList<BookEntry> &)> &plan) override;
+                const std::function<void(Editor &)> &work) override;
 
 private:
     ServerConnection &m_con;
