@@ -20,9 +20,9 @@ class QuestionBank;
 //
 // On the embedded bank it is a file of its own, data/错题本.db beside the
 // bank, never a table of the bank (whose every table other than base and
-// list is a subject); on the class server it is the server's (see
-// tk::ServerStore), so that a student's book is the same on every machine
-// of the lab. The rules below are the same for both. The
+// list is a subject); on the class server it is the server's (table
+// tk.错题本, see server/serverbook.h), so that a student's book is the same
+// on every machine of the lab. The rules below are the same for both. The
 // file is opened for each operation and closed again at its end, so no lock
 // on it outlives an operation; it is made, with its table, by the first
 // operation that writes. Subject and student are keys exactly as given (the
