@@ -33,7 +33,7 @@
 #include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
-    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir()),
+    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank),
       m_soundFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/wav"))
 {
     // The controls are made once the student has logged in: the login is

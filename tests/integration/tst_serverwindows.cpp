@@ -15,6 +15,7 @@
 #include "testserver.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,7 +93,7 @@ public:
         QStringList out;
         for (const QStringList &r : rows(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = "
                                                         "'tk'::regnamespace AND relkind = 'r' AND relname NOT IN "
-                                                        "('base', 'list') ORDER BY oid")))
+                                                        "('base', 'list', '错题本') ORDER BY oid")))
             out << r[0];
         return out;
     }
@@ -143,6 +144,7 @@ private slots:
     void resultsShowWhoStoredThem();
     void resultAfterRestartSentAgain();
     void resultOfUnknownFateSaidSo();
+    void mistakeBookFollowsTheStudent();
 };
 
 void TestServerWindows::initTestCase()
@@ -594,6 +596,52 @@ void TestServerWindows::resultOfUnknownFateSaidSo()
     // Not sent again: only the first is stored (the insert died with its session).
     QCOMPARE(server.results().size(), 1);
     QCOMPARE(d.leaderboardsShown().size(), 2);
+}
+
+// On the server the mistake book is the server's: a lab machine needs no
+// data folder for it, and a student's mistakes made on one machine are
+// practised on another.
+void TestServerWindows::mistakeBookFollowsTheStudent()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(4));
+    const QString bookRows = QStringLiteral("SELECT id, run FROM tk.错题本 WHERE subject = '数学'"
+                                            " AND student = '学生戊' ORDER BY id");
+    QString missed;
+    {
+        TestBank first(false, false); // a lab machine: no data folder
+        tk::SizeSetting(first.programDir()).write(QStringLiteral("3"));
+        BoxRecorder boxes;
+        PracticeDriver d(first, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生戊")));
+        QVERIFY(d.show());
+        d.start();
+        missed = d.session().deck().first();
+        d.chooseWrong();
+        d.next();
+        d.chooseRight();
+        d.next();
+        d.chooseRight();
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(server.rows(bookRows), (QList<QStringList>{ { missed, "0" } }));
+        QVERIFY(!QFileInfo::exists(first.programDir() + QStringLiteral("/data")));
+    }
+
+    TestBank second(false, false);
+    tk::SizeSetting(second.programDir()).write(QStringLiteral("3"));
+    BoxRecorder boxes;
+    PracticeDriver d(second, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生戊")));
+    QVERIFY(d.show());
+    d.bookExercise();
+    QCOMPARE(d.session().deck(), QStringList{ missed });
+    d.elapse(2000);
+    d.chooseRight();
+    QCOMPARE(boxes.texts(),
+             QStringList{ QStringLiteral("错题练习结束: 共 1 题, 一次答对 1 题, 答错或查看答案 0 题, "
+                                         "用时 00:00:02。\n移出错题本 0 题。") });
+    QCOMPARE(server.rows(bookRows), (QList<QStringList>{ { missed, "1" } }));
+    QVERIFY(!QFileInfo::exists(second.programDir() + QStringLiteral("/data")));
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -1,6 +1,7 @@
 #include "server/serverschema.h"
 
 #include "columns.h"
+#include "server/serverbook.h"
 #include "server/serverconnection.h"
 
 #include <algorithm>
@@ -45,8 +46,8 @@ QStringList subjects(ServerConnection &con)
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> $2 AND c.relname <> $3 ORDER BY c.oid"),
-            { schema, baseTable, listTable });
+                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 ORDER BY c.oid"),
+            { schema, baseTable, listTable, bookTable });
     QStringList out;
     for (int i = 0; i < rows.rowCount(); ++i)
         out << rows.text(i, 0);
@@ -246,6 +247,10 @@ QStringList setup(ServerConnection &con)
                                  " below 0 or NULL, or a time not written hh:mm:ss")
                           .arg(storedByColumn, storedAtColumn)
                           .arg(maxStudentName);
+
+        // The mistake book: before the subjects below, so that a subject in
+        // its place is said rather than given a subject's rights.
+        report << setupBook(con);
 
         // Every subject a teacher makes later (as the teacher role, see
         // createSubjectStatements) is readable by students at once.

@@ -1,6 +1,7 @@
 #include "server/serverstore.h"
 
 #include "columns.h"
+#include "server/serverbook.h"
 #include "server/serverschema.h"
 #include "store/questionbank.h"
 #include "store/questionkey.h"
@@ -128,8 +129,9 @@ QStringList ServerStore::subjects()
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> 'base' AND c.relname <> 'list' ORDER BY c.oid"),
-            { server::schema });
+                           " AND c.relname <> 'base' AND c.relname <> 'list' AND c.relname <> $2"
+                           " ORDER BY c.oid"),
+            { server::schema, server::bookTable });
     QStringList names;
     names.reserve(rows.rowCount());
     for (int i = 0; i < rows.rowCount(); ++i)
@@ -141,9 +143,9 @@ bool ServerStore::subjectExists(const QString &subject)
 {
     return m_con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c"
                                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                                     " WHERE n.nspname = $1 AND c.relname = $2"
+                                     " WHERE n.nspname = $1 AND c.relname = $2 AND c.relname <> $3"
                                      " AND c.relkind IN ('r', 'p')"),
-                      { server::schema, subject })
+                      { server::schema, subject, server::bookTable })
                    .rowCount()
             > 0;
 }
@@ -489,6 +491,15 @@ QStringList ServerStore::findQuestions(const QString &subject, const QString &wh
         }
     }
     return found;
+}
+
+} // namespace tk
+
+namespace tk {
+
+std::unique_ptr<BookStore> ServerStore::mistakeBook()
+{
+    return std::make_unique<ServerBook>(m_con);
 }
 
 } // namespace tk

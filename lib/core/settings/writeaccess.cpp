@@ -186,15 +186,17 @@ WriteAccess probeWriteAccess(const QString &programDir, WriteUse use)
                 if (!QFileInfo::exists(BankBackups(bank).folder()))
                     lost << Loss::Backups;
             }
-            if (practice)
+            // On the server the mistake book is the server's too.
+            if (practice && embedded)
                 lost << Loss::MistakeBook;
-            access.refuse(data, *why, true, lost);
+            if (!lost.isEmpty())
+                access.refuse(data, *why, true, lost);
         }
         if (embedded) {
             probeSubfolder(access, RunNote::folderOf(bank), Loss::RunNote);
             probeSubfolder(access, BankBackups(bank).folder(), Loss::Backups);
         }
-        if (practice)
+        if (practice && embedded)
             probeFile(access, MistakeBook(programDir).path(), Loss::MistakeBook);
     }
     if (practice)

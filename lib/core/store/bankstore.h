@@ -3,6 +3,7 @@
 #include "care/bankbackups.h"
 #include "care/bankcheck.h"
 #include "files/exchange.h"
+#include "store/bookstore.h"
 #include "question.h"
 #include "store/identifiers.h"
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tk {
@@ -81,6 +83,11 @@ public:
     // Drops the subject; the bank has already refused "base" and "list".
     virtual void deleteSubject(const QString &subject) = 0;
     virtual QStringList findQuestions(const QString &subject, const QString &what) = 0;
+
+    // The mistake book this store keeps for its students (on the store's
+    // connection, so the store must outlive it); nothing when the book is a
+    // file of its own beside the bank (the embedded bank).
+    virtual std::unique_ptr<BookStore> mistakeBook() { return nullptr; }
 };
 
 } // namespace tk

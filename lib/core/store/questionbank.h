@@ -204,6 +204,10 @@ public:
     // nothing.
     QStringList findQuestions(const QString &subject, const QString &what);
 
+    // The store's own mistake book (see BankStore::mistakeBook): the class
+    // server's, on the bank's connection; nothing on the embedded bank.
+    std::unique_ptr<BookStore> mistakeBookStore() { return m_store->mistakeBook(); }
+
 private:
     void beforeWrite();
     std::unique_ptr<FirstWriteBackup> m_firstWrite;

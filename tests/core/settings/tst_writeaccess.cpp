@@ -194,9 +194,10 @@ void TestWriteAccess::places_data()
             << "book 0444, program 0555" << authoring << "nobody" << none << none;
     QTest::newRow("on the server: not the bank, notes or backups")
             << "bank 0444, running 0555, backup a file" << server << "nobody" << none << none;
-    QTest::newRow("on the server: the book and config.ini")
-            << "data 0555, program 0555" << server << "nobody" << QStringList{ "book", "settings" }
-            << QStringList{ "data", "." };
+    // The mistake book is the server's there too.
+    QTest::newRow("on the server: config.ini, not the book")
+            << "data 0555, program 0555" << server << "nobody" << QStringList{ "settings" }
+            << QStringList{ "." };
     // Said by the bank's opening, not here.
     QTest::newRow("no data folder") << "no data" << practice << "nobody" << none << none;
     // Modes do not bind root: the honest answer for root is "writable".
@@ -384,7 +385,8 @@ void TestWriteAccess::places()
         note.endCleanly();
     }
     if (use != tk::WriteUse::Authoring) {
-        if (hasData) {
+        // On the server the book is the server's, no file here.
+        if (hasData && use == tk::WriteUse::Practice) {
             bool recorded = true;
             try {
                 tk::MistakeBook(program).record(
