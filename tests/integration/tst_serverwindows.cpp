@@ -604,6 +604,7 @@ void TestServerWindows::resultOfUnknownFateSaidSo()
 void TestServerWindows::mistakeBookFollowsTheStudent()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(4));
     const QString bookRows = QStringLiteral("SELECT id, run FROM tk.错题本 WHERE subject = '数学'"
                                             " AND student = '学生戊' ORDER BY id");
