@@ -181,11 +181,15 @@ namespace {
 
 // A connection refused for want of room at that moment: the server's queue
 // of connections arriving was full, or every slot (the login's, or the
-// server's) was taken.
+// server's, or all but those the server keeps for its administrator) was
+// taken. (Connections still logging in hold a slot too: over TCP, where each
+// one's password exchange takes its round trips, a class arriving at once
+// fills the server's slots before the login's limit refuses them.)
 bool refusedForRoom(const QString &message)
 {
     return message.contains(QLatin1String("Resource temporarily unavailable"))
             || message.contains(QLatin1String("too many clients already"))
+            || message.contains(QLatin1String("remaining connection slots are reserved"))
             || message.contains(QLatin1String("too many connections for role"));
 }
 
