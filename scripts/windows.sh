@@ -296,13 +296,14 @@ if [ "$test_after" = 1 ]; then
     scripts/winresources.py "$dist/mkbank.exe" 通用练习题库 建立或恢复题库文件 "$version" --console
     # The programs start without libpq: only tk_server.dll, loaded for a
     # [server], imports it (and mkbank.exe, the administrator's tool).
+    imports() { $triple-objdump -p "$1" | awk '/DLL Name:/ {print tolower($3)}'; }
     for exe in examrun.exe itemforge.exe; do
-        if $triple-objdump -p "$dist/$exe" | grep -qi 'DLL Name: libpq'; then
+        if imports "$dist/$exe" | grep -x 'libpq.dll' >/dev/null; then
             echo "$exe imports libpq.dll: it must come with tk_server.dll only" >&2
             exit 1
         fi
     done
-    $triple-objdump -p "$dist/tk_server.dll" | grep -qi 'DLL Name: libpq.dll' \
+    imports "$dist/tk_server.dll" | grep -x 'libpq.dll' >/dev/null \
         || { echo "tk_server.dll does not import libpq.dll" >&2; exit 1; }
     [ -f "$dist/libpq.dll" ] || { echo "libpq.dll is not in the folder" >&2; exit 1; }
     echo "examrun.exe and itemforge.exe start without libpq.dll; tk_server.dll brings it"
