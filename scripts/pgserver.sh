@@ -6,6 +6,9 @@
 #   scripts/pgserver.sh env DIR     # the environment that reaches it, as shell assignments
 #
 # TK_PG_MAX_CONNECTIONS sets the server's max_connections (200 unless set).
+# TK_PG_TCP_LOGINS=1 makes it a server for clients that have no Unix socket
+# (the Windows build under Wine): the service "tktest" is then 127.0.0.1 too,
+# and every test login below gets a random password, in the password file.
 #
 # The server listens only on a Unix socket in its own folder and on 127.0.0.1
 # at a port that was free when it started; there is no other way in. It runs
@@ -156,9 +159,11 @@ start() {
         umask 077
         echo "127.0.0.1:$port:*:tk_admin:$password" >"$dir/pgpass"
     )
+    local tktest_host=$folder
+    [[ ${TK_PG_TCP_LOGINS:-} == 1 ]] && tktest_host=127.0.0.1
     cat >"$dir/pg_service.conf" <<EOF
 [tktest]
-host=$folder
+host=$tktest_host
 port=$port
 dbname=postgres
 user=tk_admin
@@ -171,10 +176,23 @@ user=tk_admin
 EOF
     # The password goes in as a psql variable, quoted by psql as a literal.
     # (psql replaces variables in what it reads, not in -c.)
-    printf 'ALTER ROLE tk_admin PASSWORD :'"'"'pw'"'"'\n' |
-        PGSERVICEFILE=$dir/pg_service.conf PGSERVICE=tktest \
-        "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -v pw="$password" >/dev/null ||
+    # (Through the Unix socket, whatever the service "tktest" names.)
+    admin_psql() { "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -h "$folder" -p "$port" -U tk_admin -d postgres "$@"; }
+    printf 'ALTER ROLE tk_admin PASSWORD :'"'"'pw'"'"'\n' | admin_psql -v pw="$password" >/dev/null ||
         { echo "pgserver: the server does not answer" >&2; exit 1; }
+    if [[ ${TK_PG_TCP_LOGINS:-} == 1 ]]; then
+        # The test logins made here, each with a password of its own; the
+        # suites only make a login that is not there yet, so these keep theirs.
+        local login
+        for login in "${test_logins[@]}"; do
+            [[ $login == tk_admin ]] && continue
+            password=$(head -c 18 /dev/urandom | base64 | tr '+/' '-_')
+            (umask 077; echo "127.0.0.1:$port:*:$login:$password" >>"$dir/pgpass")
+            printf 'CREATE ROLE %s LOGIN PASSWORD :'"'"'pw'"'"'\n' "$login" |
+                admin_psql -v pw="$password" >/dev/null ||
+                { echo "pgserver: cannot make the login $login" >&2; exit 1; }
+        done
+    fi
     echo "pgserver: running in $folder on 127.0.0.1:$port"
 }
 

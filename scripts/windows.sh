@@ -8,7 +8,7 @@
 #                               Windows test suites and the installer's round trip under Wine
 #
 # Qt (qtbase 6.4.2, the version of the Linux build), SQLite (3.40.1), libzip
-# (1.7.3) and Expat (2.5.0) are built from Debian's source packages into a
+# (1.7.3), Expat (2.5.0) and libpq (15.18) are built from Debian's source packages into a
 # cache outside the repository,
 # once; later runs reuse them. Set TK_WIN_CACHE to move the cache (default
 # /var/cache/tiku-win), TK_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) for the number
@@ -170,6 +170,46 @@ if [ ! -f "$expat/lib/libexpat.a" ]; then
     cmake --install "$cache/build-expat" >/dev/null
 fi
 
+# -------------------------------------------------------------------- libpq
+# PostgreSQL's client library for the class server, from Debian's
+# postgresql-15 source with its patches in their order: the client library
+# alone (libpq.dll, which tk_server.dll imports; the programs load that module
+# only for a [server] in config.ini). Built without TLS: Debian's OpenSSL
+# would be one more library of its own to build and ship, and a class server
+# is reached over the school's own network (docs/class-server.md says how a
+# school that wants the link encrypted sets it up). No readline, zlib, ICU,
+# GSSAPI or LDAP either: a client of libpq uses none of them. The service
+# file for every user of a PC (Debian's /etc/postgresql-common/pg_service.conf)
+# is C:\Program Files\tiku\postgresql\pg_service.conf, where only an administrator
+# may write, whatever folder the programs are in.
+libpq=$cache/libpq-15.18
+if [ ! -f "$libpq/bin/libpq.dll" ]; then
+    echo "Building libpq 15.18 for Windows once into $libpq"
+    (cd "$cache/src" && [ -f postgresql-15_15.18.orig.tar.bz2 ] || apt-get source --download-only postgresql-15=15.18-0+deb12u1)
+    rm -rf "$cache/src/postgresql-15.18" "$cache/src/postgresql-debian"
+    (cd "$cache/src" && tar xf postgresql-15_15.18.orig.tar.bz2 \
+        && mkdir postgresql-debian && tar xf postgresql-15_15.18-0+deb12u1.debian.tar.xz -C postgresql-debian)
+    (cd "$cache/src/postgresql-15.18" && while read -r p; do
+        [ -n "$p" ] && patch -p1 -s < "../postgresql-debian/debian/patches/$p"
+    done < ../postgresql-debian/debian/patches/series)
+    (cd "$cache/src/postgresql-15.18" \
+        && ./configure --host=$triple --prefix="$libpq" --sysconfdir="C:/Program Files/tiku/postgresql" \
+               --without-openssl --without-readline \
+               --without-zlib --without-icu --without-gssapi --without-ldap >/dev/null \
+        && for d in src/include src/common src/port src/interfaces/libpq; do
+               make -s -C "$d" -j"$jobs" >/dev/null || exit 1
+           done)
+    src=$cache/src/postgresql-15.18
+    rm -rf "$libpq" && mkdir -p "$libpq/bin" "$libpq/lib" "$libpq/include"
+    cp "$src/src/interfaces/libpq/libpq.dll" "$libpq/bin/"
+    # (libpq.a of a MinGW build is the DLL's import library.)
+    cp "$src/src/interfaces/libpq/libpq.a" "$libpq/lib/libpq.dll.a"
+    cp "$src/src/interfaces/libpq/libpq-fe.h" "$src/src/interfaces/libpq/libpq-events.h" \
+       "$src/src/include/postgres_ext.h" "$src/src/include/pg_config_ext.h" "$libpq/include/"
+    cp "$src/COPYRIGHT" "$libpq/COPYRIGHT"
+    rm -rf "$src" "$cache/src/postgresql-debian"
+fi
+
 # ------------------------------------------------------------- the programs
 export WINEPREFIX=${WINEPREFIX:-$cache/wine}
 export WINEDEBUG=-all
@@ -177,7 +217,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono or Gecko prompts
 mingw_dlls=("$(dirname "$($triple-g++-posix -print-libgcc-file-name)")" "/usr/$triple/lib")
 # Wine finds the DLLs of Qt and of the compiler's runtime on this path while
 # the build runs its tools and the tests.
-export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(for d in "${mingw_dlls[@]}"; do printf '%s;' "$(winepath -w "$d" 2>/dev/null)"; done)"
+export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(winepath -w "$libpq/bin" 2>/dev/null);$(for d in "${mingw_dlls[@]}"; do printf '%s;' "$(winepath -w "$d" 2>/dev/null)"; done)"
 
 # Qt's own toolchain file for programs built on it: the compiler's toolchain
 # above, Qt's folder, and the host's Qt tools.
@@ -187,6 +227,7 @@ cmake -G Ninja -S . -B build-win -DCMAKE_BUILD_TYPE=Release \
     -Dlibzip_DIR="$libzip/lib/cmake/libzip" \
     -DZLIB_LIBRARY="/usr/$triple/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triple/include" \
     -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
+    -DTK_LIBPQ_DIR="$libpq" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 cmake --build build-win --parallel "$jobs"
 
@@ -194,7 +235,7 @@ cmake --build build-win --parallel "$jobs"
 dist=build-win/tiku-windows
 rm -rf "$dist" && mkdir -p "$dist/data" "$dist/wav" "$dist/translations"
 cp build-win/bin/examrun.exe build-win/bin/itemforge.exe build-win/bin/mkbank.exe \
-   build-win/bin/examrun_sound.dll "$dist/"
+   build-win/bin/examrun_sound.dll build-win/bin/tk_server.dll "$dist/"
 cp resources/wav/ok.wav resources/wav/error.wav "$dist/wav/"
 cp build-win/bin/data/tk.db "$dist/data/"
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$dist/translations/"
@@ -203,7 +244,7 @@ cp "$qt/plugins/platforms/qwindows.dll" "$dist/plugins/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$dist/plugins/styles/"
 printf '[Paths]\nPrefix=.\n' > "$dist/qt.conf"
 
-# Every DLL the executables and plugins import, found in Qt's folder or the
+# Every DLL the executables and plugins import, found in Qt's folder, libpq's or the
 # compiler's runtime and copied beside the programs (what windeployqt does);
 # a DLL found in neither is the system's.
 declare -A seen=()
@@ -212,10 +253,13 @@ deploy() {
     for dll in $($triple-objdump -p "$1" | awk '/DLL Name:/ {print $3}'); do
         [ -n "${seen[${dll,,}]:-}" ] && continue
         seen[${dll,,}]=1
-        for d in "$qt/bin" "${mingw_dlls[@]}"; do
-            if [ -f "$d/$dll" ]; then
-                cp "$d/$dll" "$dist/"
-                deploy "$d/$dll"
+        for d in "$qt/bin" "$libpq/bin" "${mingw_dlls[@]}"; do
+            # (Windows' names are the same in any case: tk_server.dll imports LIBPQ.dll.)
+            local found
+            found=$(find "$d" -maxdepth 1 -iname "$dll" -print -quit)
+            if [ -n "$found" ]; then
+                cp "$found" "$dist/"
+                deploy "$found"
                 break
             fi
         done
@@ -250,6 +294,19 @@ if [ "$test_after" = 1 ]; then
     scripts/winresources.py "$dist/examrun.exe" 通用选择题练习 通用选择题练习--答题端 "$version"
     scripts/winresources.py "$dist/itemforge.exe" 通用练习题库 通用选择题练习--出题端 "$version"
     scripts/winresources.py "$dist/mkbank.exe" 通用练习题库 建立或恢复题库文件 "$version" --console
+    # The programs start without libpq: only tk_server.dll, loaded for a
+    # [server], imports it (and mkbank.exe, the administrator's tool).
+    imports() { $triple-objdump -p "$1" | awk '/DLL Name:/ {print tolower($3)}'; }
+    for exe in examrun.exe itemforge.exe; do
+        if imports "$dist/$exe" | grep -x 'libpq.dll' >/dev/null; then
+            echo "$exe imports libpq.dll: it must come with tk_server.dll only" >&2
+            exit 1
+        fi
+    done
+    imports "$dist/tk_server.dll" | grep -x 'libpq.dll' >/dev/null \
+        || { echo "tk_server.dll does not import libpq.dll" >&2; exit 1; }
+    [ -f "$dist/libpq.dll" ] || { echo "libpq.dll is not in the folder" >&2; exit 1; }
+    echo "examrun.exe and itemforge.exe start without libpq.dll; tk_server.dll brings it"
 
     # The test suites under Wine on a Chinese Windows: the ANSI code page is
     # 936 (Wine takes it from LC_ALL). They run on Qt's Windows platform, the

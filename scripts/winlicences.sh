@@ -17,7 +17,7 @@ dist=$1
 cache=$2
 src=$cache/src
 out=$dist/licenses
-rm -rf "$out" && mkdir -p "$out"/{qt/3rdparty,sqlite,libzip,expat,zlib,mingw-runtime}
+rm -rf "$out" && mkdir -p "$out"/{qt/3rdparty,sqlite,libzip,expat,zlib,libpq,mingw-runtime}
 
 # Debian's copyright file from a source package's debian.tar.xz.
 debian_copyright() { tar xOf "$1" debian/copyright > "$2"; }
@@ -37,6 +37,8 @@ cp "$src/libzip-1.7.3/LICENSE" "$out/libzip/LICENSE.txt"
 cp "$src/libzip-debian/debian/copyright" "$out/libzip/debian-copyright.txt"
 cp "$src/libexpat-R_2_5_0/expat/COPYING" "$out/expat/COPYING.txt"
 cp "$src/expat-debian/debian/copyright" "$out/expat/debian-copyright.txt"
+cp "$cache/libpq-15.18/COPYRIGHT" "$out/libpq/COPYRIGHT.txt"
+debian_copyright "$src/postgresql-15_15.18-0+deb12u1.debian.tar.xz" "$out/libpq/debian-copyright.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$out/zlib/debian-copyright.txt"
 cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright "$out/mingw-runtime/gcc-debian-copyright.txt"
 cp /usr/share/common-licenses/GPL-3 "$out/mingw-runtime/GPL-3.txt"
@@ -55,7 +57,8 @@ pool() { printf 'https://snapshot.debian.org/package/%s/%s/' "$1" "$2"; }
 通用选择题练习 / 通用练习题库 — 随附组件的许可与源代码
 ===============================================
 
-本文件夹中的程序（examrun.exe、itemforge.exe、mkbank.exe、examrun_sound.dll）
+本文件夹中的程序（examrun.exe、itemforge.exe、mkbank.exe、examrun_sound.dll、
+tk_server.dll）
 是本项目自己的作品。与它们一起发布的下列组件各有自己的许可，许可全文在本文件夹
 的子文件夹中；每个组件都由 Debian 12 (bookworm) 的源代码包编译而来，源代码可从
 下面的地址下载（或在 Debian 12 上用 apt-get source 包名=版本）。编译的方法
@@ -95,6 +98,12 @@ Expat 2.5.0: built into the programs
   Debian source package: expat 2.5.0-1+deb12u2
   $(pool expat 2.5.0-1+deb12u2)
 
+libpq 15.18 (PostgreSQL's client library): libpq.dll, loaded with tk_server.dll
+  for a class server; built without TLS (OpenSSL), GSSAPI, LDAP, zlib or ICU
+  License: PostgreSQL (libpq\COPYRIGHT.txt, libpq\debian-copyright.txt)
+  Debian source package: postgresql-15 15.18-0+deb12u1
+  $(pool postgresql-15 15.18-0+deb12u1)
+
 zlib: built into the programs (with libzip)
   License: Zlib (zlib\\debian-copyright.txt)
   Debian source package: $zlib_src $zlib_version
@@ -116,6 +125,6 @@ TEXT
 # Every DLL of the folder is named in the README: a new one must bring its licence.
 for dll in "$dist"/*.dll; do
     name=$(basename "$dll")
-    [ "$name" = examrun_sound.dll ] && continue
+    case $name in examrun_sound.dll|tk_server.dll) continue ;; esac
     grep -qF "$name" "$out/README.txt" || { echo "winlicences: $name has no licence in licenses/README.txt" >&2; exit 1; }
 done

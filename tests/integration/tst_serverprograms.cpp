@@ -43,6 +43,9 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("qt.accessibility.cache.debug=true;qt.multimedia*=false"));
+        // (A Windows program logs to the debugger unless told otherwise, and
+        // then in the system's code page.)
+        env.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::MergedChannels);
         m_proc.start(copy, {});
@@ -73,11 +76,16 @@ public:
             QString label;
             QString box;
             for (const QByteArray &line : m_log.split('\n')) {
+#ifdef Q_OS_WIN
+                const QRegularExpressionMatch m = insert.match(QString::fromLocal8Bit(line));
+#else
                 const QRegularExpressionMatch m = insert.match(QString::fromUtf8(line));
+#endif
                 if (!m.hasMatch())
                     continue;
+                // The log quotes a name as C does its strings.
                 if (m.captured(3) == QLatin1String("qt_msgbox_label"))
-                    label = m.captured(1);
+                    label = m.captured(1).replace(QLatin1String("\\\\"), QLatin1String("\\"));
                 if (m.captured(4).contains(QLatin1String("invisible")))
                     continue;
                 const QString role = m.captured(2);
@@ -170,6 +178,12 @@ void TestServerPrograms::passwordRefusedBeforeConnecting()
     QVERIFY(run.started());
     const QString shown = run.firstWindow();
     QVERIFY2(shown.contains(QStringLiteral("config.ini 的 [server] 中的连接含有密码")), qPrintable(shown));
+    // ... and where this system's libpq takes a password from instead.
+#ifdef Q_OS_WIN
+    QVERIFY2(shown.contains(QStringLiteral("%APPDATA%\\postgresql\\pgpass.conf")), qPrintable(shown));
+#else
+    QVERIFY2(shown.contains(QStringLiteral("(.pgpass)")), qPrintable(shown));
+#endif
     // The box is up, and nothing connected: no session, no bank file either.
     QCOMPARE(sessions(), QStringList());
     QVERIFY(!QFile::exists(run.folder() + QStringLiteral("/data/tk.db")));

@@ -161,8 +161,16 @@ void TestServerSchool::wholeSchool()
     if (!release) {
         // Past the login's limit the server refuses, the teacher works on.
         QVERIFY(!failures.isEmpty());
-        for (const QString &f : std::as_const(failures))
+        for (const QString &f : std::as_const(failures)) {
+#ifdef Q_OS_WIN
+            // Over TCP the class's connections still logging in hold the
+            // server's slots too, so it may be the server that is full first.
+            if (f.contains(QStringLiteral("too many clients already"))
+                || f.contains(QStringLiteral("remaining connection slots are reserved")))
+                continue;
+#endif
             QVERIFY2(f.contains(QStringLiteral("too many connections for role \"tk_test_lab\"")), qPrintable(f));
+        }
         QVERIFY(failures.size() <= students - (100 - 3 - tk::server::teacherSlots));
         QCOMPARE(stored.size(), qsizetype(students - failures.size()) * exercises);
         return;

@@ -11,13 +11,30 @@
 
 #include <libpq-fe.h>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 #include <cstring>
 #include <vector>
 
 namespace tk {
 
 namespace {
+
+// Is something waiting to be read on the connection's socket? (Windows
+// sockets are polled by WSAPoll, the same call under its own name.)
+bool readableNow(int socket)
+{
+#ifdef Q_OS_WIN
+    WSAPOLLFD waiting{ SOCKET(socket), POLLRDNORM, 0 };
+    return WSAPoll(&waiting, 1, 0) > 0;
+#else
+    pollfd waiting{ socket, POLLIN, 0 };
+    return poll(&waiting, 1, 0) > 0;
+#endif
+}
 
 // The error box ends every message with its own full stop.
 const char lostText[] = "与数据库服务器的连接已断开, 下一个操作将重新连接";
@@ -164,11 +181,15 @@ namespace {
 
 // A connection refused for want of room at that moment: the server's queue
 // of connections arriving was full, or every slot (the login's, or the
-// server's) was taken.
+// server's, or all but those the server keeps for its administrator) was
+// taken. (Connections still logging in hold a slot too: over TCP, where each
+// one's password exchange takes its round trips, a class arriving at once
+// fills the server's slots before the login's limit refuses them.)
 bool refusedForRoom(const QString &message)
 {
     return message.contains(QLatin1String("Resource temporarily unavailable"))
             || message.contains(QLatin1String("too many clients already"))
+            || message.contains(QLatin1String("remaining connection slots are reserved"))
             || message.contains(QLatin1String("too many connections for role"));
 }
 
@@ -367,8 +388,7 @@ ServerRows ServerConnection::run(const QString &sql, const QStringList &values, 
     // waiting. They are read first (the reason would be lost once a
     // statement is written to the closed socket), and the statement is not
     // sent. Anything else waiting (a notice) is read on the way.
-    pollfd waiting{ PQsocket(conn), POLLIN, 0 };
-    if (poll(&waiting, 1, 0) > 0 && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
+    if (readableNow(PQsocket(conn)) && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
         fail(nullptr, false);
     PGresult *result = nullptr;
     if (prepared) {

@@ -24,9 +24,18 @@ std::optional<QString> bankconfig::serverTarget(const QString &programDir)
     if (target.isEmpty())
         return std::nullopt;
 #ifdef TK_WITH_SERVER
+    // Where this system's libpq looks for the password file by default; a
+    // Windows client has no Unix socket, so no peer authentication either.
+#ifdef Q_OS_WIN
+    if (servermodule::targetHoldsPassword(target))
+        throw Error(QStringLiteral("config.ini 的 [server] 中的连接含有密码。密码不能写在 config.ini 里："
+                                   "请改用 PostgreSQL 的密码文件 (%APPDATA%\\postgresql\\pgpass.conf)、"
+                                   "服务文件，或证书认证"));
+#else
     if (servermodule::targetHoldsPassword(target))
         throw Error(QStringLiteral("config.ini 的 [server] 中的连接含有密码。密码不能写在 config.ini 里："
                                    "请改用 PostgreSQL 的密码文件 (.pgpass)、服务文件，或对等、证书认证"));
+#endif
     return target;
 #else
     throw Error(QStringLiteral("config.ini 的 [server] 指定了题库服务器，但这个版本的程序不能连接服务器"));

@@ -301,8 +301,15 @@ void TestServerConnection::connectFailures_data()
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("missing database") << QStringLiteral("service=tktest dbname=tk_no_such_db")
                                       << QStringLiteral("database \"tk_no_such_db\" does not exist");
+    // Through the Unix socket the server refuses the login; on Windows, over
+    // TCP, the password file has no password for it, and libpq says so.
+#ifdef Q_OS_WIN
+    QTest::newRow("unknown login") << QStringLiteral("service=tktest user=tk_no_such_user")
+                                   << QStringLiteral("no password supplied");
+#else
     QTest::newRow("unknown login") << QStringLiteral("service=tktest user=tk_no_such_user")
                                    << QStringLiteral("Peer authentication failed for user \"tk_no_such_user\"");
+#endif
     QTest::newRow("missing service") << QStringLiteral("tk_no_such_service")
                                      << QStringLiteral("definition of service \"tk_no_such_service\" not found");
     QTest::newRow("bad connection string") << QStringLiteral("service=tktest nonsense=1")

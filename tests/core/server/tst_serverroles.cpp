@@ -923,10 +923,13 @@ void TestServerRoles::mkbankMakesLogins()
     QVERIFY(password1 != password2);
     QCOMPARE(tktest::readFile(first + QStringLiteral("/pgpass")),
              "127.0.0.1:" + port.toUtf8() + ":tst_serverroles:tk_test_made01:" + password1 + '\n');
+#ifndef Q_OS_WIN
+    // (Windows gives a new file the rights of its folder: no modes to check.)
     for (const QString &f : { first + QStringLiteral("/pgpass"), first + QStringLiteral("/pg_service.conf"),
                               dir.filePath(QStringLiteral("tk_test_made-passwords.txt")) })
         QCOMPARE(QFile::permissions(f) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner); // 0600
+#endif
 
     // A lab machine with those files: in by TCP and the password, with a
     // student's rights and limits.
