@@ -465,6 +465,7 @@ void TestServerWindows::lostConnectionDuringLayout()
 void TestServerWindows::resultsShowWhoStoredThem()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(2));
     server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
     {
@@ -513,6 +514,7 @@ void TestServerWindows::resultsShowWhoStoredThem()
 void TestServerWindows::resultAfterRestartSentAgain()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(3));
     TestBank folder(true, false);
     tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
@@ -542,6 +544,7 @@ void TestServerWindows::resultAfterRestartSentAgain()
 void TestServerWindows::resultOfUnknownFateSaidSo()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(3));
     TestBank folder(true, false);
     tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
