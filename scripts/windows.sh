@@ -339,9 +339,12 @@ if [ "$test_after" = 1 ]; then
     sleep 1 # openbox takes the screen
     status=0
     # (The locale, zh_CN.UTF-8, comes with the tests: cmake/TestEnvironment.cmake.)
-    DISPLAY=$display \
+    # On Windows QtTest writes its log to the debugger's output unless told
+    # to use the standard streams: without this, a failing suite shows ctest
+    # nothing of what failed.
+    DISPLAY=$display WINEQT_FORCE_STDERR_LOGGING=1 \
         ctest --test-dir build-win --output-on-failure -j"$jobs" -E '^tst_exchange_window$' || status=1
-    WINEQT_QPA_PLATFORM=offscreen \
+    WINEQT_QPA_PLATFORM=offscreen WINEQT_FORCE_STDERR_LOGGING=1 \
         ctest --test-dir build-win --output-on-failure -R '^tst_exchange_window$' || status=1
     DISPLAY=$display scripts/winereadonly.sh "$dist" "$cache/wine-nobody" build-win/tests || status=1
     DISPLAY=$display scripts/wineinstall.sh "$setup" "$cache/wine-nobody-setup" || status=1

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -115,18 +114,37 @@ QString BankBackups::fileName(const QDateTime &time, int sequence)
 
 std::optional<Backup> BankBackups::parse(const QString &path)
 {
-    static const QRegularExpression pattern(
-            QStringLiteral("^tk-(\\d{8}-\\d{6})(?:-([1-9]\\d{0,5}))?\\.db$"));
-    const QRegularExpressionMatch m = pattern.match(QFileInfo(path).fileName());
-    if (!m.hasMatch())
+    // tk-yyyyMMdd-HHmmss[-N].db, N from 2 to 999999, matched by hand: the
+    // backup is made on a thread of its own, and in the Windows build a
+    // regular expression's per-thread JIT stack could crash such a thread
+    // at its end (a thread_local freed after the thread's TLS storage).
+    const QString name = QFileInfo(path).fileName();
+    const auto digits = [](QStringView text) {
+        return !text.isEmpty()
+                && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    const qsizetype stampLength = 15; // yyyyMMdd-HHmmss
+    if (!name.startsWith(QLatin1String("tk-")) || !name.endsWith(QLatin1String(".db"))
+        || name.size() < 3 + stampLength + 3)
         return std::nullopt;
-    const QDateTime time = QDateTime::fromString(m.captured(1), stampFormat);
+    const QStringView stamp = QStringView(name).mid(3, stampLength);
+    if (!digits(stamp.left(8)) || stamp.at(8) != u'-' || !digits(stamp.mid(9)))
+        return std::nullopt;
+    const QStringView rest = QStringView(name).mid(3 + stampLength).chopped(3);
+    int sequence = 1;
+    if (!rest.isEmpty()) {
+        const QStringView number = rest.mid(1);
+        if (rest.at(0) != u'-' || !digits(number) || number.size() > 6 || number.at(0) == u'0')
+            return std::nullopt;
+        sequence = number.toInt();
+    }
+    const QDateTime time = QDateTime::fromString(stamp.toString(), stampFormat);
     if (!time.isValid())
         return std::nullopt;
     Backup b;
     b.path = path;
     b.time = time;
-    b.sequence = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    b.sequence = sequence;
     return b;
 }
 
@@ -147,7 +165,9 @@ QList<Backup> BankBackups::list() const
 {
     QList<Backup> backups;
     const QDir dir(folder());
-    for (const QString &name : dir.entryList({ QStringLiteral("tk-*.db") }, QDir::Files)) {
+    // Without name filters: QDir matches them with regular expressions
+    // (see parse()); parse() tells the backups apart.
+    for (const QString &name : dir.entryList(QDir::Files)) {
         if (std::optional<Backup> b = parse(dir.filePath(name)))
             backups.append(*b);
     }
@@ -254,7 +274,9 @@ QStringList BankBackups::rotate(const QDateTime &now)
     }
     // A backup that never ended (the program stopped, the power went).
     const QDir dir(folder());
-    for (const QString &name : dir.entryList({ QStringLiteral("tk-*.db") + partialSuffix }, QDir::Files)) {
+    for (const QString &name : dir.entryList(QDir::Files)) { // no name filters, as in list()
+        if (!name.endsWith(partialSuffix, Qt::CaseInsensitive))
+            continue;
         const QString path = dir.filePath(name);
         const std::optional<Backup> b = parse(path.chopped(partialSuffix.size()));
         if (b && b->time.secsTo(now) > 24 * 3600 && QFile::remove(path))

@@ -334,6 +334,14 @@ void TestBankCare::backupNames_data()
     QTest::newRow("first of a second") << "tk-20250317-080135.db" << QDateTime(QDate(2025, 3, 17), QTime(8, 1, 35)) << 1;
     QTest::newRow("third of a second") << "tk-20250317-080135-3.db" << QDateTime(QDate(2025, 3, 17), QTime(8, 1, 35)) << 3;
     QTest::newRow("unfinished") << "tk-20250317-080135.db.partial" << QDateTime() << 0;
+    QTest::newRow("largest sequence") << "tk-20250317-080135-999999.db" << QDateTime(QDate(2025, 3, 17), QTime(8, 1, 35)) << 999999;
+    QTest::newRow("sequence of seven digits") << "tk-20250317-080135-1000000.db" << QDateTime() << 0;
+    QTest::newRow("sequence with a leading zero") << "tk-20250317-080135-03.db" << QDateTime() << 0;
+    QTest::newRow("dash without a sequence") << "tk-20250317-080135-.db" << QDateTime() << 0;
+    QTest::newRow("letter in the stamp") << "tk-2025031a-080135.db" << QDateTime() << 0;
+    QTest::newRow("stamp without its dash") << "tk-20250317_080135.db" << QDateTime() << 0;
+    QTest::newRow("stamp too short") << "tk-20250317-08013.db" << QDateTime() << 0;
+    QTest::newRow("in capitals") << "TK-20250317-080135.DB" << QDateTime() << 0;
     QTest::newRow("no such month") << "tk-20251317-080135.db" << QDateTime() << 0;
     QTest::newRow("a teacher's own copy") << "tk-copy.db" << QDateTime() << 0;
     QTest::newRow("the bank's name") << "tk.db" << QDateTime() << 0;

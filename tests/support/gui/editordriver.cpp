@@ -626,6 +626,16 @@ void EditorDriver::keyInPreview(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QDialog *dialog = preview();
     if (!dialog)
         return;
+    // As in keyInEditor: keys reach the preview's controls only while it is
+    // the active window. Under Wine the suites share one display, and
+    // another suite's window just shown takes the activation from it.
+    if (!dialog->isActiveWindow()) {
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog)) {
+            fail(QStringLiteral("the preview did not become active"));
+            return;
+        }
+    }
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == dialog ? focus : dialog, key, modifiers);
 }
