@@ -33,7 +33,8 @@
 #include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
-    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir())
+    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir()),
+      m_log(bank.programDir())
 {
     // The controls are made once the student has logged in: the login is
     // the first window, and nothing of this one is needed before it shows.
@@ -43,9 +44,13 @@ PracticeWindow::~PracticeWindow() = default;
 
 void PracticeWindow::setWriteAccess(const tk::WriteAccess &access)
 {
-    // Start-up's message counts as the one telling of the run.
-    if (!access.keeps(tk::WriteAccess::Loss::MistakeBook))
+    // Start-up's message counts as the one telling of the run. The answer
+    // log lies beside the book: a folder that refuses the book refuses it
+    // too, and the student is not told twice that the run keeps nothing.
+    if (!access.keeps(tk::WriteAccess::Loss::MistakeBook)) {
         m_bookErrorShown = true;
+        m_logErrorShown = true;
+    }
     m_settingsWritable = access.keeps(tk::WriteAccess::Loss::Settings);
 }
 
@@ -289,6 +294,7 @@ void PracticeWindow::beginExercise(tk::PracticeSession::Start started)
         ui->spSkinButton1->setText(QStringLiteral("重新开始"));
         m_started = true;
     }
+    m_exerciseLogged = false;
     clearChoice();
     ui->Label21->setEnabled(false);
     m_clock->start();
@@ -423,6 +429,7 @@ void PracticeWindow::completeExercise()
         // The summary gives the time to the second: the clock shows it too.
         ui->Label2->setText(m_session.updateClock());
         showBookSummary(updateBook());
+        keepInLog();
         return;
     }
     try {
@@ -455,11 +462,31 @@ void PracticeWindow::completeExercise()
             board->exec();
         delete board.data();
     } catch (...) {
-        // The exercise is over all the same: the book learns of it.
+        // The exercise is over all the same: the book and the log learn of it.
         updateBook();
+        keepInLog();
         throw;
     }
     updateBook();
+    keepInLog();
+}
+
+void PracticeWindow::keepInLog()
+{
+    if (m_exerciseLogged || !m_session.isComplete())
+        return;
+    m_exerciseLogged = true;
+    try {
+        m_log.store(tk::AnswerLog::fromSession(m_session, m_session.isBookExercise()
+                                                                  ? tk::AnswerLog::ExerciseKind::MistakeBook
+                                                                  : tk::AnswerLog::ExerciseKind::Practice));
+    } catch (const tk::Error &e) {
+        if (m_logErrorShown)
+            return;
+        m_logErrorShown = true;
+        tk::showError(this, QStringLiteral("答题记录无法使用, 练习照常进行, 但本次练习不记入答题记录: %1")
+                                    .arg(e.message()));
+    }
 }
 
 QString PracticeWindow::notStoredSummary(const tk::ExerciseResult &result, const QString &why,

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "practice/practicesession.h"
+#include "questionkind.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tk {
+
+// The answer log (答题记录): every completed exercise of the practice client
+// and, for each question shown in it, what the student did, for the
+// teacher's analysis of questions and students.
+//
+// Like the mistake book it is a file of its own, data/答题记录.db beside the
+// bank, never a table of the bank (every table of the bank other than base
+// and list is a subject); the backups of the bank hold it too
+// (care/bankbackups.h). The file is opened for each operation and closed at
+// its end; it is made, with its tables, by the first exercise stored. Every
+// failure (no data folder, a file that is not a log, a newer log, a
+// read-only file, a lock held elsewhere) throws tk::Error; the log is then
+// as it was. Its writes are synced to the disk: a power cut loses at most
+// the exercise being stored, and never damages what was stored before.
+//
+// Every letter in the log is a column's letter (A to D as the bank holds the
+// options), not the slot the option was shown in: option A of a question is
+// A in every exercise, whatever order it was shown in.
+class AnswerLog
+{
+public:
+    // The log's schema version, kept in the file's user_version.
+    static constexpr int schemaVersion = 1;
+
+    enum class ExerciseKind {
+        Practice = 0,    // an exercise drawn from the whole subject
+        MistakeBook = 1, // drawn from the student's mistake book
+        Exam = 2,        // reserved for exams
+    };
+
+    // One question of an exercise as the student met it.
+    struct Answer
+    {
+        QString question;  // its identifier
+        // A key of the texts shown (question, stored letter, options A-D):
+        // the same texts give the same key, so a question changed since is
+        // told apart from its earlier form.
+        qint64 textKey = 0;
+        QuestionKind kind = QuestionKind::Single;
+        QString right;     // the right letters (AnswerKey::right), "" for none
+        QString shown;     // the option order shown, slot A first ("CADB", or "BA")
+        // Every answer marked, in order: a letter, or for 多选 the letters
+        // marked at once, in alphabetical order ("AC")
+        QStringList choices;
+        int peekedAfter = -1; // answers marked before the first peek; -1: no peek
+        qint32 ms = 0;        // from the layout to the last answer
+    };
+
+    // One exercise.
+    struct Exercise
+    {
+        qint64 id = 0; // the log's number for it (given by store())
+        QString subject;
+        QString student; // as typed at the login
+        ExerciseKind kind = ExerciseKind::Practice;
+        QDateTime started;
+        QDateTime ended;
+        QList<Answer> answers; // in asking order
+    };
+
+    // The log of the program in programDir: programDir/data/答题记录.db.
+    // Nothing is opened yet. A log file it makes gets the bank's
+    // permissions, as the mistake book's does.
+    explicit AnswerLog(const QString &programDir);
+
+    QString path() const { return m_path; }
+
+    // The key of a question's texts (Answer::textKey).
+    static qint64 textKey(const Question &question);
+    // A completed exercise of the session as the log keeps it: every
+    // question laid out, found in the bank or not, chosen on or not.
+    static Exercise fromSession(const PracticeSession &session, ExerciseKind kind,
+                                const QDateTime &ended = QDateTime::currentDateTime());
+
+    // Stores one exercise and its answers in one transaction; returns its
+    // number.
+    qint64 store(const Exercise &exercise);
+
+    // The subjects the log holds exercises of, in the engine's text order.
+    QStringList subjects();
+
+    // What a reading takes: the exercises of a subject begun within
+    // [from, to) (an invalid time leaves that end open), of the given kinds.
+    struct Selection
+    {
+        QString subject;
+        QDateTime from;
+        QDateTime to;
+        QList<ExerciseKind> kinds{ ExerciseKind::Practice, ExerciseKind::Exam };
+    };
+    // The selected exercises with their answers, in the order they were
+    // stored. A log file that does not exist yet is an empty log.
+    QList<Exercise> exercises(const Selection &selection);
+    // The same one exercise at a time, for a reading of many: the callback
+    // gets each exercise in turn (the same object, refilled).
+    void walk(const Selection &selection, const std::function<void(const Exercise &)> &each);
+
+    // Removes the subject's exercises (all of them for an empty subject);
+    // returns how many.
+    int clear(const QString &subject = QString());
+
+private:
+    void shareLikeTheBank() const;
+
+    QString m_path;
+    QString m_bankPath;
+};
+
+} // namespace tk
