@@ -146,7 +146,7 @@ QString selectionSql(const AnswerLog::Selection &s, QStringList *values)
     QStringList kinds;
     for (const AnswerLog::ExerciseKind k : s.kinds)
         kinds << QString::number(int(k));
-    sql += QStringLiteral(" AND e.kind IN (%1) ORDER BY e.id, a.position")
+    sql += QStringLiteral(" AND e.kind IN (%1) ORDER BY e.started, e.id, a.position")
                    .arg(kinds.isEmpty() ? QStringLiteral("-1") : kinds.join(QLatin1Char(',')));
     return sql;
 }

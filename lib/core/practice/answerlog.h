@@ -101,8 +101,10 @@ public:
         QDateTime to;
         QList<ExerciseKind> kinds{ ExerciseKind::Practice, ExerciseKind::Exam };
     };
-    // The selected exercises with their answers, in the order they were
-    // stored. A log file that does not exist yet is an empty log.
+    // The selected exercises with their answers, in the order they began
+    // (in the order stored within a second): the subject's index gives
+    // them in that order, and no sort runs. A log file that does not exist
+    // yet is an empty log.
     QList<Exercise> exercises(const Selection &selection);
     // The same one exercise at a time, for a reading of many: the callback
     // gets each exercise in turn (the same object, refilled).
