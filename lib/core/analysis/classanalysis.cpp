@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tk::analysis {
 
@@ -46,15 +47,15 @@ struct QuestionAcc
 struct StudentAcc
 {
     StudentRow row;
-    QHash<QString, std::pair<int, int>> byQuestion; // asked, missed
-    QStringList order; // questions in the order first met
 };
 
+// One answer as the second pass needs it, in the order read.
 struct Scored
 {
     int question = 0;
     int student = 0;
-    int mask = 0; // the first choice's letters
+    quint8 mask = 0; // the first choice's letters
+    quint8 x = 0;    // its score
 };
 
 // Identifiers that are whole numbers by value, before the others by text.
@@ -74,9 +75,11 @@ std::optional<double> median(std::vector<qint32> values)
 {
     if (values.empty())
         return std::nullopt;
-    std::sort(values.begin(), values.end());
     const size_t n = values.size();
-    const double ms = n % 2 ? values[n / 2] : (double(values[n / 2 - 1]) + values[n / 2]) / 2;
+    std::nth_element(values.begin(), values.begin() + ptrdiff_t(n / 2), values.end());
+    double ms = values[n / 2];
+    if (n % 2 == 0) // and the largest below it
+        ms = (ms + *std::max_element(values.begin(), values.begin() + ptrdiff_t(n / 2))) / 2;
     return ms / 1000.0;
 }
 
@@ -84,9 +87,13 @@ std::optional<double> median(std::vector<qint32> values)
 
 struct Analysis::State
 {
-    QHash<QString, int> questionIndex; // identifier + '\n' + key
+    QHash<QByteArray, int> questionIndex; // identifier's UTF-8 and the key's 8 bytes
     std::vector<QuestionAcc> questions;
-    QHash<QString, int> studentIndex;
+    std::vector<int> idOf;               // per question: its identifier's index
+    QHash<QByteArray, int> idIndex;      // identifier's UTF-8
+    QStringList ids;
+    QHash<QByteArray, int> studentIndex; // the name's UTF-8 as typed
+    QHash<QString, int> studentByName;   // trimmed
     std::vector<StudentAcc> students;
     std::vector<Scored> scored;
     std::array<int, 10> histogram{};
@@ -99,19 +106,20 @@ Analysis::~Analysis() = default;
 
 void Analysis::add(const AnswerLog::Exercise &exercise)
 {
-    if (exercise.answers.isEmpty())
-        return;
-    const QString name = trimmed(exercise.student);
-    auto s = d->studentIndex.constFind(name);
-    if (s == d->studentIndex.cend()) {
-        s = d->studentIndex.insert(name, int(d->students.size()));
-        StudentAcc acc;
-        acc.row.student = name;
-        d->students.push_back(std::move(acc));
-    }
-    const int student = *s;
-    StudentAcc &who = d->students[size_t(student)];
+    const QByteArray student = exercise.student.toUtf8();
+    const QByteArray answers = AnswerLog::pack(exercise.answers);
+    AnswerLog::PackedExercise packed;
+    packed.id = exercise.id;
+    packed.student = student;
+    packed.kind = exercise.kind;
+    packed.started = exercise.started.isValid() ? exercise.started.toSecsSinceEpoch() : 0;
+    packed.ended = exercise.ended.isValid() ? exercise.ended.toSecsSinceEpoch() : 0;
+    packed.answers = answers;
+    add(packed);
+}
 
+void Analysis::add(const AnswerLog::PackedExercise &exercise)
+{
     // The scores first: the rest of the exercise needs the whole.
     struct Item
     {
@@ -119,29 +127,38 @@ void Analysis::add(const AnswerLog::Exercise &exercise)
         int x;
         int mask;
     };
-    std::vector<Item> items;
-    items.reserve(size_t(exercise.answers.size()));
+    thread_local std::vector<Item> items;
+    items.clear();
     int total = 0;
-    for (const AnswerLog::Answer &a : exercise.answers) {
-        const QString key = a.question + QLatin1Char('\n') + QString::number(a.textKey);
+    QByteArray key;
+    AnswerLog::PackedReader reader(exercise.answers);
+    AnswerLog::PackedAnswer a;
+    while (reader.next(a)) {
+        key.resize(a.question.size() + 8);
+        std::memcpy(key.data(), a.question.data(), size_t(a.question.size()));
+        std::memcpy(key.data() + a.question.size(), &a.textKey, 8);
         auto q = d->questionIndex.constFind(key);
         if (q == d->questionIndex.cend()) {
+            const QByteArray idBytes(a.question.data(), a.question.size());
+            auto id = d->idIndex.constFind(idBytes);
+            if (id == d->idIndex.cend()) {
+                id = d->idIndex.insert(idBytes, int(d->ids.size()));
+                d->ids << QString::fromUtf8(a.question);
+            }
             q = d->questionIndex.insert(key, int(d->questions.size()));
             QuestionAcc acc;
-            acc.row.question = a.question;
+            acc.row.question = d->ids.at(*id);
             acc.row.textKey = a.textKey;
             acc.row.kind = a.kind;
-            acc.row.right = a.right;
-            acc.rightMask = maskOf(a.right);
+            acc.row.right = lettersOf(a.rightMask);
+            acc.rightMask = a.rightMask;
             acc.firstSeen = int(d->questions.size());
             d->questions.push_back(std::move(acc));
+            d->idOf.push_back(*id);
         }
         QuestionAcc &acc = d->questions[size_t(*q)];
-        const int mask = a.choices.isEmpty() ? 0 : maskOf(a.choices.first());
-        const int x = !a.choices.isEmpty() && a.peekedAfter != 0 && acc.rightMask != 0
-                        && mask == acc.rightMask
-                ? 1
-                : 0;
+        const int mask = a.choiceCount ? a.firstChoice : 0;
+        const int x = a.choiceCount && a.peekedAfter != 0 && acc.rightMask != 0 && mask == acc.rightMask ? 1 : 0;
         items.push_back({ *q, x, mask });
         total += x;
 
@@ -152,15 +169,28 @@ void Analysis::add(const AnswerLog::Exercise &exercise)
                 acc.row.firstChoices[size_t(i)] += 1;
         if (a.peekedAfter >= 0)
             acc.row.peeked += 1;
-        if (!a.choices.isEmpty())
+        if (a.choiceCount)
             acc.ms.push_back(a.ms);
-
-        auto &[asked, missed] = who.byQuestion[a.question];
-        if (asked == 0 && missed == 0)
-            who.order << a.question;
-        asked += 1;
-        missed += 1 - x;
     }
+    if (items.empty())
+        return;
+    // The student: by the name as typed, then as the leaderboard trims it.
+    const QByteArray raw = QByteArray::fromRawData(exercise.student.data(), exercise.student.size());
+    auto s = d->studentIndex.constFind(raw);
+    if (s == d->studentIndex.cend()) {
+        const QString name = trimmed(QString::fromUtf8(exercise.student));
+        auto byName = d->studentByName.constFind(name);
+        if (byName == d->studentByName.cend()) {
+            byName = d->studentByName.insert(name, int(d->students.size()));
+            StudentAcc acc;
+            acc.row.student = name;
+            d->students.push_back(std::move(acc));
+        }
+        s = d->studentIndex.insert(QByteArray(exercise.student.data(), exercise.student.size()), *byName);
+    }
+    const int student = *s;
+
+    StudentAcc &who = d->students[size_t(student)];
     for (const Item &item : items) {
         QuestionAcc &acc = d->questions[size_t(item.question)];
         const qint64 y = total - item.x;
@@ -170,14 +200,16 @@ void Analysis::add(const AnswerLog::Exercise &exercise)
         acc.sxx += item.x * item.x;
         acc.syy += y * y;
         acc.sxy += item.x * y;
-        d->scored.push_back({ item.question, student, item.mask });
+        d->scored.push_back({ item.question, student, quint8(item.mask), quint8(item.x) });
     }
 
     const int n = int(items.size());
     who.row.exercises += 1;
     who.row.questions += n;
     who.row.firstRight += total;
-    who.row.trend.append({ exercise.started, n, total });
+    // In UTC: no time zone looked up a hundred thousand times; the window
+    // shows it in local time.
+    who.row.trend.append({ QDateTime::fromSecsSinceEpoch(exercise.started, Qt::UTC), n, total });
     d->histogram[size_t(std::min(9, 10 * total / n))] += 1;
     d->exercises += 1;
     d->answers += n;
@@ -252,6 +284,66 @@ Report Analysis::finish()
         report.questions.append(std::move(row));
     }
 
+    // Each student's answers by identifier: the answers put in order of
+    // student (keeping the order read), then counted per identifier in one
+    // table used by every student in turn.
+    std::vector<int> startOf(d->students.size() + 1, 0);
+    for (const Scored &sc : d->scored)
+        startOf[size_t(sc.student) + 1] += 1;
+    for (size_t i = 1; i < startOf.size(); ++i)
+        startOf[i] += startOf[i - 1];
+    std::vector<int> byStudent(d->scored.size());
+    {
+        std::vector<int> next(startOf.begin(), startOf.end() - 1);
+        for (size_t i = 0; i < d->scored.size(); ++i)
+            byStudent[size_t(next[size_t(d->scored[i].student)]++)] = int(i);
+    }
+    // The identifiers' order, once: numbers by value, then the others.
+    std::vector<int> idRank(size_t(d->ids.size()));
+    {
+        std::vector<int> byId(idRank.size());
+        for (size_t i = 0; i < byId.size(); ++i)
+            byId[i] = int(i);
+        std::sort(byId.begin(), byId.end(), [&](int a, int b) { return idLess(d->ids.at(a), d->ids.at(b)); });
+        for (size_t k = 0; k < byId.size(); ++k)
+            idRank[size_t(byId[k])] = int(k);
+    }
+    std::vector<std::pair<int, int>> counts(idRank.size(), { 0, 0 }); // asked, missed
+    std::vector<QList<MissedQuestion>> missedBy(d->students.size());
+    struct Miss
+    {
+        int id, asked, missed;
+    };
+    std::vector<int> met;
+    std::vector<Miss> misses;
+    for (size_t st = 0; st < d->students.size(); ++st) {
+        met.clear();
+        for (int k = startOf[st]; k < startOf[st + 1]; ++k) {
+            const Scored &sc = d->scored[size_t(byStudent[size_t(k)])];
+            const int id = d->idOf[size_t(sc.question)];
+            auto &[asked, missed] = counts[size_t(id)];
+            if (asked == 0)
+                met.push_back(id);
+            asked += 1;
+            missed += 1 - sc.x;
+        }
+        misses.clear();
+        for (const int id : met) {
+            auto &[asked, missed] = counts[size_t(id)];
+            if (missed > 0)
+                misses.push_back({ id, asked, missed });
+            asked = missed = 0;
+        }
+        // The most missed first, then by identifier: only those shown sorted.
+        const auto shownFirst = [&](const Miss &a, const Miss &b) {
+            return a.missed != b.missed ? a.missed > b.missed : idRank[size_t(a.id)] < idRank[size_t(b.id)];
+        };
+        const size_t shown = std::min(misses.size(), size_t(missedShown));
+        std::partial_sort(misses.begin(), misses.begin() + ptrdiff_t(shown), misses.end(), shownFirst);
+        for (size_t k = 0; k < shown; ++k)
+            missedBy[st].append({ d->ids.at(misses[k].id), misses[k].asked, misses[k].missed });
+    }
+
     std::vector<StudentAcc *> students;
     for (StudentAcc &acc : d->students)
         students.push_back(&acc);
@@ -261,18 +353,7 @@ Report Analysis::finish()
         StudentRow row = acc->row;
         std::stable_sort(row.trend.begin(), row.trend.end(),
                          [](const TrendPoint &a, const TrendPoint &b) { return a.started < b.started; });
-        QList<MissedQuestion> missed;
-        for (const QString &id : std::as_const(acc->order)) {
-            const auto [asked, misses] = acc->byQuestion.value(id);
-            if (misses > 0)
-                missed.append({ id, asked, misses });
-        }
-        std::stable_sort(missed.begin(), missed.end(), [](const MissedQuestion &a, const MissedQuestion &b) {
-            if (a.missed != b.missed)
-                return a.missed > b.missed;
-            return idLess(a.question, b.question);
-        });
-        row.missedMost = missed.mid(0, missedShown);
+        row.missedMost = std::move(missedBy[size_t(acc - d->students.data())]);
         report.students.append(std::move(row));
     }
     d = std::make_unique<State>();
@@ -282,7 +363,7 @@ Report Analysis::finish()
 Report analyse(AnswerLog &log, const AnswerLog::Selection &selection)
 {
     Analysis analysis;
-    log.walk(selection, [&](const AnswerLog::Exercise &e) { analysis.add(e); });
+    log.walkPacked(selection, [&](const AnswerLog::PackedExercise &e) { analysis.add(e); });
     return analysis.finish();
 }
 

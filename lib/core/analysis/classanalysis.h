@@ -110,6 +110,8 @@ public:
     Analysis();
     ~Analysis();
     void add(const AnswerLog::Exercise &exercise);
+    // The same from the log's row, nothing decoded that it does not need.
+    void add(const AnswerLog::PackedExercise &exercise);
     Report finish();
 
 private:

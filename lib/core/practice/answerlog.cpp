@@ -17,8 +17,7 @@ namespace tk {
 
 namespace {
 
-// The log's two tables: an exercise per row, and its answers under its
-// number, stored together so that an exercise's answers are read in one run.
+// The log's one table: an exercise a row, its answers packed (pack()).
 // Times are seconds since 1970 (UTC).
 const QStringList createTables = {
     QStringLiteral("CREATE TABLE exercises ("
@@ -27,28 +26,15 @@ const QStringList createTables = {
                    " student TEXT NOT NULL,"
                    " kind INTEGER NOT NULL,"
                    " started INTEGER NOT NULL,"
-                   " ended INTEGER NOT NULL)"),
+                   " ended INTEGER NOT NULL,"
+                   " questions INTEGER NOT NULL,"
+                   " answers BLOB NOT NULL)"),
     QStringLiteral("CREATE INDEX exercises_by_subject ON exercises (subject, started)"),
-    QStringLiteral("CREATE TABLE answers ("
-                   " exercise INTEGER NOT NULL,"
-                   " position INTEGER NOT NULL,"
-                   " question TEXT NOT NULL,"
-                   " textkey INTEGER NOT NULL,"
-                   " kind INTEGER NOT NULL,"
-                   " answer TEXT NOT NULL,"
-                   " shown TEXT NOT NULL,"
-                   " choices TEXT NOT NULL,"
-                   " peeked INTEGER,"
-                   " ms INTEGER NOT NULL,"
-                   " PRIMARY KEY (exercise, position)"
-                   ") WITHOUT ROWID"),
 };
 
 const QString insertExercise = QStringLiteral(
-        "INSERT INTO exercises (subject, student, kind, started, ended) VALUES (?, ?, ?, ?, ?)");
-const QString insertAnswer = QStringLiteral(
-        "INSERT INTO answers (exercise, position, question, textkey, kind, answer, shown, choices,"
-        " peeked, ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO exercises (subject, student, kind, started, ended, questions, answers)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?)");
 
 // The log's file opened for one operation; closed when it goes out of scope.
 class LogFile
@@ -130,25 +116,52 @@ qint64 secondsOf(const QDateTime &t)
 
 QString selectionSql(const AnswerLog::Selection &s, QStringList *values)
 {
-    QString sql = QStringLiteral(
-            "SELECT e.id, e.student, e.kind, e.started, e.ended, a.question, a.textkey, a.kind,"
-            " a.answer, a.shown, a.choices, a.peeked, a.ms"
-            " FROM exercises e JOIN answers a ON a.exercise = e.id WHERE e.subject = ?");
+    QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers FROM exercises WHERE subject = ?");
     *values << s.subject;
     if (s.from.isValid()) {
-        sql += QStringLiteral(" AND e.started >= ?");
+        sql += QStringLiteral(" AND started >= ?");
         *values << QString::number(s.from.toSecsSinceEpoch());
     }
     if (s.to.isValid()) {
-        sql += QStringLiteral(" AND e.started < ?");
+        sql += QStringLiteral(" AND started < ?");
         *values << QString::number(s.to.toSecsSinceEpoch());
     }
     QStringList kinds;
     for (const AnswerLog::ExerciseKind k : s.kinds)
         kinds << QString::number(int(k));
-    sql += QStringLiteral(" AND e.kind IN (%1) ORDER BY e.started, e.id, a.position")
+    // The subject's index gives the rows in this order: no sort.
+    sql += QStringLiteral(" AND kind IN (%1) ORDER BY started, id")
                    .arg(kinds.isEmpty() ? QStringLiteral("-1") : kinds.join(QLatin1Char(',')));
     return sql;
+}
+
+int maskOf(QStringView letters)
+{
+    int mask = 0;
+    for (const QChar c : letters) {
+        const int i = c.unicode() - u'A';
+        if (i >= 0 && i < 4)
+            mask |= 1 << i;
+    }
+    return mask;
+}
+
+QString lettersOf(int mask)
+{
+    QString out;
+    for (int i = 0; i < 4; ++i)
+        if (mask & (1 << i))
+            out += QChar(u'A' + i);
+    return out;
+}
+
+void appendVarint(QByteArray &out, quint64 v)
+{
+    while (v >= 0x80) {
+        out.append(char((v & 0x7f) | 0x80));
+        v >>= 7;
+    }
+    out.append(char(v));
 }
 
 // Binds a text, the empty one as empty text (not NULL).
@@ -157,12 +170,6 @@ void bindTextOf(Query &q, int parameter, const QString &text)
     static const char empty[] = "";
     const QByteArray utf8 = text.toUtf8();
     q.bindText(parameter, utf8.isEmpty() ? QByteArrayView(empty, 0) : QByteArrayView(utf8));
-}
-
-QString textOf(const Query &q, int column)
-{
-    const std::optional<QByteArrayView> bytes = q.storedText(column);
-    return bytes ? QString::fromUtf8(*bytes) : q.text(column);
 }
 
 } // namespace
@@ -233,27 +240,12 @@ qint64 AnswerLog::store(const Exercise &exercise)
         q.bindInteger(2, int(exercise.kind));
         q.bindInteger(3, secondsOf(exercise.started));
         q.bindInteger(4, secondsOf(exercise.ended));
+        q.bindInteger(5, exercise.answers.size());
+        q.bindBytes(6, pack(exercise.answers));
         q.execPrepared();
         Query last(c);
         last.open(QStringLiteral("SELECT last_insert_rowid()"));
         id = last.next() ? last.storedInteger(0).value_or(0) : 0;
-        last.close();
-        q.prepare(insertAnswer);
-        for (qsizetype i = 0; i < exercise.answers.size(); ++i) {
-            const Answer &a = exercise.answers.at(i);
-            q.bindInteger(0, id);
-            q.bindInteger(1, i);
-            bindTextOf(q, 2, a.question);
-            q.bindInteger(3, a.textKey);
-            q.bindInteger(4, int(a.kind));
-            bindTextOf(q, 5, a.right);
-            bindTextOf(q, 6, a.shown);
-            bindTextOf(q, 7, a.choices.join(QLatin1Char(',')));
-            if (a.peekedAfter >= 0)
-                q.bindInteger(8, a.peekedAfter);
-            q.bindInteger(9, a.ms);
-            q.execPrepared();
-        }
     });
     return id;
 }
@@ -273,7 +265,7 @@ QStringList AnswerLog::subjects()
     return out;
 }
 
-void AnswerLog::walk(const Selection &selection, const std::function<void(const Exercise &)> &each)
+void AnswerLog::walkPacked(const Selection &selection, const std::function<void(const PackedExercise &)> &each)
 {
     if (!QFileInfo::exists(m_path))
         return;
@@ -284,37 +276,123 @@ void AnswerLog::walk(const Selection &selection, const std::function<void(const 
     const QString sql = selectionSql(selection, &values);
     Query q(log.connection());
     q.openBound(sql, values);
+    PackedExercise e;
+    while (q.next()) {
+        e.id = q.storedInteger(0).value_or(0);
+        const Query::Stored student = q.stored(1);
+        e.student = student.bytes;
+        e.kind = ExerciseKind(q.storedInteger(2).value_or(0));
+        e.started = q.storedInteger(3).value_or(0);
+        e.ended = q.storedInteger(4).value_or(0);
+        e.answers = q.stored(5).bytes;
+        each(e);
+    }
+}
+
+void AnswerLog::walk(const Selection &selection, const std::function<void(const Exercise &)> &each)
+{
     Exercise e;
     e.subject = selection.subject;
-    bool open = false;
-    while (q.next()) {
-        const qint64 id = q.storedInteger(0).value_or(0);
-        if (!open || id != e.id) {
-            if (open)
-                each(e);
-            open = true;
-            e.id = id;
-            e.student = textOf(q, 1);
-            e.kind = ExerciseKind(q.storedInteger(2).value_or(0));
-            e.started = QDateTime::fromSecsSinceEpoch(q.storedInteger(3).value_or(0));
-            e.ended = QDateTime::fromSecsSinceEpoch(q.storedInteger(4).value_or(0));
-            e.answers.clear();
+    walkPacked(selection, [&](const PackedExercise &p) {
+        e.id = p.id;
+        e.student = QString::fromUtf8(p.student);
+        e.kind = p.kind;
+        e.started = QDateTime::fromSecsSinceEpoch(p.started);
+        e.ended = QDateTime::fromSecsSinceEpoch(p.ended);
+        e.answers.clear();
+        PackedReader reader(p.answers, true);
+        PackedAnswer a;
+        while (reader.next(a)) {
+            Answer answer;
+            answer.question = QString::fromUtf8(a.question);
+            answer.textKey = a.textKey;
+            answer.kind = a.kind;
+            answer.right = lettersOf(a.rightMask);
+            answer.shown = QString::fromLatin1(a.shown);
+            for (const int choice : reader.choices())
+                answer.choices << lettersOf(choice);
+            answer.peekedAfter = a.peekedAfter;
+            answer.ms = a.ms;
+            e.answers.append(std::move(answer));
         }
-        Answer a;
-        a.question = textOf(q, 5);
-        a.textKey = q.storedInteger(6).value_or(0);
-        a.kind = QuestionKind(q.storedInteger(7).value_or(0));
-        a.right = textOf(q, 8);
-        a.shown = textOf(q, 9);
-        const QString choices = textOf(q, 10);
-        if (!choices.isEmpty())
-            a.choices = choices.split(QLatin1Char(','));
-        a.peekedAfter = int(q.storedInteger(11).value_or(-1));
-        a.ms = qint32(q.storedInteger(12).value_or(0));
-        e.answers.append(std::move(a));
-    }
-    if (open)
         each(e);
+    });
+}
+
+QByteArray AnswerLog::pack(const QList<Answer> &answers)
+{
+    QByteArray out;
+    out.reserve(answers.size() * 24);
+    for (const Answer &a : answers) {
+        const QByteArray id = a.question.toUtf8();
+        appendVarint(out, quint64(id.size()));
+        out.append(id);
+        for (int b = 0; b < 8; ++b)
+            out.append(char((quint64(a.textKey) >> (8 * b)) & 0xff));
+        out.append(char((int(a.kind) & 0x3) | (maskOf(a.right) << 4)));
+        const QByteArray shown = a.shown.toLatin1().left(4);
+        out.append(char(shown.size()));
+        out.append(shown);
+        appendVarint(out, quint64(a.choices.size()));
+        for (const QString &choice : a.choices)
+            out.append(char(maskOf(choice)));
+        appendVarint(out, quint64(a.peekedAfter + 1));
+        appendVarint(out, quint64(qMax(0, a.ms)));
+    }
+    return out;
+}
+
+bool AnswerLog::PackedReader::varint(quint64 &value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (m_at == m_end)
+            return false;
+        const uchar b = uchar(*m_at++);
+        value |= quint64(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+bool AnswerLog::PackedReader::next(PackedAnswer &out)
+{
+    quint64 n = 0;
+    if (!varint(n) || quint64(m_end - m_at) < n + 10)
+        return false;
+    out.question = QByteArrayView(m_at, qsizetype(n));
+    m_at += n;
+    quint64 key = 0;
+    for (int b = 0; b < 8; ++b)
+        key |= quint64(uchar(m_at[b])) << (8 * b);
+    m_at += 8;
+    out.textKey = qint64(key);
+    const uchar kind = uchar(*m_at++);
+    out.kind = QuestionKind(kind & 0x3);
+    out.rightMask = kind >> 4;
+    const int shown = uchar(*m_at++);
+    if (m_end - m_at < shown)
+        return false;
+    out.shown = QByteArrayView(m_at, shown);
+    m_at += shown;
+    if (!varint(n) || quint64(m_end - m_at) < n)
+        return false;
+    out.choiceCount = int(n);
+    out.firstChoice = n ? uchar(*m_at) : 0;
+    if (m_allChoices) {
+        m_choices.clear();
+        for (quint64 i = 0; i < n; ++i)
+            m_choices.append(uchar(m_at[i]));
+    }
+    m_at += n;
+    if (!varint(n))
+        return false;
+    out.peekedAfter = int(n) - 1;
+    if (!varint(n))
+        return false;
+    out.ms = qint32(n);
+    return true;
 }
 
 QList<AnswerLog::Exercise> AnswerLog::exercises(const Selection &selection)
@@ -339,9 +417,6 @@ int AnswerLog::clear(const QString &subject)
         q.openBound(QStringLiteral("SELECT count(*) FROM exercises") + where, values);
         removed = q.next() ? int(q.storedInteger(0).value_or(0)) : 0;
         q.close();
-        q.execBound(QStringLiteral("DELETE FROM answers WHERE exercise IN (SELECT id FROM exercises%1)")
-                            .arg(where),
-                    values);
         q.execBound(QStringLiteral("DELETE FROM exercises") + where, values);
     });
     return removed;

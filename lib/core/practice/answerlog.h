@@ -29,6 +29,10 @@ namespace tk {
 // Every letter in the log is a column's letter (A to D as the bank holds the
 // options), not the slot the option was shown in: option A of a question is
 // A in every exercise, whatever order it was shown in.
+//
+// An exercise is one row, its answers packed in one blob (pack()): a
+// subject's hundred thousand exercises are read as that many rows, not as
+// millions, and a row of 30 answers takes about 20 bytes an answer.
 class AnswerLog
 {
 public:
@@ -113,6 +117,72 @@ public:
     // Removes the subject's exercises (all of them for an empty subject);
     // returns how many.
     int clear(const QString &subject = QString());
+
+    // ---- the packed answers, for readings of many
+
+    // The answers of an exercise as the log stores them, one after the
+    // other, each:
+    //   the identifier: its UTF-8 length (a varint), then its bytes;
+    //   the text key: 8 bytes, least significant first;
+    //   one byte: the kind (bits 0-1), the right letters (bits 4-7, A = 1);
+    //   the option order: its length (a byte), then its letters;
+    //   the answers marked: their number (a varint), then each as a byte of
+    //   its letters (A = 1, B = 2, C = 4, D = 8);
+    //   the answers before the first peek plus one, 0 for none (a varint);
+    //   the milliseconds (a varint).
+    // A varint is 7 bits a byte, least significant first, the high bit set
+    // on every byte but the last.
+    static QByteArray pack(const QList<Answer> &answers);
+
+    // One answer read from the packed bytes, the identifier viewed in them.
+    struct PackedAnswer
+    {
+        QByteArrayView question;
+        qint64 textKey = 0;
+        QuestionKind kind = QuestionKind::Single;
+        int rightMask = 0;
+        QByteArrayView shown;
+        int choiceCount = 0;
+        int firstChoice = 0; // the letters of the first answer marked, as bits
+        int peekedAfter = -1;
+        qint32 ms = 0;
+    };
+    // Reads the packed answers one at a time; next() is false at the end
+    // and on bytes that are not whole (a file written by something else).
+    class PackedReader
+    {
+    public:
+        // With allChoices, every answer marked is kept for choices().
+        explicit PackedReader(QByteArrayView bytes, bool allChoices = false)
+            : m_at(bytes.data()), m_end(bytes.data() + bytes.size()), m_allChoices(allChoices)
+        {
+        }
+        bool next(PackedAnswer &out);
+        // Every answer marked of the last answer read, as bits.
+        const QList<int> &choices() const { return m_choices; }
+
+    private:
+        bool varint(quint64 &value);
+        const char *m_at;
+        const char *m_end;
+        bool m_allChoices;
+        QList<int> m_choices;
+    };
+
+    // One exercise as stored, its texts and answers viewed in the engine's
+    // row (valid for the call only).
+    struct PackedExercise
+    {
+        qint64 id = 0;
+        QByteArrayView student; // UTF-8
+        ExerciseKind kind = ExerciseKind::Practice;
+        qint64 started = 0; // seconds since 1970
+        qint64 ended = 0;
+        QByteArrayView answers;
+    };
+    // The selected exercises, in the order of exercises(), without a text
+    // decoded: the analysis's reading.
+    void walkPacked(const Selection &selection, const std::function<void(const PackedExercise &)> &each);
 
 private:
     void shareLikeTheBank() const;

@@ -93,6 +93,7 @@ private slots:
     void selection_data();
     void selection();
     void textKey();
+    void packedCutShort();
     void clear();
     void unusableFile_data();
     void unusableFile();
@@ -263,6 +264,35 @@ void TestAnswerLog::textKey()
     moved.text = "题甲";
     moved.options[0] = "";
     QVERIFY(Log::textKey(moved) != key);
+}
+
+void TestAnswerLog::packedCutShort()
+{
+    // The packed answers cut at every byte: the answers wholly there are
+    // read as they were, and the reading stops at the cut (a damaged or
+    // foreign row never reads past its end).
+    Log::Exercise e = exercise("甲", Log::ExerciseKind::Practice, monday, { "B", "AC", "D" });
+    e.answers[1].question = QStringLiteral("第二题");
+    e.answers[1].choices << "C" << "AC";
+    e.answers[2].peekedAfter = 0;
+    e.answers[2].ms = 300000;
+    const QByteArray bytes = Log::pack(e.answers);
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        Log::PackedReader reader(QByteArrayView(bytes).first(cut), true);
+        Log::PackedAnswer a;
+        int n = 0;
+        while (reader.next(a)) {
+            const Log::Answer &was = e.answers.at(n);
+            QCOMPARE(QString::fromUtf8(a.question), was.question);
+            QCOMPARE(a.peekedAfter, was.peekedAfter);
+            QCOMPARE(a.ms, was.ms);
+            QCOMPARE(int(reader.choices().size()), int(was.choices.size()));
+            ++n;
+        }
+        QVERIFY(n <= 3);
+        if (cut == bytes.size())
+            QCOMPARE(n, 3);
+    }
 }
 
 void TestAnswerLog::clear()
