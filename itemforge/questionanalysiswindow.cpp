@@ -133,8 +133,14 @@ void QuestionAnalysisWindow::analyse()
 void QuestionAnalysisWindow::fill(const an::Report &report)
 {
     m_model->removeRows(0, m_model->rowCount());
+    QStringList ids;
+    for (const an::QuestionRow &q : report.questions)
+        ids << q.question;
+    const QHash<QString, tk::Question> current = an::currentQuestions(m_bank, m_subject, ids);
     for (const an::QuestionRow &q : report.questions) {
-        const std::optional<tk::Question> now = m_bank.question(m_subject, q.question);
+        const auto found = current.constFind(q.question);
+        const std::optional<tk::Question> now =
+                found == current.cend() ? std::nullopt : std::optional<tk::Question>(*found);
         QString text;
         QString hover;
         if (!now) {

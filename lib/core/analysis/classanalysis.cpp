@@ -1,8 +1,10 @@
 #include "analysis/classanalysis.h"
 
+#include "store/questionbank.h"
 #include "textrules.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -365,6 +367,54 @@ Report analyse(AnswerLog &log, const AnswerLog::Selection &selection)
     Analysis analysis;
     log.walkPacked(selection, [&](const AnswerLog::PackedExercise &e) { analysis.add(e); });
     return analysis.finish();
+}
+
+QHash<QString, Question> currentQuestions(QuestionBank &bank, const QString &subject, const QStringList &ids)
+{
+    QHash<QString, Question> out;
+    QSet<qint64> numbers;
+    QSet<QString> texts;
+    for (const QString &id : ids) {
+        bool ok = false;
+        const qint64 n = id.toLongLong(&ok);
+        if (ok && QString::number(n) == id)
+            numbers.insert(n);
+        else
+            texts.insert(id);
+    }
+    qsizetype left = numbers.size() + texts.size();
+    if (left == 0)
+        return out;
+    bank.walkQuestionKeys(
+            subject,
+            [&](const QuestionBank::RowId &id) {
+                return id.number ? numbers.contains(*id.number) : texts.contains(id.text);
+            },
+            [&](const QuestionBank::RowId &id, const QByteArray &key) {
+                // The first row of an identifier is the one an exercise shows.
+                if (id.number)
+                    numbers.remove(*id.number);
+                else
+                    texts.remove(id.text);
+                Question q;
+                q.id = id.number ? QString::number(*id.number) : id.text;
+                // The key: each text's UTF-8 after its length (4 bytes).
+                QString *const fields[6] = { &q.text, &q.answer, &q.options[0], &q.options[1], &q.options[2],
+                                             &q.options[3] };
+                qsizetype at = 0;
+                for (QString *field : fields) {
+                    quint32 n = 0;
+                    if (at + qsizetype(sizeof n) > key.size())
+                        break;
+                    std::memcpy(&n, key.constData() + at, sizeof n);
+                    at += qsizetype(sizeof n);
+                    *field = QString::fromUtf8(key.constData() + at, qMin(qsizetype(n), key.size() - at));
+                    at += qsizetype(n);
+                }
+                out.insert(q.id, q);
+                return --left > 0;
+            });
+    return out;
 }
 
 QString percentText(int part, int whole)

@@ -4,6 +4,7 @@
 #include "questionkind.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace tk {
+
+class QuestionBank;
 
 // What a teacher reads from the answer log of a subject: each question's
 // numbers (题目分析) and each student's (学生分析), with the class's
@@ -118,6 +121,13 @@ private:
     struct State;
     std::unique_ptr<State> d;
 };
+
+// The questions of these identifiers as the bank holds them now (the first
+// row of each, as an exercise shows it), read in one walk over the subject:
+// the window's texts for its rows, and their keys to tell a question changed
+// since it was asked (AnswerLog::textKey). An identifier the bank no longer
+// holds is missing from the map.
+QHash<QString, Question> currentQuestions(QuestionBank &bank, const QString &subject, const QStringList &ids);
 
 // A share as a whole percent, half a percent rounded up ("67%", "13%" for
 // 1 of 8); "—" of nothing.
