@@ -26,8 +26,8 @@
 #include "benchsupport.h"
 #include "errors.h"
 #include "practice/answerlog.h"
+#include "question.h"
 #include "sqlite/connection.h"
-#include "store/question.h"
 #include "store/questionbank.h"
 #include "store/schema.h"
 

@@ -12,6 +12,7 @@
 //                      [--draw N] [--editor N] [--import N] [--export N]
 
 #include "benchsupport.h"
+#include "columns.h"
 #include "dialogs.h"
 #include "errors.h"
 #include "files/exchange.h"
@@ -19,7 +20,6 @@
 #include "practice/practicesession.h"
 #include "questioneditorwindow.h"
 #include "resultswindow.h"
-#include "store/columns.h"
 #include "store/questionbank.h"
 #include "store/schema.h"
 #include "store/sqlitestatements.h"

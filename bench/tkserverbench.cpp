@@ -15,6 +15,7 @@
 //                      [--export N] [--target CONNINFO] [--psql PATH]
 
 #include "benchsupport.h"
+#include "columns.h"
 #include "errors.h"
 #include "files/exchange.h"
 #include "pglink.h"
@@ -23,7 +24,6 @@
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "serverbank.h"
-#include "store/columns.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
 

@@ -20,13 +20,13 @@
 //                     [--size N] [--target CONNINFO]
 
 #include "benchsupport.h"
+#include "columns.h"
 #include "errors.h"
 #include "files/exchange.h"
 #include "pglink.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "serverbank.h"
-#include "store/columns.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
 

@@ -155,9 +155,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Chinese text needs a CJK font; Qt's own dialogs speak Chinese through
-# Qt's translations. The shared libraries' packages are added by shlibdeps.
+# Qt's translations. The shared libraries' packages are added by shlibdeps,
+# but for libzip, which the programs load only when a teacher reads or
+# writes a workbook or a Word file (lib/core/files/libzip.h).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei, qt6-translations-l10n")
+    "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei, qt6-translations-l10n, libzip4 (>= 1.7)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${TK_PKG_SOURCE}/debian/postinst ${TK_PKG_SOURCE}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -95,8 +95,10 @@ def wait(what, probe, timeout=30):
         if found:
             return found
         time.sleep(0.2)
-    subprocess.run(["import", "-window", "root", os.path.join(WORK, "failure.png")])
-    sys.exit(f"screenshots: no {what} within {timeout}s (the screen then: failure.png)")
+    # Kept where the run's own folder, removed at the end, is not.
+    failure = os.path.join(os.environ.get("TMPDIR", "/tmp"), "screenshots-failure.png")
+    subprocess.run(["import", "-window", "root", failure])
+    sys.exit(f"screenshots: no {what} within {timeout}s (the screen then: {failure})")
 
 
 def wait_control(program, role, name, timeout=30):
@@ -304,13 +306,22 @@ def authoring():
     done = wait_control(prog, "alert", "提 示")
     click(find(done, "push button", "OK"))
 
-    # Import of the spreadsheet's file.
+    # Import of the workbook Calc saved: its preview, the column of the
+    # workbook's own numbers (the demo subject has 1 to 44 already) set not
+    # to be imported, so that its questions are numbered on; then the report.
     choose_menu(prog, "导入导出", "导入", 1)
     dialog = wait_control(prog, "dialog", "导入文件")
     field = wait("the file name field", lambda: focused(dialog, "text"))
-    enter_text(field, "新题.csv")
+    enter_text(field, "期末复习.xlsx")
     shoot("导入文件", "import-dialog.png")
     key("Return")
+    preview = wait_control(prog, "dialog", "导入表格 - 期末复习.xlsx")
+    # Alt+U: the box of column A; Home: its first use, 不导入.
+    key("alt+u", "Home")
+    wait("the numbering note",
+         lambda: any("接着编" in (label.name or "") for label in find_all(preview, "label")))
+    shoot("导入表格 - 期末复习.xlsx", "import-preview.png")
+    key("Return")  # 导入, the default button
     done = wait_control(prog, "alert", "提 示")
     shoot("提 示", "import-done.png")
     click(find(done, "push button", "OK"))

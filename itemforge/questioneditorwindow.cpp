@@ -3,14 +3,23 @@
 
 #include "dialogs.h"
 #include "files/exchange.h"
+#include "files/formatdetect.h"
+#include "files/questionexport.h"
+#include "files/texts.h"
+#include "files/xlsxwriter.h"
 #include "longrun.h"
 #include "numbergap.h"
 #include "programstart.h"
-#include "questionkind.h"
 #include "questionanalysiswindow.h"
+#include "questionkind.h"
+#include "questionpreviewdialog.h"
 #include "resultswindow.h"
+#include "settings/importsetting.h"
+#include "sheetpreviewdialog.h"
 #include "studentanalysiswindow.h"
 #include "store/questionbank.h"
+#include "store/questionimport.h"
+#include "store/subjectexport.h"
 #include "store/subjectfile.h"
 #include "subjectchooserdialog.h"
 #include "textrules.h"
@@ -19,6 +28,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QInputDialog>
 #include <QLabel>
@@ -41,34 +51,18 @@ namespace {
 // Stored question texts separate their lines with CR LF.
 const QString storedLineBreak = QStringLiteral("\r\n");
 
-// A text of the file as a line of the question box: its line breaks shown
-// as ↵, a long one cut short.
-QString asShownInBox(const QString &text, int limit)
-{
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("↵"));
-    shown.replace(QLatin1Char('\r'), QStringLiteral("↵"));
-    shown.replace(QLatin1Char('\n'), QStringLiteral("↵"));
-    if (shown.size() > limit) {
-        if (shown.at(limit - 1).isHighSurrogate())
-            --limit; // never half a character
-        shown = shown.left(limit) + QStringLiteral("…");
-    }
-    return shown;
-}
-
 // What the import asks, once, of a file whose fields a spreadsheet quoted:
 // one record as it stands, and the values it goes in as without the quotes.
 QString unquoteQuestion(const QString &exampleLine, const QStringList &becomes)
 {
     static const char *const columns[] = { "标识", "题目", "标准答案", "A", "B", "C", "D" };
     QString text = QStringLiteral("文件里有字段用双引号括了起来，像电子表格保存的文件那样。\n\n例如这一行：\n");
-    text += asShownInBox(exampleLine, 200);
+    text += tk::oneLine(exampleLine, 200);
     text += QStringLiteral("\n\n去掉引号后是：\n");
     for (qsizetype i = 0; i < becomes.size() && i < qsizetype(std::size(columns)); ++i) {
         const QString &value = becomes.at(i);
         text += QString::fromUtf8(columns[i]) + QStringLiteral("：")
-                + (value.isEmpty() ? QStringLiteral("（空）") : asShownInBox(value, 80))
+                + (value.isEmpty() ? QStringLiteral("（空）") : tk::oneLine(value, 80))
                 + QLatin1Char('\n');
     }
     text += QStringLiteral("\n是否去掉引号？\nYes：去掉引号再导入；No：按原样导入，引号保留。");
@@ -432,21 +426,117 @@ void QuestionEditorWindow::placeIdentifier()
     identifier->raise();
 }
 
-// ============================================================= exchange file
+// ================================================== importing and exporting
 //
-// "导出" writes every question of the subject to a file the user names, and
-// "导入" adds the question lines of a file to the subject, each line in a
-// transaction of its own. The loops are tk::exportSubject and
-// tk::importSubject; here are the dialogs, the progress window and what the
-// user is told.
+// "导出" writes every question of the subject to a file the user names, in
+// the type chosen in its dialog: the exchange file (tk::exportSubject), an
+// Excel workbook or one of Moodle's formats. "导入" adds the questions of a
+// file to the subject, each in a transaction of its own: an exchange file
+// line by line as it always was (tk::importSubject); a sheet or a file of
+// Moodle's formats after its preview (tk::importSheet, tk::importQuestions).
+// Here are the dialogs, the progress window and what the user is told.
 
-QString QuestionEditorWindow::chooseFile(FileDialog which)
+namespace {
+
+// The types "导出文件" offers, in the order of its list; the first is the
+// exchange file, which lists every file as the exchange file's dialog did.
+struct TypeEntry
+{
+    QuestionEditorWindow::FileType type;
+    const char *name;     // as the teacher knows the type
+    const char *patterns; // of the dialog's filter
+    const char *suffix;   // given to a name typed without one
+    QString filter() const { return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name), QLatin1String(patterns)); }
+};
+const TypeEntry fileTypes[] = {
+    { QuestionEditorWindow::FileType::Exchange, "交换文件 .csv", "*", "csv" },
+    { QuestionEditorWindow::FileType::Workbook, "Excel 工作簿", "*.xlsx", "xlsx" },
+    { QuestionEditorWindow::FileType::MoodleXml, "Moodle XML", "*.xml", "xml" },
+    { QuestionEditorWindow::FileType::Gift, "GIFT", "*.txt *.gift", "txt" },
+    { QuestionEditorWindow::FileType::Aiken, "Aiken", "*.txt", "txt" },
+};
+
+QStringList typeFilters()
+{
+    QStringList filters;
+    for (const TypeEntry &e : fileTypes)
+        filters << e.filter();
+    return filters;
+}
+
+const TypeEntry &entryOf(QuestionEditorWindow::FileType type)
+{
+    for (const TypeEntry &e : fileTypes)
+        if (e.type == type)
+            return e;
+    return fileTypes[0];
+}
+
+// A name typed without an extension gets the type's.
+QString withSuffixOf(const QString &path, QuestionEditorWindow::FileType type)
+{
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + QLatin1String(entryOf(type).suffix);
+}
+
+tk::files::ExportFormat moodleFormat(QuestionEditorWindow::FileType type)
+{
+    switch (type) {
+    case QuestionEditorWindow::FileType::Gift:
+        return tk::files::ExportFormat::Gift;
+    case QuestionEditorWindow::FileType::Aiken:
+        return tk::files::ExportFormat::Aiken;
+    default:
+        return tk::files::ExportFormat::MoodleXml;
+    }
+}
+
+// At most this many lines of a list go into a box.
+constexpr int boxListLimit = 20;
+
+QString listedLines(const QStringList &lines)
+{
+    QString text = lines.mid(0, boxListLimit).join(u'\n');
+    if (lines.size() > boxListLimit)
+        text += u'\n' + tk::files::texts::listCut(int(lines.size()) - boxListLimit);
+    return text;
+}
+
+// The box asked once, at the first question whose identifier the subject
+// holds already.
+QString existingQuestion(const QString &identifier, const tk::files::SourcePlace &place)
+{
+    const QString where = tk::files::texts::placeText(place.part, place.line, place.name);
+    return QStringLiteral("%1的题，标识“%2”在本科目里已经有了；文件里可能还有这样的题。\n\n"
+                          "Yes：照样导入，和已有的题放在一起（同一个标识会有几道题）；\n"
+                          "No：标识已有的题都不导入。")
+            .arg(where.isEmpty() ? QStringLiteral("文件里") : where, tk::oneLine(identifier, 40));
+}
+
+} // namespace
+
+QuestionEditorWindow::FileType QuestionEditorWindow::typeOfName(const QString &path, FileType chosen)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv")
+        return FileType::Exchange;
+    if (suffix == u"xlsx")
+        return FileType::Workbook;
+    if (suffix == u"xml")
+        return FileType::MoodleXml;
+    if (suffix == u"gift")
+        return FileType::Gift;
+    return chosen;
+}
+
+QuestionEditorWindow::FileChoice QuestionEditorWindow::chooseFile(FileDialog which)
 {
     if (m_fileChooser)
         return m_fileChooser(which);
 
     // Each dialog is made once and kept, so that it opens where the last
-    // choice in it was made during this run.
+    // choice in it was made during this run, with the type chosen last.
     const bool open = which == FileDialog::Open;
     QFileDialog *&dialog = open ? m_dlgOpen1 : m_dlgSave1;
     if (!dialog) {
@@ -456,7 +546,15 @@ QString QuestionEditorWindow::chooseFile(FileDialog which)
         dialog->setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog->setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!open) {
+            const QStringList filters = typeFilters();
+            dialog->setNameFilters(filters);
             dialog->setDefaultSuffix(QStringLiteral("csv"));
+            // The extension of the type chosen goes to a name typed without one.
+            connect(dialog, &QFileDialog::filterSelected, dialog, [dialog, filters](const QString &filter) {
+                const qsizetype i = filters.indexOf(filter);
+                if (i >= 0)
+                    dialog->setDefaultSuffix(QLatin1String(fileTypes[i].suffix));
+            });
             // An existing file is replaced without a question.
             dialog->setOption(QFileDialog::DontConfirmOverwrite);
         }
@@ -465,7 +563,13 @@ QString QuestionEditorWindow::chooseFile(FileDialog which)
         return {};
     const QString path = dialog->selectedFiles().value(0);
     dialog->selectFile(path);
-    return path;
+    FileChoice choice(path);
+    if (!open) {
+        const qsizetype i = typeFilters().indexOf(dialog->selectedNameFilter());
+        if (i >= 0)
+            choice.type = fileTypes[i].type;
+    }
+    return choice;
 }
 
 void QuestionEditorWindow::exportFile()
@@ -481,49 +585,218 @@ void QuestionEditorWindow::exportFile()
         if (read.stopped)
             return;
 
-        const QString path = ex::withDefaultSuffix(chooseFile(FileDialog::Save));
-        if (path.isEmpty())
+        const FileChoice choice = chooseFile(FileDialog::Save);
+        if (choice.path.isEmpty())
             return;
-        ex::writeFile(path, read.bytes);
-        tk::showMessage(this, ex::exportReport(read.written, read.unfaithful));
+        const FileType type = typeOfName(choice.path, choice.type);
+        if (type == FileType::Exchange) {
+            const QString path = ex::withDefaultSuffix(choice.path);
+            ex::writeFile(path, read.bytes);
+            tk::showMessage(this, ex::exportReport(read.written, read.unfaithful));
+        } else if (type == FileType::Workbook) {
+            exportWorkbook(withSuffixOf(choice.path, type));
+        } else {
+            exportMoodleFormat(withSuffixOf(choice.path, type), type);
+        }
     });
+}
+
+void QuestionEditorWindow::exportWorkbook(const QString &path)
+{
+    tk::SubjectWorkbook book;
+    {
+        tk::LongRun run(this, m_progressDelayMs, QStringLiteral("正在写工作簿：已写 %1 道"), 0);
+        book = tk::exportSubjectWorkbook(m_bank, m_subject, [&run](int rows) { return run.step(rows); });
+    }
+    if (book.stopped)
+        return;
+    if (!book.tooLong.isEmpty()) {
+        QStringList lines;
+        for (const QString &id : std::as_const(book.tooLong))
+            lines << QStringLiteral("标识 %1").arg(tk::oneLine(id, 40));
+        const QString text =
+                QStringLiteral("有 %1 道题的内容超过 %2 个字符，Excel 和 WPS 打开这个工作簿时会把它们截短"
+                               "（本程序导入时仍能完整读回）：\n")
+                        .arg(book.tooLong.size())
+                        .arg(tk::files::excelCellLimit)
+                + listedLines(lines)
+                + QStringLiteral("\n\n仍然写入这个工作簿吗？\nYes：写入；No：不写入。");
+        if (!tk::askYesNo(this, text))
+            return;
+    }
+    tk::exchange::writeFile(path, book.bytes);
+    tk::showMessage(this, QStringLiteral("导出成功"));
+}
+
+void QuestionEditorWindow::exportMoodleFormat(const QString &path, FileType type)
+{
+    namespace fs = tk::files;
+    const fs::ExportFormat format = moodleFormat(type);
+    const QList<tk::Question> questions = tk::subjectQuestions(m_bank, m_subject);
+    const fs::ExportResult result = fs::exportQuestions(format, questions, m_subject);
+    const QString name = QString::fromUtf8(entryOf(type).name);
+    if (!result.issues.isEmpty() || !result.fileNotes.isEmpty()) {
+        QStringList lines;
+        for (const fs::ExportIssue &issue : result.issues)
+            lines << QStringLiteral("标识 %1：%2%3")
+                             .arg(tk::oneLine(issue.identifier, 40), issue.why,
+                                  issue.leftOut ? QStringLiteral("（这道题不写入）") : QString());
+        QString text = QStringLiteral("导出为 %1 时：").arg(name);
+        if (!lines.isEmpty())
+            text += QStringLiteral("\n有 %1 处这种格式不能原样保存：\n").arg(lines.size()) + listedLines(lines);
+        if (!result.fileNotes.isEmpty())
+            text += u'\n' + result.fileNotes.join(u'\n');
+        text += QStringLiteral("\n\n仍然写入这个文件吗？\nYes：写入；No：不写入。");
+        if (!tk::askYesNo(this, text))
+            return;
+    }
+    tk::exchange::writeFile(path, result.bytes);
+    const int notWritten = int(questions.size()) - result.written;
+    tk::showMessage(this, notWritten > 0 ? QStringLiteral("导出成功：写入了 %1 道题，%2 道题没有写入。")
+                                                   .arg(result.written)
+                                                   .arg(notWritten)
+                                         : QStringLiteral("导出成功"));
 }
 
 void QuestionEditorWindow::importFile()
 {
     tk::guarded(this, [this] {
-        namespace ex = tk::exchange;
+        namespace fs = tk::files;
         if (tk::refusedAsReadOnly(this, m_bank, QStringLiteral("导入题目")))
             return;
-        const QString path = chooseFile(FileDialog::Open);
+        const QString path = chooseFile(FileDialog::Open).path;
         if (path.isEmpty())
             return;
-        ex::ImportOutcome outcome;
-        {
-            std::optional<tk::LongRun> run;
-            tk::ImportProgress progress;
-            progress.before = [&](int done, int total) {
-                if (!run)
-                    run.emplace(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
-                return run->step(done);
-            };
-            // A file a spreadsheet saved with its texts quoted: the user
-            // decides, once, whether the quotes go (Yes, the default) or
-            // are stored as they stand.
-            progress.unquote = [this](const QString &exampleLine, const QStringList &becomes) {
-                return tk::askYesNo(this, unquoteQuestion(exampleLine, becomes));
-            };
-            // The whole file is read before the first line goes in; a file
-            // that cannot be read changes nothing.
-            outcome = tk::importSubject(m_bank, m_subject, path, progress);
+        // By the file's name and first bytes; a file that cannot be read
+        // changes nothing.
+        const fs::FileFormat format = fs::detectFileFormat(path);
+        switch (format) {
+        case fs::FileFormat::Exchange:
+            importExchangeFile(path);
+            return;
+        case fs::FileFormat::Xlsx:
+        case fs::FileFormat::Ods:
+        case fs::FileFormat::DelimitedText:
+            importSheetFile(path, format);
+            return;
+        case fs::FileFormat::MoodleXml:
+        case fs::FileFormat::Gift:
+        case fs::FileFormat::Aiken:
+            importQuestionFile(path, format);
+            return;
+        case fs::FileFormat::Unknown:
+            break;
         }
-
-        // The lines that went in stay, whatever happened after them.
-        tk::guarded(this, [this] { fillQuestionList(); });
-        if (outcome.stoppedBy)
-            throw tk::Error(*outcome.stoppedBy + QLatin1Char('\n') + ex::importReport(outcome));
-        tk::showMessage(this, ex::importReport(outcome));
+        throw tk::Error(QStringLiteral("不能导入“%1”：它不是交换文件、表格文件（.xlsx、.ods、.csv、.txt）"
+                                       "或 Moodle 的题目文件（Moodle XML、GIFT、Aiken）")
+                                .arg(QDir::toNativeSeparators(path)));
     });
+}
+
+void QuestionEditorWindow::importExchangeFile(const QString &path)
+{
+    namespace ex = tk::exchange;
+    ex::ImportOutcome outcome;
+    {
+        std::optional<tk::LongRun> run;
+        tk::ImportProgress progress;
+        progress.before = [&](int done, int total) {
+            if (!run)
+                run.emplace(this, m_progressDelayMs, QStringLiteral("正在导入：第 %1 / %2 行"), total);
+            return run->step(done);
+        };
+        // A file a spreadsheet saved with its texts quoted: the user
+        // decides, once, whether the quotes go (Yes, the default) or
+        // are stored as they stand.
+        progress.unquote = [this](const QString &exampleLine, const QStringList &becomes) {
+            return tk::askYesNo(this, unquoteQuestion(exampleLine, becomes));
+        };
+        // The whole file is read before the first line goes in; a file
+        // that cannot be read changes nothing.
+        outcome = tk::importSubject(m_bank, m_subject, path, progress);
+    }
+
+    // The lines that went in stay, whatever happened after them.
+    tk::guarded(this, [this] { fillQuestionList(); });
+    if (outcome.stoppedBy)
+        throw tk::Error(*outcome.stoppedBy + QLatin1Char('\n') + ex::importReport(outcome));
+    tk::showMessage(this, ex::importReport(outcome));
+}
+
+void QuestionEditorWindow::importSheetFile(const QString &path, tk::files::FileFormat format)
+{
+    namespace fs = tk::files;
+    const fs::SheetFormat sheetFormat = format == fs::FileFormat::Xlsx ? fs::SheetFormat::Xlsx
+            : format == fs::FileFormat::Ods                             ? fs::SheetFormat::Ods
+                                                                        : fs::SheetFormat::Text;
+    const tk::ImportSetting setting(m_bank.programDir());
+    SheetPreviewDialog preview(path, tk::exchange::readFile(path), sheetFormat, m_bank.largestQuestionId(m_subject),
+                               setting.read(), this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+
+    // Remembered for the next import; a settings file this run cannot
+    // write costs only that.
+    QString afterReport;
+    try {
+        setting.write(preview.toRemember());
+    } catch (const tk::Error &e) {
+        afterReport = QStringLiteral("这次每一列的用途没能记下，下次导入时要重新选择：%1").arg(e.message());
+    }
+    runQuestionImport(
+            QStringLiteral("正在导入：第 %1 / %2 行"),
+            [&](const tk::QuestionImportProgress &progress) {
+                return tk::importSheet(m_bank, m_subject, preview.source(), preview.sheet(), preview.mapping(),
+                                       tk::ExistingIdentifiers::Ask, progress);
+            },
+            afterReport);
+}
+
+void QuestionEditorWindow::importQuestionFile(const QString &path, tk::files::FileFormat format)
+{
+    namespace fs = tk::files;
+    const fs::ReadOutcome read = fs::readMoodleFormat(format, path);
+    const QString what = QStringLiteral("文件：%1（%2）").arg(QDir::toNativeSeparators(path), fs::formatName(format));
+    QuestionPreviewDialog preview(what, read, m_bank.largestQuestionId(m_subject), this);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    const fs::ReadOutcome chosen = preview.chosen();
+    runQuestionImport(QStringLiteral("正在导入：第 %1 / %2 道题"), [&](const tk::QuestionImportProgress &progress) {
+        return tk::importQuestions(m_bank, m_subject, chosen, tk::ExistingIdentifiers::Ask, progress);
+    });
+}
+
+void QuestionEditorWindow::runQuestionImport(
+        const QString &progressLabel,
+        const std::function<tk::QuestionImportOutcome(const tk::QuestionImportProgress &)> &import,
+        const QString &afterReport)
+{
+    tk::QuestionImportOutcome outcome;
+    {
+        std::optional<tk::LongRun> run;
+        tk::QuestionImportProgress progress;
+        progress.before = [&](int done, int total) {
+            if (!run)
+                run.emplace(this, m_progressDelayMs,
+                            total > 0 ? progressLabel : QStringLiteral("正在导入：已处理 %1 行"), total);
+            return run->step(done);
+        };
+        // Asked once, at the first such question; the answer holds for
+        // every later one.
+        progress.existing = [this](const QString &identifier, const tk::files::SourcePlace &place) {
+            return tk::askYesNo(this, existingQuestion(identifier, place));
+        };
+        outcome = import(progress);
+    }
+
+    // What went in stays, whatever happened after it.
+    tk::guarded(this, [this] { fillQuestionList(); });
+    QString report = tk::importReport(outcome);
+    if (!afterReport.isEmpty())
+        report += QStringLiteral("\n\n") + afterReport;
+    if (outcome.stoppedBy)
+        throw tk::Error(report);
+    tk::showMessage(this, report);
 }
 
 // ================================================== results, deleting, finding

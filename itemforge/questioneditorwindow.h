@@ -13,6 +13,11 @@ class ResultsWindow;
 class StudentAnalysisWindow;
 namespace tk {
 class QuestionBank;
+struct QuestionImportOutcome;
+struct QuestionImportProgress;
+namespace files {
+enum class FileFormat;
+}
 }
 namespace Ui {
 class QuestionEditorWindow;
@@ -57,16 +62,35 @@ public:
     enum class EditMode { New, Modify };
     EditMode editMode() const { return m_editMode; }
 
-    // ---- exchange file
+    // ---- importing and exporting
 
     // Which file dialog is asked: "导入文件" (dlgOpen1) or "导出文件" (dlgSave1).
     enum class FileDialog { Open, Save };
-    // Answers with the chosen path, or an empty text when cancelled.
-    using FileChooser = std::function<QString(FileDialog)>;
+    // What "导出" writes, by the file type chosen in its dialog: the
+    // exchange file (the dialog's first type), an Excel workbook, or one of
+    // Moodle's formats.
+    enum class FileType { Exchange, Workbook, MoodleXml, Gift, Aiken };
+    // A dialog's answer: the chosen path (empty when cancelled) and, for
+    // "导出文件", the file type chosen.
+    struct FileChoice
+    {
+        FileChoice() = default;
+        FileChoice(QString chosenPath, FileType chosenType = FileType::Exchange)
+            : path(std::move(chosenPath)), type(chosenType)
+        {
+        }
+        QString path;
+        FileType type = FileType::Exchange;
+    };
+    using FileChooser = std::function<FileChoice(FileDialog)>;
     // Replaces the real file dialogs (tests); an empty chooser restores them.
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
     // Work that takes longer than this shows the modal progress window.
     void setProgressDelay(int ms) { m_progressDelayMs = ms; }
+
+    // The type a name typed in "导出文件" asks for: its extension where only
+    // one type has it (.csv, .xlsx, .xml, .gift), otherwise the type chosen.
+    static FileType typeOfName(const QString &path, FileType chosen);
 
 private slots:
     void newQuestion();        // "出 题": number a new question
@@ -109,7 +133,25 @@ private:
     // option, options left empty that are shown. Nothing while every field
     // of the answer and the options is empty.
     void showKind();
-    QString chooseFile(FileDialog which);
+    FileChoice chooseFile(FileDialog which);
+
+    // The import by the file's format: an exchange file as it always was;
+    // a sheet and a file of Moodle's formats through their previews, then
+    // tk::importSheet or tk::importQuestions.
+    void importExchangeFile(const QString &path);
+    void importSheetFile(const QString &path, tk::files::FileFormat format);
+    void importQuestionFile(const QString &path, tk::files::FileFormat format);
+    // Runs an import of questions with the progress window, asks once about
+    // identifiers the subject holds, refills the list and shows the report
+    // (with afterReport below it).
+    void runQuestionImport(const QString &progressLabel,
+                           const std::function<tk::QuestionImportOutcome(const tk::QuestionImportProgress &)> &import,
+                           const QString &afterReport = {});
+    // The export in another format than the exchange file's: what the
+    // format cannot carry is listed first, and the teacher decides whether
+    // the file is written.
+    void exportWorkbook(const QString &path);
+    void exportMoodleFormat(const QString &path, FileType type);
 
     std::unique_ptr<Ui::QuestionEditorWindow> ui;
     tk::QuestionBank &m_bank;
@@ -122,7 +164,7 @@ private:
     // that ends the press then shows nothing more.
     bool m_shownByPress = false;
 
-    // exchange file
+    // importing and exporting
     FileChooser m_fileChooser;
     QFileDialog *m_dlgOpen1 = nullptr; // made on first use, kept for the run
     QFileDialog *m_dlgSave1 = nullptr;

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "files/csvfile.h"
 #include "files/exchange.h"
+#include "files/xlsxwriter.h"
 #include "programstart.h"
 #include "store/questionbank.h"
 #include "titlebar.h"
@@ -13,6 +14,7 @@
 #include <QCollatorSortKey>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 
@@ -387,22 +389,49 @@ QByteArray ResultsWindow::shownAsCsv() const
     return out.bytes();
 }
 
-QString ResultsWindow::chooseFile()
+QByteArray ResultsWindow::shownAsWorkbook() const
+{
+    // The columns as resultColumns() types them, in the table's order.
+    QList<tk::files::TableColumn> columns = tk::files::resultColumns();
+    for (int c = 0; c < ResultsTableModel::ColumnCount && c < columns.size(); ++c)
+        columns[c].title = ResultsTableModel::title(c);
+    return tk::files::tableWorkbook(QStringLiteral("成绩"), columns, shownCount(),
+                                    [this](int row, int column) { return m_model->text(row, column); });
+}
+
+namespace {
+
+const QString csvFilter = QStringLiteral("CSV 文件 (*.csv)");
+const QString workbookFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+} // namespace
+
+ResultsWindow::FileChoice ResultsWindow::chooseFile()
 {
     if (m_fileChooser)
         return m_fileChooser();
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出成绩"),
-                                        QDir::home().filePath(QStringLiteral("成绩.csv")),
-                                        QStringLiteral("CSV 文件 (*.csv);;所有文件 (*)"));
+    QString filter = csvFilter;
+    const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("导出成绩"), QDir::home().filePath(QStringLiteral("成绩.csv")),
+            QStringList{ csvFilter, workbookFilter, QStringLiteral("所有文件 (*)") }.join(QStringLiteral(";;")),
+            &filter);
+    return { path, filter == workbookFilter ? FileType::Workbook : FileType::Csv };
 }
 
 void ResultsWindow::exportShown()
 {
     tk::guarded(this, [this] {
-        const QString path = tk::exchange::withDefaultSuffix(chooseFile());
-        if (path.isEmpty())
+        const FileChoice choice = chooseFile();
+        if (choice.path.isEmpty())
             return;
-        tk::exchange::writeFile(path, shownAsCsv());
+        // A name typed as .xlsx is a workbook whatever type was chosen; a
+        // name without an extension gets the type's.
+        const QString suffix = QFileInfo(choice.path).suffix().toLower();
+        const bool workbook = suffix == u"xlsx" || (choice.type == FileType::Workbook && suffix != u"csv");
+        QString path = choice.path;
+        if (suffix.isEmpty())
+            path += workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+        tk::exchange::writeFile(path, workbook ? shownAsWorkbook() : shownAsCsv());
         tk::showMessage(this, QStringLiteral("已导出 %1 条成绩。").arg(shownCount()));
     });
 }

@@ -16,8 +16,8 @@ class ResultsTableModel;
 
 // The stored results, every row of the results table: a table sortable by
 // each column (the counts and the accuracy as numbers), a filter by name,
-// the number shown, the shown rows exported to a comma-separated file, and
-// every result cleared after a confirmation.
+// the number shown, the shown rows exported to a comma-separated file or an
+// Excel workbook, and every result cleared after a confirmation.
 class ResultsWindow : public QDialog
 {
     Q_OBJECT
@@ -39,8 +39,23 @@ public:
     // The shown rows as the export writes them, a header record first.
     QByteArray shownAsCsv() const;
 
-    // Answers "导出" with the chosen path, or an empty text when cancelled.
-    using FileChooser = std::function<QString()>;
+    // The shown rows as a workbook: the titles, then the names and the time
+    // as texts, the counts as numbers and the accuracy as a percentage.
+    QByteArray shownAsWorkbook() const;
+
+    // What "导出" writes, by the file type chosen in its dialog.
+    enum class FileType { Csv, Workbook };
+    // Its dialog's answer: the chosen path (empty when cancelled) and type.
+    struct FileChoice
+    {
+        FileChoice(QString chosenPath = {}, FileType chosenType = FileType::Csv)
+            : path(std::move(chosenPath)), type(chosenType)
+        {
+        }
+        QString path;
+        FileType type = FileType::Csv;
+    };
+    using FileChooser = std::function<FileChoice()>;
     // Replaces the real file dialog (tests); an empty chooser restores it.
     void setFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
 
@@ -52,7 +67,7 @@ private slots:
 
 private:
     void showCount();
-    QString chooseFile();
+    FileChoice chooseFile();
 
     std::unique_ptr<Ui::ResultsWindow> ui;
     tk::QuestionBank &m_bank;

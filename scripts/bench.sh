@@ -17,6 +17,17 @@
 #                                        --questions N, --results N
 #   scripts/bench.sh --only results      the results window only: filling it and
 #                                        exporting it with 1,000,000 results
+#   scripts/bench.sh sheets [options]    workbooks (tksheetbench): importing 100,000 rows
+#                                        from .xlsx against the exchange file, peak
+#                                        memory of each, the preview's first rows,
+#                                        the real preview on screen (offscreen, or
+#                                        QT_QPA_PLATFORM=xcb with a DISPLAY);
+#                                        options --quick, --rows N, --runs N,
+#                                        --only import,read,preview,window,memory
+#   scripts/bench.sh formats [options]   Moodle's formats (tkformatbench): importing
+#                                        10,000 questions from Moodle XML against the
+#                                        exchange file; options --quick, --runs N,
+#                                        --questions N
 #   scripts/bench.sh server [options]    the class server (tkserverbench): the bank's
 #                                        operations on PostgreSQL against plain libpq
 #                                        and psql; options --quick, --runs N,
@@ -77,13 +88,23 @@ if [[ "${1:-}" == analysis ]]; then
     only_analysis=true
     shift
 fi
+only_sheets=false
+if [[ "${1:-}" == sheets ]]; then
+    only_sheets=true
+    shift
+fi
+only_formats=false
+if [[ "${1:-}" == formats ]]; then
+    only_formats=true
+    shift
+fi
 
 scripts/deps.sh test  # the test set brings the sqlite3 shell
 scripts/deps.sh bench # Xvfb and the xcb headers for tkstartup
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
 targets=(tkstartup examrun itemforge demo_bank)
-$only_startup || targets+=(tkbench bankcarebench)
+$only_startup || targets+=(tkbench bankcarebench tksheetbench tkformatbench)
 cmake --build build-bench -j"$(nproc)" --target "${targets[@]}"
 
 if $only_care; then
@@ -94,6 +115,16 @@ fi
 if $only_analysis; then
     cmake --build build-bench -j"$(nproc)" --target tkanalysisbench
     build-bench/bin/tkanalysisbench "$@"
+    exit
+fi
+
+if $only_sheets; then
+    build-bench/bin/tksheetbench "$@"
+    exit
+fi
+
+if $only_formats; then
+    build-bench/bin/tkformatbench "$@"
     exit
 fi
 
@@ -138,3 +169,20 @@ for a in "$@"; do
 done
 echo
 build-bench/bin/bankcarebench "${care_args[@]}"
+
+# Workbooks (100,000 rows; --quick: 5,000).
+sheet_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && sheet_args=(--quick)
+done
+echo
+build-bench/bin/tksheetbench "${sheet_args[@]}"
+
+# Moodle's formats (tkformatbench): a Moodle XML file of 10,000 questions
+# imported against the exchange file (--quick: 1,000).
+formats_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && formats_args=(--quick)
+done
+echo
+build-bench/bin/tkformatbench "${formats_args[@]}"

@@ -7,6 +7,7 @@ packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
     libicu-dev libsqlite3-dev
+    libzip-dev zlib1g-dev libexpat1-dev
     libpq-dev
     fonts-wqy-microhei qt6-translations-l10n librsvg2-bin
 )
@@ -22,7 +23,8 @@ case "${1:-build}" in
     bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
     # scripts/fresh.sh: the minimal system, the clone, the display handed in.
     fresh) packages+=(debootstrap git xvfb xdotool x11-utils imagemagick) ;;
-    # The Windows cross-build: MinGW-w64, the sources of Qt and SQLite, Wine.
+    # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite, libzip
+    # and Expat, Wine.
     windows) packages+=(mingw-w64 libz-mingw-w64-dev wine wine64 xvfb xauth openbox xdotool xclip imagemagick
                         dpkg-dev tcl ninja-build xz-utils zip sqlite3 locales) ;;
 esac

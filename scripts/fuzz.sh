@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes with libFuzzer for a bounded time:
-#   scripts/fuzz.sh [seconds, default 120] [exchange|bankopen, default exchange]
+#   scripts/fuzz.sh [seconds, default 120] [target, default exchange]
 # exchange: the exchange-file reader and writer (tests/fuzz/corpus/).
 # bankopen: the bank's opening and checking on damaged database files
 #           (tests/fuzz/bank-corpus/).
+# xlsx, ods, csv: the sheet readers of workbooks, OpenDocument spreadsheets
+#           and delimited text (tests/fuzz/<reader>-corpus/).
+# gift, aiken, moodlexml: the reader of that Moodle format, and every
+#           format's writer on what it read (tests/fuzz/<target>-corpus/).
 # New inputs go to fuzz-out/<target>/; a crash is written as
 # fuzz-out/<target>/crash-*: add it to the target's corpus once fixed, so
 # every build replays it.
@@ -15,7 +19,9 @@ target=${2:-exchange}
 case "$target" in
     exchange) corpus=tests/fuzz/corpus; max_len=65536 ;;
     bankopen) corpus=tests/fuzz/bank-corpus; max_len=16384 ;;
-    *) echo "unknown fuzz target: $target (exchange or bankopen)" >&2; exit 2 ;;
+    xlsx|ods|csv) corpus=tests/fuzz/$target-corpus; max_len=65536 ;;
+    gift|aiken|moodlexml) corpus=tests/fuzz/$target-corpus; max_len=16384 ;;
+    *) echo "unknown fuzz target: $target (exchange, bankopen, xlsx, ods, csv, gift, aiken or moodlexml)" >&2; exit 2 ;;
 esac
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang

@@ -23,8 +23,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target examrun itemforge mkbank demolog
 
 # The programs in a folder of their own, on the demo bank with a few earlier
-# results (made-up students) so that the leaderboard is not empty, and an
-# exchange file as a spreadsheet saves it (UTF-8, '|', no quoting).
+# results (made-up students) so that the leaderboard is not empty; in the
+# teacher's folder an exchange file as a spreadsheet saves it (UTF-8, '|',
+# no quoting) and a workbook LibreOffice Calc wrote (the suites' fixture: a
+# title over the header, the header in row 3, a second sheet).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 app=$work/app
@@ -47,15 +49,23 @@ sqlite3 "$app/data/tk.db" "create table '多选练习' as select * from base whe
 printf '%s\r\n' '标识|题目|标准答案|A|B|C|D' \
     '101|“题库”中的一道题有几个选项?|C|两个|三个|四个|五个' \
     '102|导出文件的字段用哪个字符分隔?|B|逗号|竖线|分号|空格' >"$work/文件/新题.csv"
+cp tests/core/files/fixtures/calc-workbook.xlsx "$work/文件/期末复习.xlsx"
 
 export SCREENSHOT_APP=$app SCREENSHOT_OUT=$out SCREENSHOT_WORK=$work
 dbus-run-session -- bash -c '
     set -e
-    # A display number of its own: others may run an X server of theirs.
-    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$SCREENSHOT_WORK/display" >/dev/null 2>&1 &
+    # Xvfb picks a free display itself and writes its number once it
+    # accepts connections.
+    displayfd=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$displayfd" >/dev/null 2>&1 &
     xvfb=$!
-    while [ ! -s "$SCREENSHOT_WORK/display" ]; do sleep 0.1; done
-    export DISPLAY=:$(cat "$SCREENSHOT_WORK/display") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+    for _ in $(seq 100); do
+        [ -s "$displayfd" ] && break
+        sleep 0.1
+    done
+    [ -s "$displayfd" ] || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=:$(head -n1 "$displayfd") QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
+    rm -f "$displayfd"
     /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
     bus=$!
     openbox >/dev/null 2>&1 &  # title bars and frames, as on a desktop

@@ -5,8 +5,9 @@
 #   scripts/windows.sh          build and lay out build-win/tiku-windows/ (and its .zip)
 #   scripts/windows.sh --test   the same, then run the Windows test suites under Wine
 #
-# Qt (qtbase 6.4.2, the version of the Linux build) and SQLite (3.40.1) are
-# built from Debian's source packages into a cache outside the repository,
+# Qt (qtbase 6.4.2, the version of the Linux build), SQLite (3.40.1), libzip
+# (1.7.3) and Expat (2.5.0) are built from Debian's source packages into a
+# cache outside the repository,
 # once; later runs reuse them. Set TK_WIN_CACHE to move the cache (default
 # /var/cache/tiku-win), TK_JOBS (or CMAKE_BUILD_PARALLEL_LEVEL) for the number
 # of parallel jobs (default: the number of cores). Run as root on Debian 12.
@@ -121,6 +122,52 @@ if [ ! -f "$sqlite/sqlite3.c" ]; then
     mkdir -p "$sqlite" && cp "$sqlite.tmp/sqlite3.c" "$sqlite.tmp/sqlite3.h" "$sqlite/" && rm -rf "$sqlite.tmp"
 fi
 
+# ------------------------------------------------------------------- libzip
+# The zip container of workbooks, a static library with zlib alone (Debian's
+# MinGW zlib, linked in): no bzip2, lzma or encryption libraries, which
+# workbooks do not use. Debian's patches are applied in their order.
+libzip=$cache/libzip-1.7.3
+if [ ! -f "$libzip/lib/cmake/libzip/libzip-config.cmake" ]; then
+    (cd "$cache/src" && [ -f libzip_1.7.3.orig.tar.xz ] || apt-get source --download-only libzip=1.7.3-1)
+    rm -rf "$cache/src/libzip-1.7.3" "$cache/src/libzip-debian" "$cache/build-libzip"
+    (cd "$cache/src" && tar xf libzip_1.7.3.orig.tar.xz \
+        && mkdir libzip-debian && tar xf libzip_1.7.3-1.debian.tar.xz -C libzip-debian)
+    (cd "$cache/src/libzip-1.7.3" && while read -r p; do
+        [ -n "$p" ] && patch -p1 -s < "../libzip-debian/debian/patches/$p"
+    done < ../libzip-debian/debian/patches/series)
+    cmake -G Ninja -S "$cache/src/libzip-1.7.3" -B "$cache/build-libzip" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$libzip" \
+        -DBUILD_SHARED_LIBS=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+        -DZLIB_LIBRARY="/usr/$triple/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triple/include" >/dev/null
+    cmake --build "$cache/build-libzip" --parallel "$jobs"
+    cmake --install "$cache/build-libzip" >/dev/null
+fi
+
+# -------------------------------------------------------------------- Expat
+# The XML parser of workbooks and OpenDocument files, a static library, with
+# Debian's patches in their order. Debian builds it with its own configure
+# script, which defines XML_DTD as 1; its patches test that value, so the
+# CMake build's configuration header says it the same way.
+expat=$cache/expat-2.5.0
+if [ ! -f "$expat/lib/libexpat.a" ]; then
+    (cd "$cache/src" && [ -f expat_2.5.0.orig.tar.gz ] || apt-get source --download-only expat=2.5.0-1+deb12u2)
+    rm -rf "$cache/src/libexpat-R_2_5_0" "$cache/src/expat-debian" "$cache/build-expat"
+    (cd "$cache/src" && tar xf expat_2.5.0.orig.tar.gz \
+        && mkdir expat-debian && tar xf expat_2.5.0-1+deb12u2.debian.tar.xz -C expat-debian)
+    (cd "$cache/src/libexpat-R_2_5_0" && while read -r p; do
+        [ -n "$p" ] && patch -p1 -s < "../expat-debian/debian/patches/$p"
+    done < ../expat-debian/debian/patches/series)
+    cmake -G Ninja -S "$cache/src/libexpat-R_2_5_0/expat" -B "$cache/build-expat" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$expat" \
+        -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF >/dev/null
+    sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$cache/build-expat/expat_config.h"
+    cmake --build "$cache/build-expat" --parallel "$jobs"
+    cmake --install "$cache/build-expat" >/dev/null
+fi
+
 # ------------------------------------------------------------- the programs
 export WINEPREFIX=${WINEPREFIX:-$cache/wine}
 export WINEDEBUG=-all
@@ -135,6 +182,9 @@ export WINEPATH="$(winepath -w "$qt/bin" 2>/dev/null);$(for d in "${mingw_dlls[@
 cmake -G Ninja -S . -B build-win -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DTK_SQLITE_AMALGAMATION="$sqlite" \
+    -Dlibzip_DIR="$libzip/lib/cmake/libzip" \
+    -DZLIB_LIBRARY="/usr/$triple/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$triple/include" \
+    -DEXPAT_INCLUDE_DIR="$expat/include" -DEXPAT_LIBRARY="$expat/lib/libexpat.a" \
     -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 cmake --build build-win --parallel "$jobs"
 

@@ -36,10 +36,10 @@
 #include "sqlite/connection.h"
 #include "store/schema.h"
 #ifdef TK_WITH_SERVER
+#include "columns.h"
 #include "server/bankcopy.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
-#include "store/columns.h"
 #include "textrules.h"
 #endif
 

@@ -36,22 +36,26 @@ QStringView trimmedView(QStringView text)
     return text.mid(begin, end - begin);
 }
 
+// The two texts of a true/false question, the true one first.
+const std::array<std::pair<QStringView, QStringView>, 5> trueFalsePairs{ {
+        { u"对", u"错" },
+        { u"正确", u"错误" },
+        { u"√", u"×" },
+        { u"T", u"F" },
+        { u"True", u"False" },
+} };
+
+bool same(QStringView x, QStringView y)
+{
+    return x.compare(y, Qt::CaseInsensitive) == 0;
+}
+
 // The two texts of a true/false question, each pair either way round.
 bool isTrueFalsePair(QStringView a, QStringView b)
 {
-    static const std::array<std::pair<QStringView, QStringView>, 5> pairs{ {
-            { u"对", u"错" },
-            { u"正确", u"错误" },
-            { u"√", u"×" },
-            { u"T", u"F" },
-            { u"True", u"False" },
-    } };
     a = trimmedView(a);
     b = trimmedView(b);
-    const auto same = [](QStringView x, QStringView y) {
-        return x.compare(y, Qt::CaseInsensitive) == 0;
-    };
-    return std::any_of(pairs.cbegin(), pairs.cend(), [&](const auto &p) {
+    return std::any_of(trueFalsePairs.cbegin(), trueFalsePairs.cend(), [&](const auto &p) {
         return (same(a, p.first) && same(b, p.second)) || (same(a, p.second) && same(b, p.first));
     });
 }
@@ -111,6 +115,13 @@ AnswerKey answerKey(QStringView answer, QStringView a, QStringView b, QStringVie
 AnswerKey answerKey(QStringView answer, const QStringView *options)
 {
     return answerKey(answer, options[0], options[1], options[2], options[3]);
+}
+
+bool isTrueOption(QStringView option)
+{
+    option = trimmedView(option);
+    return std::any_of(trueFalsePairs.cbegin(), trueFalsePairs.cend(),
+                       [&](const auto &p) { return same(option, p.first); });
 }
 
 QString kindName(QuestionKind kind)

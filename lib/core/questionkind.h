@@ -65,6 +65,11 @@ AnswerKey answerKey(QStringView answer, QStringView a, QStringView b, QStringVie
 // The same with the four options A to D in a row.
 AnswerKey answerKey(QStringView answer, const QStringView *options);
 
+// Is the option the true one of a 判断 question's pair: 对, 正确, √, T or
+// True (blanks around it ignored, Latin letters in either case)? The formats
+// that know true/false questions write them by it.
+bool isTrueOption(QStringView option);
+
 // What the editor calls a kind: "单选", "多选", "判断", "二选一".
 QString kindName(QuestionKind kind);
 

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #include <iterator>
 
 namespace tk {
@@ -206,6 +208,26 @@ QString decimalText(qint64 value)
     if (value < 0)
         *--p = u'-';
     return QString(reinterpret_cast<const QChar *>(p), end - p);
+}
+
+QString oneLine(const QString &text, int limit)
+{
+    // Only what is shown is looked at: a cell may hold a long text.
+    limit = std::max(limit, 0);
+    QString shown;
+    shown.reserve(std::min<qsizetype>(text.size(), qsizetype(limit) + 1));
+    for (qsizetype i = 0; i < text.size() && shown.size() <= limit; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i; // CR LF: one line break
+        shown += (c == u'\r' || c == u'\n') ? QChar(u'↵') : c;
+    }
+    if (shown.size() <= limit)
+        return shown;
+    qsizetype end = limit;
+    if (end > 0 && shown.at(end - 1).isHighSurrogate())
+        --end; // never half a character
+    return shown.left(end) + QStringLiteral("…");
 }
 
 QString withFullStop(const QString &message)

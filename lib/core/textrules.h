@@ -47,6 +47,11 @@ inline qint32 elapsedSince(quint32 startTick, quint32 nowTick)
     return static_cast<qint32>(nowTick - startTick);
 }
 
+// A text shown on one line of a box, a list or a table cell: every line
+// break (CR LF, a lone CR or LF) as "↵", and a text longer than limit
+// characters cut to its first limit (never half a character) and "…".
+QString oneLine(const QString &text, int limit);
+
 // The error box's wording: a full stop is added when the last character's
 // code is above that of ".".
 QString withFullStop(const QString &message);

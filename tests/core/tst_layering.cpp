@@ -13,8 +13,9 @@
 namespace {
 
 // Each folder of lib/core and the folders it may include from, besides its
-// own and the headers at the top (errors.h, textrules.h, questionkind.h),
-// which every folder may use and which use nothing of the core's folders.
+// own and the headers at the top (errors.h, textrules.h, questionkind.h, and
+// the bank's vocabulary: question.h, columns.h), which every folder may use
+// and which include only each other.
 const QHash<QString, QStringList> &mayUse()
 {
     static const QHash<QString, QStringList> rules{

@@ -23,6 +23,8 @@ private slots:
     void elapsedAcrossWrap();
     void fullStop_data();
     void fullStop();
+    void oneLine_data();
+    void oneLine();
     void decimal_data();
     void decimal();
     void utf8Text_data();
@@ -178,6 +180,29 @@ void TestTextRules::fullStop()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(tk::withFullStop(message), shown);
+}
+
+void TestTextRules::oneLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short") << "题目" << 5 << "题目";
+    QTest::newRow("every line break once") << "a\r\nb\nc\rd\n\re" << 20 << "a↵b↵c↵d↵↵e";
+    QTest::newRow("exactly the limit") << "12345" << 5 << "12345";
+    QTest::newRow("one more") << "123456" << 5 << "12345…";
+    QTest::newRow("a CR LF counts once") << "1234\r\n" << 5 << "1234↵";
+    QTest::newRow("cut after a line break") << "12\r\n3456" << 4 << "12↵3…";
+    QTest::newRow("never half a character") << QStringLiteral("1234𠀀") << 5 << "1234…";
+    QTest::newRow("empty") << "" << 3 << "";
+}
+
+void TestTextRules::oneLine()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, shown);
+    QCOMPARE(tk::oneLine(text, limit), shown);
 }
 
 void TestTextRules::decimal_data()

@@ -444,8 +444,10 @@ void TestBadFiles::readOnlyFolderForTheRealTool()
 void TestBadFiles::badExchangeFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("message"); // empty: every line reported as skipped
+    // The box's text; empty: the file is refused as none to import.
+    QTest::addColumn<QString>("message");
     QTest::addColumn<Row>("added");
+    QTest::addColumn<bool>("preview"); // a sheet's preview comes first, accepted as it is
 
     QRandomGenerator random(20240601);
     QByteArray junk(256 * 1024, Qt::Uninitialized);
@@ -455,17 +457,21 @@ void TestBadFiles::badExchangeFile_data()
             c = 'x'; // some lines would otherwise hold seven fields by chance
     }
     const QByteArray hundredMB(100 * 1024 * 1024, 'x');
-    QTest::newRow("binary junk") << junk << QString() << Row();
+    const QByteArray header = tk::exchange::encode({ QStringLiteral("标识|题目|标准答案|A|B|C|D") });
+    QTest::newRow("binary junk") << junk << QString() << Row() << false;
+    // No header: a sheet of one cell, which holds no question's text.
     QTest::newRow("100 MB, no line break")
-            << hundredMB << QStringLiteral("文件中没有题目（第 1 行是表头，不导入），未导入任何题目") << Row();
+            << hundredMB << QStringLiteral("导入了 0 道题，跳过 1 行。\n\n没有导入的 1 行：\n第 1 行：没有题目")
+            << Row() << true;
     // Only the first seven fields of a line count, however many follow.
     QTest::newRow("a header, then 100 MB of bars without a break")
-            << QByteArray("header\r\n9|q|A|a|b|c|") + QByteArray(100 * 1024 * 1024, '|')
+            << header + "9|q|A|a|b|c|" + QByteArray(100 * 1024 * 1024, '|')
             << QStringLiteral("导入成功，但有 1 行的选项为空（已按原样导入）：\n第 2 行：D")
-            << Row{ "9", "q", "A", "a", "b", "c", "" };
+            << Row{ "9", "q", "A", "a", "b", "c", "" } << false;
     QTest::newRow("a header, then a 100 MB question text")
-            << QByteArray("header\r\n10|") + hundredMB + "|A|a|b|c|d\r\n"
-            << QStringLiteral("导入成功") << Row{ "10", QString::fromLatin1(hundredMB), "A", "a", "b", "c", "d" };
+            << header + "10|" + hundredMB + "|A|a|b|c|d\r\n"
+            << QStringLiteral("导入成功") << Row{ "10", QString::fromLatin1(hundredMB), "A", "a", "b", "c", "d" }
+            << false;
 }
 
 void TestBadFiles::badExchangeFile()
@@ -473,6 +479,7 @@ void TestBadFiles::badExchangeFile()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(Row, added);
+    QFETCH(bool, preview);
     TestBank bank;
     bank.addSubject(subject, stock);
     QTemporaryDir dir;
@@ -487,11 +494,15 @@ void TestBadFiles::badExchangeFile()
         EditorDriver e(bank, boxes);
         QVERIFY(e.open(subject));
         e.window().setProgressDelay(60000);
-        e.importFile(path);
+        if (preview)
+            e.importFile(path, [&] { e.acceptPreview(); });
+        else
+            e.importFile(path);
         QCOMPARE(boxes.boxes.size(), 1);
         if (message.isEmpty()) {
-            // Junk: every line is reported, none goes in.
-            QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("导入了 0 行，跳过 ")),
+            // Junk: refused as no file of questions, before anything is read.
+            QCOMPARE(boxes.boxes.first().kind, tk::Box::Error);
+            QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("不能导入“%1”：").arg(QDir::toNativeSeparators(path))),
                      qPrintable(boxes.texts().first().left(200)));
         } else {
             QCOMPARE(boxes.texts().first(), message);

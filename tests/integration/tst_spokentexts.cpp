@@ -118,6 +118,8 @@ public:
     void findBox();
     void progressWindow();
     void fileDialog();
+    void sheetPreview();
+    void questionPreview();
     // ---- both: the boxes of lib/gui
     void boxes();
 };
@@ -141,6 +143,8 @@ const struct
     { "itemforge: find box", &TestSpokenTexts::findBox },
     { "itemforge: progress window", &TestSpokenTexts::progressWindow },
     { "itemforge: file dialog", &TestSpokenTexts::fileDialog },
+    { "itemforge: a sheet's preview", &TestSpokenTexts::sheetPreview },
+    { "itemforge: a file of questions' preview", &TestSpokenTexts::questionPreview },
     { "both: error, prompt and question boxes", &TestSpokenTexts::boxes },
 };
 
@@ -518,6 +522,78 @@ void TestSpokenTexts::fileDialog()
         QVERIFY(walk.drawn.contains(QStringLiteral("data")));
     });
     e.importFile();
+    QVERIFY(walked);
+}
+
+void TestSpokenTexts::sheetPreview()
+{
+    // LibreOffice's workbook, then the same texts as a text file, whose
+    // separator and encoding the preview shows; and with the numbering said.
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    bool walked = false;
+    e.importFile(QStringLiteral(TK_FIXTURES "/calc-workbook.xlsx"), [&] {
+        walked = true;
+        {
+            VERIFY_SPOKEN(walk, e.preview());
+            QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Summary)));
+            QVERIFY(walk.drawn.contains(QStringLiteral("集合$M\\cap N$表示什么?")));
+            QVERIFY(walk.drawn.contains(QStringLiteral("题干"))); // a box's use and the header's cell
+        }
+        e.choosePreviewRole(0, tk::files::ColumnRole::NotUsed);
+        {
+            VERIFY_SPOKEN(walk, e.preview());
+            QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Numbering)));
+            QVERIFY(walk.drawn.contains(QStringLiteral("14"))); // the first number given
+        }
+        e.cancelPreview();
+    });
+    QVERIFY(walked);
+    walked = false;
+    e.importFile(QStringLiteral(TK_FIXTURES "/calc-workbook.csv"), [&] {
+        walked = true;
+        VERIFY_SPOKEN(walk, e.preview());
+        QVERIFY(walk.drawn.contains(QStringLiteral("逗号 ,")));
+        QVERIFY(walk.drawn.contains(QStringLiteral("UTF-8")));
+        e.cancelPreview();
+    });
+    QVERIFY(walked);
+}
+
+void TestSpokenTexts::questionPreview()
+{
+    // Moodle's examples: the questions, what was left out and why; then a
+    // reader's lines beside a question.
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    bool walked = false;
+    e.importFile(QStringLiteral(TK_FIXTURES "/moodlexml-documented.xml"), [&] {
+        walked = true;
+        e.toggleQuestion(0);
+        VERIFY_SPOKEN(walk, e.preview());
+        QVERIFY(walk.drawn.contains(QStringLiteral("不导入")));
+        QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Summary)));
+        QVERIFY(walk.drawn.contains(e.previewLeftOut().first().last()));
+        e.cancelPreview();
+    });
+    QVERIFY(walked);
+    tk::files::ReadOutcome read;
+    tk::files::ReadQuestion q;
+    q.text = QStringLiteral("第 1 题 & 它的选项");
+    read.questions << q;
+    walked = false;
+    e.showQuestionPreview(read, { QStringLiteral("1. 第 1 题 & 它的选项\nA. 甲 B. 乙") }, [&] {
+        walked = true;
+        VERIFY_SPOKEN(walk, e.preview());
+        QVERIFY(walk.drawn.contains(e.previewSource()));
+        e.cancelPreview();
+    });
     QVERIFY(walked);
 }
 

@@ -197,7 +197,7 @@ void TestExchangeWindow::importStoresFieldsExactlyAsRead()
     // A file from a Chinese Windows system: code page 936 without a mark,
     // every kind of line end, the last line without one.
     const QStringList lines{
-        "anything at all",          // line 1, never imported
+        headerText + "|anything at all", // line 1, never imported
         "5| 中文 |a| x ||z|末",      // blanks kept, lower case kept, empty B
         "6|q|A|a|b|c",              // six fields
         "",                         // empty line

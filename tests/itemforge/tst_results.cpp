@@ -1,11 +1,13 @@
 // The results window of the authoring tool on a real bank: every stored
 // result shown, sorted by each column (numbers as numbers, names as a
 // Chinese reader orders them), filtered by name, exported as shown to a
-// comma-separated file read back by a parser, and cleared after a
-// confirmation.
+// comma-separated file read back by a parser or to a workbook read back by
+// our reader, and cleared after a confirmation.
 
 #include "csvreader.h"
 #include "editordriver.h"
+#include "files/xlsxreader.h"
+#include "files/zipcontainer.h"
 #include "resultswindow.h"
 #include "testbank.h"
 
@@ -17,6 +19,8 @@
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
 using tktest::TestBank;
+
+Q_DECLARE_METATYPE(EditorDriver::ResultsFileType)
 
 namespace {
 
@@ -80,6 +84,8 @@ private slots:
     void filterByName();
     void exportWritesWhatIsShown();
     void exportCancelledWritesNothing();
+    void exportAsWorkbook_data();
+    void exportAsWorkbook();
     void clearAfterConfirmation_data();
     void clearAfterConfirmation();
     void refreshReadsAfresh();
@@ -265,6 +271,61 @@ void TestResults::exportCancelledWritesNothing()
     e.exportResults(QString());
     QVERIFY(boxes.boxes.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+}
+
+void TestResults::exportAsWorkbook_data()
+{
+    QTest::addColumn<EditorDriver::ResultsFileType>("type");
+    QTest::addColumn<QString>("name"); // as typed
+    QTest::newRow("the workbook type") << EditorDriver::ResultsFileType::Workbook << "成绩";
+    QTest::newRow("a name typed as .xlsx") << EditorDriver::ResultsFileType::Csv << "成绩.xlsx";
+}
+
+// The shown rows as a workbook: the titles, the names as texts (a name that
+// looks like a number too), the counts as numbers, the accuracy as a
+// percentage; read back by our own reader as the table shows them.
+void TestResults::exportAsWorkbook()
+{
+    QFETCH(EditorDriver::ResultsFileType, type);
+    QFETCH(QString, name);
+    TestBank bank;
+    fill(bank);
+    bank.addResult(QStringLiteral("007"), 4, 4, 0, QStringLiteral("00:00:40"));
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    e.clickResultsHeader(1); // by questions, fewest first
+    QTemporaryDir dir;
+    e.exportResults(dir.filePath(name), type);
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("已导出 6 条成绩。") });
+    const QString written = dir.filePath(QStringLiteral("成绩.xlsx"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{ QStringLiteral("成绩.xlsx") });
+
+    const QByteArray bytes = tktest::readFile(written);
+    tk::files::XlsxReader reader(bytes, QStringLiteral("成绩.xlsx"));
+    QCOMPARE(reader.sheets().value(0).name, QStringLiteral("成绩"));
+    QList<QStringList> back;
+    reader.readRows(0, [&](const tk::files::SheetRow &row) {
+        QStringList texts;
+        for (int c = 0; c < header.size(); ++c)
+            texts << row.text(c);
+        back << texts;
+        return true;
+    });
+    // The percentages as the spreadsheet's number reads back: no trailing 0.
+    QList<QStringList> expected{ header };
+    for (QStringList row : e.shownResults()) {
+        row[4].replace(QStringLiteral(".0%"), QStringLiteral("%"));
+        row[0].replace(QStringLiteral("↵"), QStringLiteral("\r\n"));
+        expected << row;
+    }
+    QCOMPARE(back, expected);
+    // Counts are number cells, names text cells.
+    const QByteArray sheet = tk::files::ZipReader(bytes, QStringLiteral("成绩.xlsx"))
+                                     .readAll(QStringLiteral("xl/worksheets/sheet1.xml"));
+    QVERIFY2(sheet.contains("<c r=\"B2\"><v>0</v></c>"), sheet.left(600).constData());
+    QVERIFY(sheet.contains("<c r=\"A3\" s=\"2\" t=\"s\">")); // "007", kept as a text
 }
 
 void TestResults::clearAfterConfirmation_data()

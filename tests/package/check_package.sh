@@ -34,7 +34,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = education ] && pass "Section: education" || fail "Section: $(field Section)"
 depends=$(field Depends)
 for wanted in 'fonts-wqy-microhei | fonts-noto-cjk' qt6-translations-l10n \
-              libqt6widgets6 libqt6multimedia6 libqt6core6 libsqlite3-0 libicu72 libc6; do
+              libqt6widgets6 libqt6multimedia6 libqt6core6 libsqlite3-0 libicu72 libc6 libzip4; do
     case ", $depends," in
         *", $wanted"[\ ,]*) pass "Depends on $wanted" ;;
         *) fail "Depends lacks $wanted: $depends" ;;
@@ -84,6 +84,17 @@ for link in examrun itemforge; do
     target=$(readlink "$root/usr/bin/$link")
     [ "$target" = "/opt/tiku/$link" ] && pass "/usr/bin/$link -> $target" \
         || fail "/usr/bin/$link -> $target"
+done
+
+# --- what the programs load at start: libzip (and OpenSSL behind it) only
+# when a workbook or a Word file is read or written, libpq only in the class
+# server's module; neither program names them
+for program in examrun itemforge; do
+    needed=$(LC_ALL=C readelf -d "$root/opt/tiku/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+    case " $needed" in
+        *" libzip."*|*" libcrypto."*|*" libpq."*) fail "$program loads at start: $needed" ;;
+        *) pass "$program loads neither libzip, libcrypto nor libpq at start" ;;
+    esac
 done
 
 # --- both programs from the unpacked folder, on a bank made from the shipped

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "practice/practicesession.h"
-#include "store/question.h"
+#include "question.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "practice/draw.h"
+#include "question.h"
 #include "questionkind.h"
-#include "store/question.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

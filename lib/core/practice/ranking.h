@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/question.h"
+#include "question.h"
 
 #include <QList>
 #include <QString>

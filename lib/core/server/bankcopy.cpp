@@ -1,11 +1,11 @@
 #include "server/bankcopy.h"
 
 #include "care/filesync.h"
+#include "columns.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "sqlite/connection.h"
-#include "store/columns.h"
 #include "store/schema.h"
 #include "store/sqlitestatements.h"
 #include "textrules.h"

@@ -1,7 +1,7 @@
 #include "server/serverschema.h"
 
+#include "columns.h"
 #include "server/serverconnection.h"
-#include "store/columns.h"
 
 namespace tk::server {
 

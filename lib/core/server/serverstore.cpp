@@ -1,7 +1,7 @@
 #include "server/serverstore.h"
 
+#include "columns.h"
 #include "server/serverschema.h"
-#include "store/columns.h"
 #include "store/questionbank.h"
 #include "store/questionkey.h"
 #include "textrules.h"

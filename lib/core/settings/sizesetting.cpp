@@ -1,14 +1,12 @@
 #include "settings/sizesetting.h"
 
+#include "settings/configfile.h"
 #include "settings/inifile.h"
 
-#include "errors.h"
 #include "textrules.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tk {
 
@@ -19,10 +17,7 @@ constexpr QLatin1StringView key("num");
 
 } // namespace
 
-SizeSetting::SizeSetting(const QString &programDir)
-    : m_path(QDir(programDir).filePath(QStringLiteral("config.ini")))
-{
-}
+SizeSetting::SizeSetting(const QString &programDir) : m_path(configfile::path(programDir)) {}
 
 bool SizeSetting::exists() const
 {
@@ -42,45 +37,12 @@ QString SizeSetting::read() const
 
 QString SizeSetting::fileWritten() const
 {
-    // A link (an installed copy keeps the file elsewhere) is followed to the
-    // file it leads to, which is the one written: the link stays a link.
-    QString target = m_path;
-    for (int hops = 0; hops < 32; ++hops) {
-        const QFileInfo link(target);
-        if (!link.isSymbolicLink())
-            break;
-        target = link.symLinkTarget();
-    }
-    return target;
+    return configfile::fileWritten(m_path);
 }
 
 void SizeSetting::write(const QString &text) const
 {
-    const auto unable = [this] {
-        return Error(QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(m_path)));
-    };
-
-    const QString target = fileWritten();
-    const QFileInfo info(target);
-    QByteArray before;
-    if (info.exists()) {
-        if (!info.isFile())
-            throw unable();
-        QFile file(target);
-        if (!file.open(QIODevice::ReadOnly))
-            throw unable();
-        before = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw unable();
-    }
-    const QByteArray after = ini::withValue(before, section, key, text);
-
-    // Written beside the old file and renamed over it, so that the file is
-    // always whole; straight into it where its folder allows no new file.
-    QSaveFile file(target);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(after) != after.size() || !file.commit())
-        throw unable();
+    configfile::write(m_path, section, { { key, text } });
 }
 
 qint32 SizeSetting::sizeOf(const QString &stored)

@@ -3,8 +3,8 @@
 #include "care/bankbackups.h"
 #include "care/bankcheck.h"
 #include "files/exchange.h"
+#include "question.h"
 #include "store/identifiers.h"
-#include "store/question.h"
 
 #include <QDateTime>
 #include <QString>

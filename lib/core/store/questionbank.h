@@ -3,9 +3,9 @@
 #include "care/bankbackups.h"
 #include "care/bankcheck.h"
 #include "files/exchange.h"
+#include "question.h"
 #include "store/bankstore.h"
 #include "store/identifiers.h"
-#include "store/question.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "store/questionbank.h"
 #include "store/questionkey.h"
 
+#include "columns.h"
 #include "sqlite/connection.h"
-#include "store/columns.h"
 #include "store/sqlitestatements.h"
 #include "textrules.h"
 

@@ -3,11 +3,11 @@
 // mkbank's two commands as a real process.
 
 #include "bankcontent.h"
+#include "columns.h"
 #include "server/bankcopy.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "sqlite/enginefailure.h"
-#include "store/columns.h"
 #include "store/questionbank.h"
 #include "store/sqlitestatements.h"
 #include "testbank.h"

@@ -3,10 +3,10 @@
 // and may not do, and the index of each subject. Every refusal is the
 // server's own.
 
+#include "columns.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
 #include "sqlite/connection.h"
-#include "store/columns.h"
 #include "store/schema.h"
 #include "testserver.h"
 

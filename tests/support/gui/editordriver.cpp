@@ -3,7 +3,9 @@
 #include "dialogs.h"
 #include "modal.h"
 #include "programstart.h"
+#include "questionpreviewdialog.h"
 #include "resultswindow.h"
+#include "sheetpreviewdialog.h"
 #include "textrules.h"
 
 #include <QAction>
@@ -19,6 +21,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -486,7 +490,7 @@ void EditorDriver::pressTab()
         fail(QStringLiteral("no control has the focus to press Tab in"));
 }
 
-// ------------------------------------------------------------ exchange file
+// -------------------------------------------------- importing and exporting
 
 QMenuBar *EditorDriver::menuBar()
 {
@@ -498,11 +502,11 @@ QMenu *EditorDriver::exchangeMenu()
     return find<QMenu>(editor(), "N1", "editor");
 }
 
-void EditorDriver::answerFileDialogs(const QString &path)
+void EditorDriver::answerFileDialogs(const QString &path, FileType type)
 {
-    m_window->setFileChooser([this, path](FileDialog which) {
+    m_window->setFileChooser([this, path, type](FileDialog which) {
         m_asked << which;
-        return path;
+        return QuestionEditorWindow::FileChoice(path, type);
     });
 }
 
@@ -514,7 +518,7 @@ void EditorDriver::triggerMenuCommand(const char *name)
 
 void EditorDriver::importFile()
 {
-    triggerMenuCommand("N3");
+    withPreview([this] { triggerMenuCommand("N3"); }, {});
 }
 
 void EditorDriver::exportFile()
@@ -528,10 +532,331 @@ void EditorDriver::importFile(const QString &path)
     importFile();
 }
 
-void EditorDriver::exportFile(const QString &path)
+void EditorDriver::exportFile(const QString &path, FileType type)
+{
+    answerFileDialogs(path, type);
+    exportFile();
+}
+
+void EditorDriver::importFile(const QString &path, const std::function<void()> &inPreview)
 {
     answerFileDialogs(path);
-    exportFile();
+    withPreview([this] { triggerMenuCommand("N3"); }, inPreview ? inPreview : [] {});
+}
+
+void EditorDriver::withPreview(const std::function<void()> &trigger, const std::function<void()> &inPreview)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        QDialog *shown = qobject_cast<SheetPreviewDialog *>(modal);
+        if (!shown)
+            shown = qobject_cast<QuestionPreviewDialog *>(modal);
+        if (!shown || !shown->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        m_preview = shown;
+        // Keys go where the teacher's would: to the preview, once it is active.
+        if (!QTest::qWaitFor([shown] { return QApplication::activeWindow() == shown; }, 5000))
+            fail(QStringLiteral("the preview did not become active"));
+        if (!inPreview) {
+            fail(QStringLiteral("the import showed a preview (%1)").arg(shown->objectName()));
+        } else {
+            inPreview();
+            if (m_preview && m_preview->isVisible())
+                fail(QStringLiteral("the preview stayed open"));
+        }
+        if (m_preview && m_preview->isVisible())
+            m_preview->reject();
+        m_preview = nullptr;
+    });
+    poll.start();
+    trigger();
+    poll.stop();
+    if (inPreview && !seen) {
+        const QStringList shownBoxes = m_boxes.texts();
+        fail(QStringLiteral("the import showed no preview; boxes shown: %1")
+                     .arg(shownBoxes.isEmpty() ? QStringLiteral("none") : shownBoxes.join(QStringLiteral(" / "))));
+    }
+}
+
+// ------------------------------------------------------------- the previews
+
+QDialog *EditorDriver::preview()
+{
+    if (!m_preview)
+        fail(QStringLiteral("no preview is being driven"));
+    return m_preview;
+}
+
+void EditorDriver::acceptPreview()
+{
+    if (auto *b = find<QPushButton>(preview(), "btnImport", "preview")) {
+        if (!b->isEnabled())
+            fail(QStringLiteral("the preview's 导入 is disabled"));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+}
+
+void EditorDriver::cancelPreview()
+{
+    if (auto *b = find<QPushButton>(preview(), "btnCancel", "preview"))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool EditorDriver::canAcceptPreview()
+{
+    const auto *b = find<QPushButton>(preview(), "btnImport", "preview");
+    return b && b->isEnabled();
+}
+
+void EditorDriver::keyInPreview(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QDialog *dialog = preview();
+    if (!dialog)
+        return;
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == dialog ? focus : dialog, key, modifiers);
+}
+
+QString EditorDriver::previewText(PreviewText which)
+{
+    QDialog *dialog = preview();
+    if (!dialog)
+        return {};
+    if (which == PreviewText::Title)
+        return dialog->windowTitle();
+    const char *name = "";
+    switch (which) {
+    case PreviewText::Title:
+        break;
+    case PreviewText::File:
+        name = "lblFile";
+        break;
+    case PreviewText::Summary:
+        name = "lblSummary";
+        break;
+    case PreviewText::Numbering:
+        name = "lblNumbering";
+        break;
+    case PreviewText::Remembered:
+        name = "lblRemembered";
+        break;
+    case PreviewText::Notes:
+        // The notes on the file, in either kind of preview.
+        name = dialog->findChild<QLabel *>(QStringLiteral("lblNotes")) ? "lblNotes" : "lblFileNotes";
+        break;
+    }
+    const QLabel *label = find<QLabel>(dialog, name, "preview");
+    return label && label->isVisibleTo(dialog) ? label->text() : QString();
+}
+
+QStringList EditorDriver::previewSheets()
+{
+    QStringList out;
+    if (const auto *box = find<QComboBox>(preview(), "cbbSheet", "sheet preview"))
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
+    return out;
+}
+
+int EditorDriver::previewSheet()
+{
+    const auto *box = find<QComboBox>(preview(), "cbbSheet", "sheet preview");
+    return box ? box->currentIndex() : -1;
+}
+
+void EditorDriver::choosePreviewSheet(int index)
+{
+    if (auto *box = find<QComboBox>(preview(), "cbbSheet", "sheet preview")) {
+        if (!box->isEnabled() || index < 0 || index >= box->count())
+            fail(QStringLiteral("the sheet preview offers no sheet %1").arg(index));
+        else
+            box->setCurrentIndex(index);
+    }
+}
+
+QChar EditorDriver::previewSeparator()
+{
+    const auto *box = find<QComboBox>(preview(), "cbbSeparator", "sheet preview");
+    const QString text = box ? box->currentData().toString() : QString();
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+void EditorDriver::choosePreviewSeparator(QChar separator)
+{
+    if (auto *box = find<QComboBox>(preview(), "cbbSeparator", "sheet preview")) {
+        const int i = box->findData(QString(separator));
+        if (i < 0 || !box->isVisibleTo(preview()))
+            fail(QStringLiteral("the sheet preview offers no separator '%1'").arg(separator));
+        else
+            box->setCurrentIndex(i);
+    }
+}
+
+tk::files::TextEncoding EditorDriver::previewEncoding()
+{
+    const auto *box = find<QComboBox>(preview(), "cbbEncoding", "sheet preview");
+    return tk::files::TextEncoding(box ? box->currentData().toInt() : 0);
+}
+
+void EditorDriver::choosePreviewEncoding(tk::files::TextEncoding encoding)
+{
+    if (auto *box = find<QComboBox>(preview(), "cbbEncoding", "sheet preview")) {
+        const int i = box->findData(int(encoding));
+        if (i < 0 || !box->isVisibleTo(preview()))
+            fail(QStringLiteral("the sheet preview offers no encoding %1").arg(tk::files::textEncodingName(encoding)));
+        else
+            box->setCurrentIndex(i);
+    }
+}
+
+int EditorDriver::previewHeaderRow()
+{
+    const auto *box = find<QSpinBox>(preview(), "spnHeaderRow", "sheet preview");
+    return box ? box->value() : -1;
+}
+
+void EditorDriver::choosePreviewHeaderRow(int row)
+{
+    if (auto *box = find<QSpinBox>(preview(), "spnHeaderRow", "sheet preview")) {
+        // Typed, as the teacher types it.
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(row));
+        if (box->value() != row)
+            fail(QStringLiteral("the header row cannot be %1 (the box shows %2)").arg(row).arg(box->value()));
+    }
+}
+
+QList<tk::files::ColumnRole> EditorDriver::previewRoles()
+{
+    QList<tk::files::ColumnRole> out;
+    QDialog *dialog = preview();
+    if (!dialog)
+        return out;
+    for (int c = 0;; ++c) {
+        const auto *box = dialog->findChild<QComboBox *>(QStringLiteral("cbbRole") + tk::files::columnLetters(c));
+        if (!box)
+            break;
+        out << tk::files::ColumnRole(box->currentData().toInt());
+    }
+    return out;
+}
+
+void EditorDriver::choosePreviewRole(int column, tk::files::ColumnRole role)
+{
+    const QByteArray name = (QStringLiteral("cbbRole") + tk::files::columnLetters(column)).toLatin1();
+    if (auto *box = find<QComboBox>(preview(), name.constData(), "sheet preview")) {
+        const int i = box->findData(int(role));
+        if (i < 0)
+            fail(QStringLiteral("column %1 offers no such use").arg(column));
+        else
+            box->setCurrentIndex(i);
+    }
+}
+
+bool EditorDriver::roleBoxInViewOverItsColumn(int column)
+{
+    QDialog *dialog = preview();
+    const QByteArray name = (QStringLiteral("cbbRole") + tk::files::columnLetters(column)).toLatin1();
+    const auto *box = find<QComboBox>(dialog, name.constData(), "sheet preview");
+    const auto *table = find<QTableView>(dialog, "tblRows", "sheet preview");
+    if (!box || !table)
+        return false;
+    const QWidget *cells = table->viewport();
+    const QRect inView(cells->mapToGlobal(QPoint(0, 0)), cells->size());
+    const int centre = box->mapToGlobal(box->rect().center()).x();
+    const QHeaderView *header = table->horizontalHeader();
+    const int left = cells->mapToGlobal(QPoint(header->sectionViewportPosition(column), 0)).x();
+    return box->isVisible() && centre >= inView.left() && centre <= inView.right() && centre >= left
+            && centre < left + header->sectionSize(column);
+}
+
+QList<QStringList> EditorDriver::tableTexts(const char *table, bool rowNumbers)
+{
+    QList<QStringList> out;
+    const auto *view = find<QTableView>(preview(), table, "preview");
+    if (!view)
+        return out;
+    const QAbstractItemModel *model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        if (rowNumbers)
+            row << model->headerData(r, Qt::Vertical).toString();
+        for (int c = 0; c < model->columnCount(); ++c)
+            row << model->index(r, c).data().toString();
+        out << row;
+    }
+    return out;
+}
+
+QList<QStringList> EditorDriver::previewRows()
+{
+    return tableTexts("tblRows", true);
+}
+
+QList<QStringList> EditorDriver::previewSample()
+{
+    return tableTexts("tblSample", false);
+}
+
+QList<QStringList> EditorDriver::previewQuestions()
+{
+    return tableTexts("tblQuestions", false);
+}
+
+void EditorDriver::toggleQuestion(int row)
+{
+    auto *view = find<QTableView>(preview(), "tblQuestions", "question preview");
+    if (!view)
+        return;
+    if (row < 0 || row >= view->model()->rowCount()) {
+        fail(QStringLiteral("the question preview has no row %1").arg(row));
+        return;
+    }
+    // A click on the box at the start of the row.
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    const QRect cell = view->visualRect(index);
+    const QPoint box(cell.left() + view->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 4, cell.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box);
+}
+
+QList<QStringList> EditorDriver::previewLeftOut()
+{
+    const auto *view = find<QTableView>(preview(), "tblLeftOut", "question preview");
+    return view && view->isVisibleTo(preview()) ? tableTexts("tblLeftOut", false) : QList<QStringList>();
+}
+
+QString EditorDriver::previewSource()
+{
+    const auto *pane = find<QPlainTextEdit>(preview(), "txtSource", "question preview");
+    return pane && pane->isVisibleTo(preview()) ? pane->toPlainText() : QString();
+}
+
+void EditorDriver::showQuestionPreview(const tk::files::ReadOutcome &read, const QStringList &sourceLines,
+                                       const std::function<void()> &inPreview)
+{
+    withPreview(
+            [&] {
+                QuestionPreviewDialog dialog(QStringLiteral("文件"), read, 0, m_window.get());
+                if (!sourceLines.isEmpty())
+                    dialog.setSourceLines(sourceLines);
+                dialog.exec();
+            },
+            inPreview ? inPreview : [] {});
+}
+
+void EditorDriver::chooseQuestion(int row)
+{
+    if (auto *view = find<QTableView>(preview(), "tblQuestions", "question preview")) {
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, 1));
+    }
 }
 
 // ------------------------------------------- results, deleting, finding
@@ -612,12 +937,12 @@ void EditorDriver::clickResultsHeader(int column)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
-void EditorDriver::exportResults(const QString &path)
+void EditorDriver::exportResults(const QString &path, ResultsFileType type)
 {
     ResultsWindow *results = resultsWindow();
     if (!results)
         return;
-    results->setFileChooser([path] { return path; });
+    results->setFileChooser([path, type] { return ResultsWindow::FileChoice{ path, type }; });
     if (auto *b = find<QPushButton>(results, "btnExport", "results window"))
         QTest::mouseClick(b, Qt::LeftButton);
 }

@@ -9,7 +9,10 @@
 // reader then gives empty values); nothing is ever called on a null widget.
 
 #include "boxrecorder.h"
+#include "files/columnmapping.h"
+#include "files/sheetsource.h"
 #include "questioneditorwindow.h"
+#include "resultswindow.h"
 #include "settings/writeaccess.h"
 #include "store/questionbank.h"
 #include "subjectchooserdialog.h"
@@ -30,7 +33,6 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTableView;
-class ResultsWindow;
 
 namespace tktest {
 
@@ -159,19 +161,81 @@ public:
     QString focusedControl();
     void pressTab();
 
-    // --------------------------------------------------------- exchange file
+    // ----------------------------------------------- importing and exporting
 
     using FileDialog = QuestionEditorWindow::FileDialog;
+    using FileType = QuestionEditorWindow::FileType;
     QMenuBar *menuBar();
     QMenu *exchangeMenu(); // "导入导出"
     // From now on every file dialog of the window is answered with path (an
-    // empty path: cancelled) instead of being shown; which were asked is kept.
-    void answerFileDialogs(const QString &path);
+    // empty path: cancelled) and "导出文件"'s type instead of being shown;
+    // which were asked is kept.
+    void answerFileDialogs(const QString &path, FileType type = FileType::Exchange);
     const QList<FileDialog> &askedFileDialogs() const { return m_asked; }
-    void importFile(); // "导入"
+    // "导入". A preview it shows fails the test and is cancelled: an import
+    // meant to show one goes through the overload below.
+    void importFile();
     void exportFile(); // "导出"
     void importFile(const QString &path);
-    void exportFile(const QString &path);
+    void exportFile(const QString &path, FileType type = FileType::Exchange);
+    // "导入" of path, whose preview (of a sheet, or of a file of questions)
+    // inPreview drives while it is shown, with the verbs below; a preview
+    // that inPreview leaves open fails the test and is cancelled, and so
+    // does an import that shows none.
+    void importFile(const QString &path, const std::function<void()> &inPreview);
+
+    // ---- the preview being driven (both kinds)
+
+    QDialog *preview(); // null (the test failed) when none is shown
+    void acceptPreview(); // "导入"
+    void cancelPreview(); // "取消"
+    bool canAcceptPreview();
+    // A key pressed where the preview's focus is.
+    void keyInPreview(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+    // The texts the preview's labels show, empty for one that is hidden.
+    enum class PreviewText { Title, File, Summary, Numbering, Remembered, Notes };
+    QString previewText(PreviewText which);
+
+    // ---- a sheet's preview
+
+    QStringList previewSheets(); // the sheets to choose from
+    int previewSheet();
+    void choosePreviewSheet(int index);
+    QChar previewSeparator();
+    void choosePreviewSeparator(QChar separator);
+    tk::files::TextEncoding previewEncoding();
+    void choosePreviewEncoding(tk::files::TextEncoding encoding);
+    int previewHeaderRow(); // 0: no header
+    void choosePreviewHeaderRow(int row);
+    // Each column's use as its box shows it, from column A.
+    QList<tk::files::ColumnRole> previewRoles();
+    void choosePreviewRole(int column, tk::files::ColumnRole role);
+    // Whether the column's box stands over its column, within the part of
+    // the table in view.
+    bool roleBoxInViewOverItsColumn(int column);
+    // The first rows as the table shows them, each led by its row number.
+    QList<QStringList> previewRows();
+    // What they become: row, identifier, text, answer, A, B, C, D, note.
+    QList<QStringList> previewSample();
+
+    // ---- a file of questions' preview
+
+    // Each question as listed: kept ("导入"/"不导入"), place, identifier,
+    // text, answer, A, B, C, D, notes.
+    QList<QStringList> previewQuestions();
+    // The box of a question clicked (left out, or taken back).
+    void toggleQuestion(int row);
+    // What the reader could not import: place, kind, why.
+    QList<QStringList> previewLeftOut();
+    // The pane of the chosen question's lines (empty when hidden), and a
+    // question chosen in the list.
+    QString previewSource();
+    void chooseQuestion(int row);
+    // The question preview on what a reader read, with the lines of each
+    // question when given (as a test paper's reader will), shown modally
+    // over the editor; inPreview drives it as above.
+    void showQuestionPreview(const tk::files::ReadOutcome &read, const QStringList &sourceLines,
+                             const std::function<void()> &inPreview);
 
     // ------------------------------------------ results, deleting, finding
 
@@ -188,8 +252,10 @@ public:
     void filterResults(const QString &text);
     // A click on a column's title; a second click turns the order around.
     void clickResultsHeader(int column);
-    // "导出" answered with path (empty: cancelled); "清空成绩"; "刷新".
-    void exportResults(const QString &path);
+    // "导出" answered with path (empty: cancelled) and the file type chosen
+    // in its dialog; "清空成绩"; "刷新".
+    using ResultsFileType = ResultsWindow::FileType;
+    void exportResults(const QString &path, ResultsFileType type = ResultsFileType::Csv);
     void clearResults();
     void refreshResults();
 
@@ -222,6 +288,9 @@ private:
     QWidget *editor() { return m_window.get(); }
     QWidget *fieldWidget(Field which);
     void triggerMenuCommand(const char *name);
+    // Runs trigger; inPreview runs on a preview it shows (see importFile).
+    void withPreview(const std::function<void()> &trigger, const std::function<void()> &inPreview);
+    QList<QStringList> tableTexts(const char *table, bool rowNumbers);
 
     const TestBank &m_testBank;
     BoxRecorder &m_boxes;
@@ -231,6 +300,7 @@ private:
     std::unique_ptr<SubjectChooserDialog> m_ownChooser;
     QPointer<SubjectChooserDialog> m_startUpChooser;
     QList<FileDialog> m_asked;
+    QPointer<QDialog> m_preview;
 };
 
 } // namespace tktest

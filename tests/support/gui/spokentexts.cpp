@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
@@ -107,8 +108,12 @@ public:
             compare(w, drawnText(label)); // a picture draws no text
         } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
             compare(w, withoutMnemonics(button->text()));
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            // A screen reader reads the box, whose value is its text; the
+            // field inside it is the box's own part.
+            compare(w, spin->text());
         } else if (auto *field = qobject_cast<QLineEdit *>(w)) {
-            if (field->echoMode() == QLineEdit::Normal)
+            if (field->echoMode() == QLineEdit::Normal && !qobject_cast<QAbstractSpinBox *>(field->parentWidget()))
                 compare(w, field->text());
         } else if (auto *box = qobject_cast<QComboBox *>(w)) {
             compare(w, box->currentText());

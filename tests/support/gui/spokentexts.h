@@ -2,8 +2,8 @@
 
 // What a screen reader is told of the texts a window shows. Every control
 // of the window that is on screen and shows a text (labels, buttons, fields,
-// lists and boxes, group titles, the cells of lists and tables) is read twice:
-// as it is drawn, and through its accessible interface (QAccessible), as a
+// number boxes, lists and boxes, group titles, the cells of lists and
+// tables) is read twice: as it is drawn, and through its accessible interface (QAccessible), as a
 // screen reader reads it. A control is silent when none of its accessible
 // name, value and description is the text it draws: a label named for what
 // it is ("题号") while it shows a number, say. Pictures draw no text and are

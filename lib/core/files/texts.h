@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every text the file readers, the column mapping and the import give the
+// teacher, in one place: errors that stop a file, notes on cells and rows,
+// the reasons a row is skipped and the import's report.
+namespace tk::files::texts {
+
+// ---- a file that cannot be read (tk::Error)
+QString notAZip(const QString &file);
+QString notAWorkbook(const QString &file);
+QString notASpreadsheet(const QString &file);
+QString damagedFile(const QString &file, const QString &why);
+QString damagedPart(const QString &file, const QString &part, const QString &why);
+QString missingPart(const QString &file, const QString &part);
+QString encrypted(const QString &file);
+QString tooManyParts(const QString &file, qint64 parts, qint64 limit);
+QString unpackLimit(const QString &file, qint64 limitBytes);
+QString dtdRefused(const QString &file, const QString &part);
+QString badXml(const QString &file, const QString &part, qint64 line, const QString &why);
+QString cannotPack(const QString &why);
+QString noSuchSheet(int sheet);
+// libzip, which reads and writes every zip container, could not be loaded.
+QString zipLibraryMissing(const QString &why);
+
+// ---- notes on the whole file, said with the rows read
+QString columnsBeyondLimit(int limit);
+QString rowsBeyondLimit(int limit);
+QString mergesBeyondLimit(int limit);
+QString unclosedQuote(int line);
+QString endsAtNul(int line);
+
+// ---- notes on a cell (the column's letters come before them)
+QString shownAsDateTime(const QString &shown);
+QString errorValue(const QString &value);
+QString missingSharedText(qint64 index);
+QString objectsLeftOut();
+
+// ---- a row that did not become a question
+QString rowFillsNoColumn();
+QString rowWithoutText();
+QString moreThanFourOptions(const QString &columns);
+
+// ---- notes on a question that went in
+// "选项为空", the exchange import's words for it, then the letters.
+QString emptyOptions(const QString &letters);
+QString answerNotAtoD(const QString &answer);
+QString cellNote(const QString &column, const QString &note);
+QString numberedOn(const QString &identifier);
+QString identifierInSubject(const QString &identifier);
+
+// ---- where in the file (a sheet's name, a row or line, a question's name)
+QString placeText(const QString &part, int line, const QString &name);
+
+// ---- the report
+QString reportSummary(int imported, int skipped, int noted);
+QString reportStopped(const QString &where);
+QString reportStoppedBy(const QString &why);
+QString reportFileBroken(const QString &why);
+QString listCut(int more);
+QString notImportedHeading(int count);
+QString notesHeading(int count);
+QString leftOutHeading(int count);
+QString existingSkipped();
+
+} // namespace tk::files::texts
