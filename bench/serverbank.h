@@ -46,6 +46,14 @@ inline void freshBank(const char *program, const QString &serverTarget, const QS
         admin.run(QStringLiteral("GRANT ") + tk::quotedName(role) + QStringLiteral(" TO ")
                   + tk::quotedName(login));
     }
+    // Again with the logins there, as an administrator does after making
+    // them: the student login gets its connection limit and timeouts.
+    try {
+        tk::ServerConnection con(target(serverTarget, QStringLiteral("dbname=") + database));
+        tk::server::setup(con);
+    } catch (const tk::Error &e) {
+        die(program, QStringLiteral("setting up the bank: ") + e.message());
+    }
 }
 
 } // namespace pglink

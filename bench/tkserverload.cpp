@@ -17,7 +17,14 @@
 // the database tk_load is made afresh.
 //
 // Usage: tkserverload [--students N] [--seconds N] [--import N] [--questions N]
-//                     [--size N] [--target CONNINFO]
+//                     [--size N] [--target CONNINFO] [--hold] [--think MS]
+//
+// The students release their session between operations, as the practice
+// client does; --hold makes them hold one each for the whole run, as before.
+// --think pauses each student after each layout (MS/2 to 3·MS/2 at random),
+// the time a student takes to read and choose; 0 (the default) runs back to
+// back. It also reports the most sessions the students had at once (sampled
+// every 50 ms) and the server's max_connections.
 
 #include "benchsupport.h"
 #include "columns.h"
@@ -41,7 +48,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -57,6 +66,8 @@ struct Options
     int import = 10000;
     int questions = 2000; // in the subject before the import
     int size = 10;        // the exercise size
+    bool hold = false;
+    int think = 0;
     QString target = QStringLiteral("service=tktest");
 };
 
@@ -166,9 +177,14 @@ int main(int argc, char **argv)
             o.size = bench::positiveNumber(args, i, fail);
         else if (a == QLatin1String("--target") && i + 1 < args.size())
             o.target = args.at(++i);
+        else if (a == QLatin1String("--hold"))
+            o.hold = true;
+        else if (a == QLatin1String("--think"))
+            o.think = bench::positiveNumber(args, i, fail);
         else {
             std::fprintf(stderr, "usage: tkserverload [--students N] [--seconds N] [--import N]\n"
-                                 "                    [--questions N] [--size N] [--target CONNINFO]\n");
+                                 "                    [--questions N] [--size N] [--target CONNINFO]\n"
+                                 "                    [--hold] [--think MS]\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -206,7 +222,9 @@ int main(int argc, char **argv)
                    QStringLiteral("--name"), names.last(), QStringLiteral("--size"),
                    QString::number(o.size), QStringLiteral("--start"), QString::number(startMs),
                    QStringLiteral("--end"), QString::number(endMs), QStringLiteral("--report"),
-                   reports.last(), QStringLiteral("--seed"), QString::number(1000 + i) });
+                   reports.last(), QStringLiteral("--seed"), QString::number(1000 + i),
+                   QStringLiteral("--hold"), o.hold ? QStringLiteral("1") : QStringLiteral("0"),
+                   QStringLiteral("--think"), QString::number(o.think) });
         if (!p->waitForStarted(-1))
             fail(QStringLiteral("cannot start %1").arg(studentProgram));
         students.push_back(std::move(p));
@@ -214,6 +232,21 @@ int main(int argc, char **argv)
     std::printf("%d students running from the start for %d s; load average %s\n", o.students,
                 o.seconds, qPrintable(loadAverage()));
     std::fflush(stdout);
+
+    // The students' sessions at once, sampled while they run.
+    std::atomic<bool> sampling{ true };
+    std::atomic<int> mostSessions{ 0 };
+    std::thread sampler([&] {
+        Link watch(pglink::target(o.target, QStringLiteral("dbname=") + database));
+        while (sampling) {
+            const int n = watch.value(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = $1"),
+                                      { studentLogin.toUtf8() })
+                                  .toInt();
+            if (n > mostSessions)
+                mostSessions = n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
 
     // The teacher imports while they practise.
     tk::QuestionBank teacher(root.path(), std::make_unique<tk::ServerStore>(at(o, teacherLogin)));
@@ -241,6 +274,8 @@ int main(int argc, char **argv)
         }
     }
     const double wallSeconds = double(QDateTime::currentMSecsSinceEpoch() - startMs) / 1000;
+    sampling = false;
+    sampler.join();
     bool ok = failed == 0;
 
     // What each student says it stored, and every layout's time.
@@ -339,6 +374,12 @@ int main(int argc, char **argv)
     std::sort(layouts.begin(), layouts.end());
     std::printf("\n%d students, %d s (%.1f s until the last ended), exercises of %d questions\n",
                 o.students, o.seconds, wallSeconds, o.size);
+    std::printf("sessions %s, think time %d ms; the students' sessions at once: at most %d"
+                " (max_connections %s, the student login's limit %s)\n",
+                o.hold ? "held for the whole run" : "released between operations", o.think, int(mostSessions),
+                qPrintable(admin.value(QStringLiteral("SHOW max_connections"))),
+                qPrintable(admin.value(QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname = $1"),
+                                       { studentLogin.toUtf8() })));
     std::printf("results stored: %lld (%lld reported), %.1f per second\n", qint64(kept.size()),
                 reportedCount, double(kept.size()) / o.seconds);
     std::printf("layouts: %zu, p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", layouts.size(),

@@ -13,7 +13,11 @@
 //
 // Usage: tkserverstudent --target CONNINFO --subject S --name NAME --size N
 //                        --start MS --end MS --report FILE [--seed N] [--relogin N]
-// (MS: milliseconds since the epoch.)
+//                        [--hold 0|1] [--think MS]
+// (MS of --start and --end: milliseconds since the epoch.) With --hold 1 the
+// session is held for the whole run, as before the practice client released
+// it between its operations; --think pauses that long after each layout, the
+// student reading the question and choosing.
 
 #include "errors.h"
 #include "practice/practicesession.h"
@@ -46,6 +50,8 @@ int main(int argc, char **argv)
     QString target, subject, name, reportPath;
     int size = 10;
     int relogin = 10;
+    bool hold = false;
+    int think = 0;
     qint64 startMs = 0, endMs = 0;
     quint32 seed = 1;
     const QStringList args = app.arguments();
@@ -70,6 +76,10 @@ int main(int argc, char **argv)
             seed = v.toUInt();
         else if (a == QLatin1String("--relogin"))
             relogin = v.toInt();
+        else if (a == QLatin1String("--hold"))
+            hold = v == QLatin1String("1");
+        else if (a == QLatin1String("--think"))
+            think = v.toInt();
         else
             fail(name, QStringLiteral("unknown option ") + a);
     }
@@ -79,8 +89,10 @@ int main(int argc, char **argv)
 
     QByteArray report;
     try {
-        tk::QuestionBank bank(QDir::tempPath(),
-                              std::make_unique<tk::ServerStore>(target, tk::ServerLogin::Student));
+        auto store = std::make_unique<tk::ServerStore>(target, tk::ServerLogin::Student);
+        // As the practice client's module makes it.
+        store->releaseBetweenOperations(!hold);
+        tk::QuestionBank bank(QDir::tempPath(), std::move(store));
         tk::PracticeSession session(bank);
         session.setRandomSeed(seed);
         const auto login = [&] {
@@ -110,6 +122,8 @@ int main(int argc, char **argv)
                     fail(name, QStringLiteral("question %1 was not found")
                                        .arg(session.deck().value(session.position())));
                 report += "L\t" + QByteArray::number(ns) + '\n';
+                if (think > 0)
+                    QThread::msleep(quint64(think / 2 + int(answers.bounded(think + 1))));
                 const std::optional<tk::PracticeSession::Mark> mark =
                         session.markChoice(int(answers.bounded(4)));
                 if (!mark)

@@ -2,12 +2,14 @@
 #
 #   /opt/tiku/examrun, itemforge, wav/   the programs, which find their files
 #                                        beside their own executable
+#   /opt/tiku/mkbank                     makes and restores banks, sets up the
+#                                        class server and makes its logins
 #   /opt/tiku/data -> /var/lib/tiku/data the question bank shared by every user
 #   /opt/tiku/config.ini -> /var/lib/tiku/settings/config.ini
 #   /opt/tiku/template/                  tk.db (the empty bank: base and list),
 #                                        demo.db (the same with the demo
 #                                        subject), config.ini (the default size)
-#   /usr/bin/examrun, /usr/bin/itemforge links to the programs
+#   /usr/bin/examrun, itemforge, mkbank  links to the programs
 #   /usr/share/{applications,metainfo,icons/hicolor,man/man1,doc/tiku}
 #
 # The maintainer scripts (packaging/debian/postinst, postrm) make and, on
@@ -63,6 +65,10 @@ foreach(program examrun itemforge)
     install(FILES ${TK_PKG_SOURCE}/metainfo/${id}.metainfo.xml DESTINATION usr/share/metainfo)
 endforeach()
 
+tk_gzip(${TK_PKG_SOURCE}/man/mkbank.1 ${TK_PKG_BUILD}/man/mkbank.1.gz)
+list(APPEND tk_generated ${TK_PKG_BUILD}/man/mkbank.1.gz)
+install(FILES ${TK_PKG_BUILD}/man/mkbank.1.gz DESTINATION usr/share/man/man1)
+
 tk_gzip(${TK_PKG_SOURCE}/debian/changelog ${TK_PKG_BUILD}/changelog.gz)
 list(APPEND tk_generated ${TK_PKG_BUILD}/changelog.gz)
 install(FILES ${TK_PKG_BUILD}/changelog.gz ${TK_PKG_SOURCE}/debian/copyright
@@ -85,7 +91,7 @@ install(FILES ${tk_template}/tk.db ${tk_template}/demo.db ${TK_PKG_SOURCE}/debia
 add_custom_target(tk_package_files ALL DEPENDS ${tk_generated})
 
 # The programs and their sounds.
-install(TARGETS examrun itemforge RUNTIME DESTINATION opt/tiku)
+install(TARGETS examrun itemforge mkbank RUNTIME DESTINATION opt/tiku)
 # The practice client's sound player, loaded beside it when the first sound is due.
 install(TARGETS examrun_sound LIBRARY DESTINATION opt/tiku
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -96,7 +102,7 @@ if(TK_WITH_SERVER)
 endif()
 # As Debian's own packages are stripped: without the compiler's .comment,
 # the programs and the modules alike.
-set(tk_binaries examrun itemforge examrun_sound.so)
+set(tk_binaries examrun itemforge mkbank examrun_sound.so)
 if(TK_WITH_SERVER)
     list(APPEND tk_binaries tk_server.so)
 endif()
@@ -119,7 +125,7 @@ set(tk_links ${TK_PKG_BUILD}/links)
 file(MAKE_DIRECTORY ${tk_links}/opt ${tk_links}/bin)
 file(CREATE_LINK ${TK_STATE_DIR}/data ${tk_links}/opt/data SYMBOLIC)
 file(CREATE_LINK ${TK_STATE_DIR}/settings/config.ini ${tk_links}/opt/config.ini SYMBOLIC)
-foreach(program examrun itemforge)
+foreach(program examrun itemforge mkbank)
     file(CREATE_LINK ${TK_APP_DIR}/${program} ${tk_links}/bin/${program} SYMBOLIC)
     install(FILES ${tk_links}/bin/${program} DESTINATION usr/bin)
 endforeach()

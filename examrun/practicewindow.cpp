@@ -435,10 +435,12 @@ void PracticeWindow::completeExercise()
     try {
         const tk::ExerciseResult result = m_session.result();
         std::optional<QString> notStored;
+        bool mayBeStored = false;
         try {
             m_bank.storeResult(result);
         } catch (const tk::Error &e) {
             notStored = e.message();
+            mayBeStored = e.outcomeUnknown();
         }
         QPointer<LeaderboardDialog> board = new LeaderboardDialog(
                 m_bank, tk::Attempt{ result.name, result.time, result.right, result.wrong }, this);
@@ -456,7 +458,7 @@ void PracticeWindow::completeExercise()
                 unread = e.message();
                 boardRead = false;
             }
-            tk::showMessage(this, notStoredSummary(result, *notStored, unread));
+            tk::showMessage(this, notStoredSummary(result, *notStored, unread, mayBeStored));
         }
         if (boardRead && board)
             board->exec();
@@ -490,9 +492,13 @@ void PracticeWindow::keepInLog()
 }
 
 QString PracticeWindow::notStoredSummary(const tk::ExerciseResult &result, const QString &why,
-                                         const std::optional<QString> &boardUnread)
+                                         const std::optional<QString> &boardUnread, bool mayBeStored)
 {
-    QString text = QStringLiteral("本次练习的成绩没有保存。\n原因：%1\n\n").arg(why);
+    QString text = mayBeStored
+            ? QStringLiteral("本次练习的成绩可能没有保存：与数据库服务器的连接在存入时断开，"
+                             "无法知道服务器是否已收到这条成绩。为免存入两次，没有再次发送。\n原因：%1\n\n")
+                      .arg(why)
+            : QStringLiteral("本次练习的成绩没有保存。\n原因：%1\n\n").arg(why);
     text += QStringLiteral("%1：完成题目 %2，对 %3，错 %4，用时 %5\n")
                     .arg(result.name)
                     .arg(result.size)
@@ -502,7 +508,8 @@ QString PracticeWindow::notStoredSummary(const tk::ExerciseResult &result, const
     if (boardUnread)
         text += QStringLiteral("\n排行榜也不能读取：%1\n").arg(*boardUnread);
     else
-        text += QStringLiteral("\n排行榜中是已保存的成绩，没有本次练习。\n");
+        text += mayBeStored ? QStringLiteral("\n排行榜中是已保存的成绩；本次练习若已存入，也在其中。\n")
+                            : QStringLiteral("\n排行榜中是已保存的成绩，没有本次练习。\n");
     text += QStringLiteral("本次错题可在“练习 → 查看本次错题”中查看。");
     return text;
 }

@@ -98,9 +98,11 @@ private:
     // mistake book learns of it.
     void completeExercise();
     // What the student is told of a result that was not stored, and why;
-    // also why the leaderboard cannot be read, when it cannot.
+    // also why the leaderboard cannot be read, when it cannot. mayBeStored:
+    // the connection broke after the result was sent, so it may have been
+    // stored or not (tk::Error::outcomeUnknown), and the words say so.
     static QString notStoredSummary(const tk::ExerciseResult &result, const QString &why,
-                                    const std::optional<QString> &boardUnread);
+                                    const std::optional<QString> &boardUnread, bool mayBeStored);
     // What both kinds of start do once the session has drawn its deck.
     void beginExercise(tk::PracticeSession::Start started);
     // Hands the completed exercise's outcomes to the mistake book. A book

@@ -32,7 +32,9 @@
 class ResultsTableModel : public QAbstractTableModel
 {
 public:
-    enum Column { Name, Size, Right, Wrong, Accuracy, Time, ColumnCount };
+    // The columns exported are those before ColumnCount; the login that
+    // stored each result follows them when the bank records it.
+    enum Column { Name, Size, Right, Wrong, Accuracy, Time, ColumnCount, StoredBy = ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
@@ -58,6 +60,9 @@ public:
 
     int storedCount() const { return int(m_results.size()); }
     int shownCount() const { return int(m_shown.size()); }
+    bool recordsStoredBy() const { return m_results.recordsStoredBy; }
+    // Which stored result a shown row is, for deleting it.
+    qint64 key(int shownRow) const { return m_results.key(m_shown[std::size_t(shownRow)]); }
 
     // A cell as shown, also as exported.
     QString text(int shownRow, int column) const
@@ -76,14 +81,16 @@ public:
             return percentText(row);
         case Time:
             return m_results.time(row);
+        case StoredBy:
+            return m_results.storedBy(row);
         }
         return QString();
     }
 
     static QString title(int column)
     {
-        static const char *const titles[] = { "姓名", "完成数量", "对题", "错题", "正确率", "完成时间" };
-        return column >= 0 && column < ColumnCount ? QString::fromUtf8(titles[column]) : QString();
+        static const char *const titles[] = { "姓名", "完成数量", "对题", "错题", "正确率", "完成时间", "存入者" };
+        return column >= 0 && column <= StoredBy ? QString::fromUtf8(titles[column]) : QString();
     }
 
     void setFilter(const QString &text)
@@ -102,7 +109,7 @@ public:
     }
     int columnCount(const QModelIndex &parent = {}) const override
     {
-        return parent.isValid() ? 0 : ColumnCount;
+        return parent.isValid() ? 0 : ColumnCount + (recordsStoredBy() ? 1 : 0);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -121,7 +128,7 @@ public:
         }
         if (role == Qt::ToolTipRole && index.column() == Name)
             return text(index.row(), Name);
-        if (role == Qt::TextAlignmentRole && index.column() != Name)
+        if (role == Qt::TextAlignmentRole && index.column() != Name && index.column() != StoredBy)
             return int(index.column() == Time ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
         return {};
     }
@@ -240,6 +247,9 @@ private:
             case Time:
                 sortBy([&](qint32 a, qint32 b) { return m_results.time(a) < m_results.time(b); });
                 break;
+            case StoredBy:
+                sortBy([&](qint32 a, qint32 b) { return m_results.storedBy(a) < m_results.storedBy(b); });
+                break;
             default:
                 break;
             }
@@ -327,6 +337,13 @@ ResultsWindow::ResultsWindow(tk::QuestionBank &bank, QWidget *parent)
     connect(ui->edtFilter, &QLineEdit::textChanged, this, &ResultsWindow::filterByName);
     connect(ui->btnExport, &QPushButton::clicked, this, &ResultsWindow::exportShown);
     connect(ui->btnClear, &QPushButton::clicked, this, &ResultsWindow::clearAll);
+    connect(ui->btnDelete, &QPushButton::clicked, this, &ResultsWindow::deleteSelected);
+    // Deleting needs rows chosen; a new reading chooses none.
+    ui->btnDelete->setEnabled(false);
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ui->btnDelete->setEnabled(ui->tblResults->selectionModel()->hasSelection()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { ui->btnDelete->setEnabled(ui->tblResults->selectionModel()->hasSelection()); });
     connect(ui->btnRefresh, &QPushButton::clicked, this, &ResultsWindow::refresh);
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ResultsWindow::showCount);
@@ -433,6 +450,31 @@ void ResultsWindow::exportShown()
             path += workbook ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
         tk::exchange::writeFile(path, workbook ? shownAsWorkbook() : shownAsCsv());
         tk::showMessage(this, QStringLiteral("已导出 %1 条成绩。").arg(shownCount()));
+    });
+}
+
+void ResultsWindow::deleteSelected()
+{
+    tk::guarded(this, [this] {
+        if (tk::refusedAsReadOnly(this, m_bank, QStringLiteral("删除成绩")))
+            return;
+        QList<qint64> keys;
+        for (const QModelIndex &row : ui->tblResults->selectionModel()->selectedRows())
+            keys << m_model->key(row.row());
+        if (keys.isEmpty())
+            return;
+        if (!tk::askYesNo(this, QStringLiteral("确定要删除所选的 %1 条成绩吗？删除后不能恢复。").arg(keys.size())))
+            return;
+        // Each its own statement: one already deleted meanwhile (by another
+        // teacher) is no failure; the rest go all the same.
+        try {
+            for (const qint64 key : keys)
+                m_bank.deleteResult(key);
+        } catch (...) {
+            reload();
+            throw;
+        }
+        reload();
     });
 }
 

@@ -17,7 +17,9 @@ class ResultsTableModel;
 // The stored results, every row of the results table: a table sortable by
 // each column (the counts and the accuracy as numbers), a filter by name,
 // the number shown, the shown rows exported to a comma-separated file or an
-// Excel workbook, and every result cleared after a confirmation.
+// Excel workbook, the chosen rows deleted or every result cleared after a
+// confirmation. On the class server a last column shows the login that
+// stored each result (the server records it; it is not exported).
 class ResultsWindow : public QDialog
 {
     Q_OBJECT
@@ -63,6 +65,7 @@ private slots:
     void filterByName(const QString &text);
     void exportShown(); // "导出"
     void clearAll();    // "清空成绩"
+    void deleteSelected(); // "删除所选"
     void refresh();     // "刷新"
 
 private:

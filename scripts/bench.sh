@@ -40,7 +40,9 @@
 #                                        --quick, --runs N, --exercises N, --size N,
 #                                        --students N, --subjects N, --questions N
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
-#   in a temporary folder and stop it when they end, however they end.
+#   in a temporary folder and stop it when they end, however they end;
+#   TK_PG_MAX_CONNECTIONS sets its max_connections (200 unless set; 100 is
+#   PostgreSQL's default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

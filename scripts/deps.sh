@@ -14,9 +14,10 @@ packages=(
 case "${1:-build}" in
     # The package's test runs cpack, whose DEB generator needs file and
     # dpkg-shlibdeps; postgresql is the throw-away server of the class
-    # server's tests; Xvfb, xdotool and openbox drive the real programs.
+    # server's tests (openssl makes the certificate of the one that follows
+    # the class-server page); Xvfb, xdotool and openbox drive the real programs.
     test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev file desktop-file-utils appstream
-                     xvfb xdotool openbox postgresql) ;;
+                     xvfb xdotool openbox postgresql openssl) ;;
     package) packages+=(dpkg-dev file lintian desktop-file-utils appstream debootstrap) ;;
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;

@@ -5,6 +5,8 @@
 #   scripts/pgserver.sh stop DIR    # stops it and removes DIR; nothing running is fine
 #   scripts/pgserver.sh env DIR     # the environment that reaches it, as shell assignments
 #
+# TK_PG_MAX_CONNECTIONS sets the server's max_connections (200 unless set).
+#
 # The server listens only on a Unix socket in its own folder and on 127.0.0.1
 # at a port that was free when it started; there is no other way in. It runs
 # as an unprivileged user: the one running this script, or, for root (initdb
@@ -24,7 +26,7 @@
 set -euo pipefail
 
 test_logins=(tk_admin tk_test_teacher tk_test_teacher2 tk_test_student tk_test_student2
-             tk_test_teacher3 tk_test_stranger3)
+             tk_test_teacher3 tk_test_stranger3 tk_test_lab)
 
 usage() { echo "usage: $0 start|stop|env DIR" >&2; exit 2; }
 (($# == 2)) || usage
@@ -131,7 +133,7 @@ start() {
         echo "fsync = off"
         echo "synchronous_commit = off"
         echo "full_page_writes = off"
-        echo "max_connections = 200"
+        echo "max_connections = ${TK_PG_MAX_CONNECTIONS:-200}"
     } >>"$folder/data/postgresql.conf"
     chown "$owner" "$folder/data/pg_hba.conf" "$folder/data/pg_ident.conf"
 

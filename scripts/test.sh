@@ -16,7 +16,11 @@ jobs=${TK_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 # build folder and stop it when they end; should ctest itself be interrupted,
 # the server is stopped here.
 stop_test_servers() {
-    for b in build build-asan; do scripts/pgserver.sh stop "$b/pgserver" || true; done
+    for b in build build-asan; do
+        scripts/pgserver.sh stop "$b/pgserver" || true
+        scripts/pgserver.sh stop "$b/pgserver100" || true
+        tests/integration/classserver_page.sh stop "$b/classpage" || true
+    done
 }
 trap stop_test_servers EXIT
 trap 'exit 130' INT TERM

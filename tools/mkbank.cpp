@@ -17,12 +17,28 @@
 // --server works on the class server instead of a file: SERVICE is a libpq
 // service name or connection string (the password, if one is needed, comes
 // from libpq's password file). --setup makes, or brings up to date, the
-// bank's schema, tables and the two roles tk_teacher and tk_student; it can be
-// run again at any time and needs a superuser. With --demo the demo subject
+// bank's schema, tables and the two roles tk_teacher and tk_student, with the
+// rights, timeouts and connection limits of each (see tk::server::setup),
+// and says what it made and set, a line each; it can be run again at any
+// time (after making logins, to give them their limits) and needs a superuser. With --demo the demo subject
 // is added when it is not there yet.
 //
 //   mkbank --server SERVICE --copy-from PATH
 //   mkbank --server SERVICE --copy-to PATH
+//
+//   mkbank --server SERVICE --make-logins N --role student|teacher --prefix NAME
+//          --host HOST --out FOLDER [--port PORT] [--sslmode MODE] [--sslrootcert PATH]
+//
+// --make-logins makes the logins NAME01 to NAME<N> on the server, members of
+// tk_student or tk_teacher, each with a random password (a login of that
+// role there already gets a new one), then runs the setup, so that they have
+// their connection limits and timeouts. It writes, for each login, the files
+// to hand out to its machine into FOLDER/<login>/: pg_service.conf (the
+// service "tk": HOST, PORT (the server's own by default), the database, the
+// login, sslmode (verify-full by default) and sslrootcert when given) and
+// pgpass (mode 0600), and the list of every login and password into
+// FOLDER/NAME-passwords.txt (mode 0600). Nothing is replaced: a file there
+// already refuses the whole before the server is asked. Needs a superuser.
 //
 // --copy-from copies the bank file PATH onto the server (whose bank must be
 // set up): every subject, question and result, exactly. It is refused, with
@@ -39,14 +55,18 @@
 #include "columns.h"
 #include "server/bankcopy.h"
 #include "server/serverconnection.h"
+#include "server/serverlogins.h"
 #include "server/serverschema.h"
 #include "textrules.h"
+
+#include <libpq-fe.h>
 #endif
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -67,6 +87,8 @@ int usage()
                            "       mkbank --server SERVICE --setup [--demo]\n"
                            "       mkbank --server SERVICE --copy-from PATH\n"
                            "       mkbank --server SERVICE --copy-to PATH\n"
+                           "       mkbank --server SERVICE --make-logins N --role student|teacher --prefix NAME\n"
+                           "              --host HOST --out FOLDER [--port PORT] [--sslmode MODE] [--sslrootcert PATH]\n"
 #endif
                            ;
     return 2;
@@ -161,8 +183,88 @@ QList<DemoSubject> demoSubjects()
     return out;
 }
 
+struct LoginRequest
+{
+    int count = 0;
+    QString role;
+    QString prefix;
+    QString host;
+    QString out;
+    QString port;
+    QString sslMode = QStringLiteral("verify-full");
+    QString sslRootCert;
+};
+
+bool writePrivate(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return f.write(bytes) == bytes.size() && f.flush();
+}
+
+int makeLogins(const QString &target, const LoginRequest &r)
+{
+    QTextStream err(stderr);
+    const QString role = r.role == QLatin1String("teacher") ? tk::server::teacherRole : tk::server::studentRole;
+    const QStringList names = tk::server::loginNames(r.prefix, r.count);
+    const QDir out(r.out);
+    const QString list = out.filePath(r.prefix + QStringLiteral("-passwords.txt"));
+    QStringList there;
+    if (QFileInfo::exists(list))
+        there << list;
+    for (const QString &name : names)
+        if (QFileInfo::exists(out.filePath(name)))
+            there << out.filePath(name);
+    if (!there.isEmpty()) {
+        err << "mkbank: " << QDir::toNativeSeparators(there.first()) << " exists already; nothing made\n";
+        return 1;
+    }
+    try {
+        tk::ServerConnection con(target);
+        const QString database = con.exec(QStringLiteral("SELECT current_database()")).text(0, 0);
+        const QString port = r.port.isEmpty() ? QString::fromUtf8(PQport(con.handle())) : r.port;
+        const QList<tk::server::NewLogin> made = tk::server::makeLogins(con, names, role);
+        QByteArray passwords;
+        for (const tk::server::NewLogin &login : made) {
+            const QString folder = out.filePath(login.name);
+            if (!QDir().mkpath(folder)
+                || !writePrivate(folder + QStringLiteral("/pg_service.conf"),
+                                 tk::server::serviceFile(r.host, port, database, login.name, r.sslMode,
+                                                         r.sslRootCert))
+                || !writePrivate(folder + QStringLiteral("/pgpass"),
+                                 tk::server::passwordLine(r.host, port, database, login)))
+                throw tk::Error(QStringLiteral("cannot write the files of %1 in %2 (the logins are made:"
+                                               " run again into another folder for new passwords)")
+                                        .arg(login.name, QDir::toNativeSeparators(folder)));
+            passwords += login.name.toUtf8() + ' ' + login.password.toUtf8() + '\n';
+        }
+        if (!writePrivate(list, passwords))
+            throw tk::Error(QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(list)));
+        QTextStream o(stdout);
+        int renewed = 0;
+        for (const tk::server::NewLogin &login : made)
+            renewed += login.existed ? 1 : 0;
+        o << "made " << made.size() - renewed << " logins of " << role << " (" << names.first() << " to "
+          << names.last() << ")";
+        if (renewed > 0)
+            o << ", " << renewed << " there already with a new password";
+        o << "; their files are in " << QDir::toNativeSeparators(out.absolutePath()) << "/<login>/, the passwords in "
+          << QDir::toNativeSeparators(list) << '\n';
+        for (const QString &line : tk::server::setup(con))
+            o << line << '\n';
+    } catch (const tk::Error &e) {
+        err << "mkbank: " << e.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int serverMain(const QStringList &args)
 {
+    LoginRequest logins;
+    bool makingLogins = false;
     QString target;
     bool setup = false;
     bool demo = false;
@@ -180,9 +282,41 @@ int serverMain(const QStringList &args)
             copyFrom = args.at(++i);
         else if (arg == QLatin1String("--copy-to") && i + 1 < args.size() && copyTo.isEmpty())
             copyTo = args.at(++i);
+        else if (arg == QLatin1String("--make-logins") && i + 1 < args.size() && !makingLogins) {
+            makingLogins = true;
+            bool ok = false;
+            logins.count = args.at(++i).toInt(&ok);
+            if (!ok || logins.count < 1 || logins.count > 10000)
+                return usage();
+        } else if (i + 1 < args.size() && arg == QLatin1String("--role"))
+            logins.role = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--prefix"))
+            logins.prefix = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--host"))
+            logins.host = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--out"))
+            logins.out = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--port"))
+            logins.port = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--sslmode"))
+            logins.sslMode = args.at(++i);
+        else if (i + 1 < args.size() && arg == QLatin1String("--sslrootcert"))
+            logins.sslRootCert = args.at(++i);
         else
             return usage();
     }
+    const bool loginOptions = !logins.role.isEmpty() || !logins.prefix.isEmpty() || !logins.host.isEmpty()
+            || !logins.out.isEmpty() || !logins.port.isEmpty() || !logins.sslRootCert.isEmpty();
+    if (makingLogins) {
+        static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+        if (target.isEmpty() || setup || demo || !copyFrom.isEmpty() || !copyTo.isEmpty()
+            || (logins.role != QLatin1String("student") && logins.role != QLatin1String("teacher"))
+            || !plainName.match(logins.prefix).hasMatch() || logins.host.isEmpty() || logins.out.isEmpty())
+            return usage();
+        return makeLogins(target, logins);
+    }
+    if (loginOptions)
+        return usage();
     const int tasks = int(setup) + int(!copyFrom.isEmpty()) + int(!copyTo.isEmpty());
     if (target.isEmpty() || tasks != 1 || (demo && !setup))
         return usage();
@@ -204,7 +338,8 @@ int serverMain(const QStringList &args)
     }
     try {
         tk::ServerConnection con(target);
-        tk::server::setup(con);
+        for (const QString &line : tk::server::setup(con))
+            QTextStream(stdout) << line << '\n';
         if (demo) {
             for (const DemoSubject &subject : demoSubjects()) {
                 const bool there = con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_tables"

@@ -23,6 +23,10 @@ public:
     // Did the failure break the connection to the class server, so that the
     // next statement connects again? Never for the embedded bank.
     virtual bool connectionLost() const noexcept { return false; }
+    // Did the connection break after the statement had gone to the server,
+    // so that whether the server carried it out cannot be known? (When it
+    // broke before, nothing was carried out.) Never for the embedded bank.
+    virtual bool outcomeUnknown() const noexcept { return false; }
 
 private:
     QString m_message;

@@ -75,6 +75,12 @@ struct StoredResults
         qint32 name = 0; // positions in texts
         qint32 time = 0;
         std::array<qint64, 3> counts{}; // 完成数量, 对题, 错题 as whole numbers
+        // Which stored row it is, for deleteResult(): the file's rowid, or
+        // the server's number of the result (its stored order).
+        qint64 key = 0;
+        // The login that stored it, a position in texts, -1 when unknown:
+        // only the class server records it.
+        qint32 storedBy = -1;
     };
 
     QList<QString> texts;
@@ -83,11 +89,20 @@ struct StoredResults
     // (a text, a real number, NULL): its text, null for the counts that are
     // whole numbers. Such a count reads as 0 in Row::counts.
     QHash<qsizetype, std::array<QString, 3>> oddCounts;
+    // Does the bank record who stored each result (the class server)?
+    bool recordsStoredBy = false;
 
     qsizetype size() const { return qsizetype(rows.size()); }
     const QString &name(qsizetype row) const { return texts.at(rows[std::size_t(row)].name); }
     const QString &time(qsizetype row) const { return texts.at(rows[std::size_t(row)].time); }
     qint64 count(qsizetype row, Count which) const { return rows[std::size_t(row)].counts[which]; }
+    qint64 key(qsizetype row) const { return rows[std::size_t(row)].key; }
+    // The login that stored the row; empty when none was recorded.
+    QString storedBy(qsizetype row) const
+    {
+        const qint32 at = rows[std::size_t(row)].storedBy;
+        return at < 0 ? QString() : texts.at(at);
+    }
     // Is the count a whole number as stored?
     bool isNumber(qsizetype row, Count which) const
     {
@@ -108,6 +123,7 @@ struct StoredResults
         texts.clear();
         rows.clear();
         oddCounts.clear();
+        recordsStoredBy = false;
     }
 };
 

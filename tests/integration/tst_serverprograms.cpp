@@ -179,10 +179,13 @@ void TestServerPrograms::firstWindowOnTheServer_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("login");
     QTest::addColumn<QString>("window");
+    // The practice client ends its session after each operation: waiting
+    // for its student it holds none.
+    QTest::addColumn<bool>("holdsSession");
     QTest::newRow("examrun") << QStringLiteral(TK_EXAMRUN) << QStringLiteral("tk_test_student")
-                             << QStringLiteral("学生登录");
+                             << QStringLiteral("学生登录") << false;
     QTest::newRow("itemforge") << QStringLiteral(TK_ITEMFORGE) << QStringLiteral("tk_test_teacher")
-                               << QStringLiteral("选择题库");
+                               << QStringLiteral("选择题库") << true;
 }
 
 void TestServerPrograms::firstWindowOnTheServer()
@@ -190,11 +193,14 @@ void TestServerPrograms::firstWindowOnTheServer()
     QFETCH(QString, program);
     QFETCH(QString, login);
     QFETCH(QString, window);
+    QFETCH(bool, holdsSession);
     ProgramRun run(program, "[server]\nconnection = " + tktest::serverTarget(database, login).toUtf8() + "\n");
     QVERIFY(run.started());
     QCOMPARE(run.firstWindow(), window);
-    // Its subjects came from the server, through the program's own session.
-    QCOMPARE(sessions(), QStringList{ login });
+    // Its subjects came from the server (the embedded bank was never made,
+    // below); the tool holds its session, the practice client had ended its.
+    // (A session's process ends a moment after the program closed it.)
+    QTRY_COMPARE(sessions(), holdsSession ? QStringList{ login } : QStringList());
     // The embedded bank was never made.
     QVERIFY(!QFile::exists(run.folder() + QStringLiteral("/data/tk.db")));
 }

@@ -13,8 +13,12 @@
 #include "testbank.h"
 #include "testserver.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
@@ -134,6 +138,9 @@ private slots:
     void studentInTheEditorIsRefused();
     void drawnExerciseWhileTeacherEdits();
     void lostConnectionDuringLayout();
+    void resultsShowWhoStoredThem();
+    void resultAfterRestartSentAgain();
+    void resultOfUnknownFateSaidSo();
 };
 
 void TestServerWindows::initTestCase()
@@ -432,6 +439,140 @@ void TestServerWindows::lostConnectionDuringLayout()
     d.chooseRight();
     QCOMPARE(server.results().size(), 1);
     QCOMPARE(server.results().last().mid(0, 4), (QStringList{ "学生乙", "2", "2", "0" }));
+}
+
+// A student stores a result under another student's name (any name may be
+// typed at the login): the teacher's results window shows the login that
+// stored each row, as the server recorded it, and deletes the row chosen.
+void TestServerWindows::resultsShowWhoStoredThem()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(2));
+    server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
+    {
+        // What the server recorded before is no login: such a row has none.
+        tk::ServerConnection admin(tktest::serverTarget(database));
+        admin.exec(QStringLiteral("UPDATE tk.list SET 存入者 = NULL"));
+    }
+    for (const QString &name : { QStringLiteral("学生甲"), QStringLiteral("学生乙") }) {
+        auto pupil = store(studentLogin, tk::ServerLogin::Student);
+        pupil->storeResult(tk::ExerciseResult{ name, 2, 2, 0, QStringLiteral("00:00:05") });
+    }
+    auto teacherPractising = store(teacherLogin, tk::ServerLogin::Student);
+    teacherPractising->storeResult(tk::ExerciseResult{ QStringLiteral("学生甲"), 2, 1, 1, QStringLiteral("00:00:09") });
+    teacherPractising.reset();
+
+    TestBank folder(true, false);
+    BoxRecorder boxes;
+    EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
+    QVERIFY(e.open(QStringLiteral("数学")));
+    QVERIFY(e.openResults());
+    QCOMPARE(e.resultsHeader(),
+             (QStringList{ "姓名", "完成数量", "对题", "错题", "正确率", "完成时间", "存入者" }));
+    QCOMPARE(e.shownResults(), (QList<QStringList>{
+                                       { "旧", "3", "3", "0", "100.0%", "00:00:30", "" },
+                                       { "学生甲", "2", "2", "0", "100.0%", "00:00:05", studentLogin },
+                                       { "学生乙", "2", "2", "0", "100.0%", "00:00:05", studentLogin },
+                                       { "学生甲", "2", "1", "1", "50.0%", "00:00:09", teacherLogin },
+                               }));
+    // The login is not exported: the file keeps the results' own columns.
+    QVERIFY(!QString::fromUtf8(e.resultsWindow()->shownAsCsv()).contains(studentLogin));
+
+    e.filterResults(QStringLiteral("学生甲"));
+    e.selectResults({ 0 });
+    boxes.answers = { true };
+    e.deleteSelectedResults();
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("确定要删除所选的 1 条成绩吗？删除后不能恢复。") });
+    QCOMPARE(server.results(), (QList<QStringList>{ { "旧", "3", "3", "0", "00:00:30" },
+                                                    { "学生乙", "2", "2", "0", "00:00:05" },
+                                                    { "学生甲", "2", "1", "1", "00:00:09" } }));
+    QCOMPARE(e.resultsCountText(), QStringLiteral("显示 1 条，共 3 条成绩"));
+}
+
+// The server ended the practice client's session (a restart) while the
+// student answered the last question: the result's insert never went, so it
+// goes on a new session; no box, the result stored once and ranked.
+void TestServerWindows::resultAfterRestartSentAgain()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
+    BoxRecorder boxes;
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生丙")));
+    QVERIFY(d.show());
+    d.start();
+    d.chooseRight();
+    d.next();
+    tk::ServerConnection admin(tktest::serverTarget(database));
+    QCOMPARE(admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                       " WHERE datname = $1 AND usename = $2"),
+                        { database, studentLogin })
+                     .rowCount(),
+             1);
+    d.chooseRight();
+    QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
+    QCOMPARE(server.results(), (QList<QStringList>{ { "学生丙", "2", "2", "0", server.results().value(0).value(4) } }));
+    QCOMPARE(d.leaderboardsShown().size(), 1);
+}
+
+// The connection broke while the result's insert was at the server (here it
+// waited for a lock, and the server ended the session then): whether it was
+// stored cannot be known, so it is not sent again and the box says in words
+// that the result may not be stored.
+void TestServerWindows::resultOfUnknownFateSaidSo()
+{
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
+    BoxRecorder boxes;
+    PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生丁")));
+    QVERIFY(d.show());
+    // A first exercise stored as usual (its insert is prepared on the
+    // session from then on: the next one goes to the server at once).
+    d.start();
+    d.chooseRight();
+    QCOMPARE(server.results().size(), 1);
+    d.start();
+
+    tk::ServerConnection holder(tktest::serverTarget(database));
+    holder.startTransaction();
+    holder.exec(QStringLiteral("LOCK TABLE tk.list IN EXCLUSIVE MODE"));
+    // While the insert waits for the lock, its session is ended.
+    std::atomic<bool> ended{ false };
+    std::thread admin([&] {
+        tk::ServerConnection con(tktest::serverTarget(database));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 4000) {
+            const tk::ServerRows waiting = con.exec(
+                    QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                   " WHERE datname = $1 AND usename = $2 AND wait_event_type = 'Lock'"),
+                    { database, studentLogin });
+            if (waiting.rowCount() > 0) {
+                ended = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    d.chooseRight();
+    admin.join();
+    holder.rollback();
+    QVERIFY(ended);
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString said = boxes.texts().first();
+    QVERIFY2(said.startsWith(QStringLiteral("本次练习的成绩可能没有保存：与数据库服务器的连接在存入时断开，"
+                                            "无法知道服务器是否已收到这条成绩。为免存入两次，没有再次发送。")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("与数据库服务器的连接已断开")), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("本次练习若已存入，也在其中")), qPrintable(said));
+    // Not sent again: only the first is stored (the insert died with its session).
+    QCOMPARE(server.results().size(), 1);
+    QCOMPARE(d.leaderboardsShown().size(), 2);
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -89,6 +89,8 @@ private slots:
     void clearAfterConfirmation_data();
     void clearAfterConfirmation();
     void refreshReadsAfresh();
+    void deleteChosenRows_data();
+    void deleteChosenRows();
 };
 
 void TestResults::showsEveryStoredResult()
@@ -389,6 +391,48 @@ void TestResults::refreshReadsAfresh()
     QVERIFY(e.openResults());
     QCOMPARE(e.resultsCountText(), QStringLiteral("共 5 条成绩"));
     QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestResults::deleteChosenRows_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// The rows chosen in the table as sorted and filtered, and only they, are
+// deleted after a confirmation; the embedded bank records no login, so
+// there is no column for one.
+void TestResults::deleteChosenRows()
+{
+    QFETCH(bool, yes);
+    TestBank bank;
+    fill(bank);
+    bank.addResult("张三", 30, 30, 6, "00:12:34"); // the same as the first in every value
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    QCOMPARE(e.resultsHeader(), header);
+    QVERIFY(!e.canDeleteResults());
+    e.clickResultsHeader(1); // by size: 0 (say hi), 9, 10, 30, 30, 100
+    e.selectResults({ 1, 4 }); // Smith, John and the second 张三
+    QVERIFY(e.canDeleteResults());
+    boxes.answers = { yes };
+    e.deleteSelectedResults();
+    QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("确定要删除所选的 2 条成绩吗？删除后不能恢复。") });
+    e.releaseBank();
+    const QList<QStringList> left = bank.rows("SELECT 姓名, 完成时间 FROM list ORDER BY rowid");
+    if (yes) {
+        // The first 张三 stays: the row chosen, not every row of equal values.
+        QCOMPARE(left, (QList<QStringList>{ { "张三", "00:12:34" }, { "李四", "00:09:59" },
+                                            { "王五", "00:10:00" }, { "say \"hi\"\r\n第二行", "00:00:00" } }));
+        QCOMPARE(e.resultsCountText(), QStringLiteral("共 4 条成绩"));
+        QVERIFY(!e.canDeleteResults());
+    } else {
+        QCOMPARE(left.size(), 6);
+        QCOMPARE(e.resultsCountText(), QStringLiteral("共 6 条成绩"));
+    }
 }
 
 QTEST_MAIN(TestResults)

@@ -80,7 +80,7 @@ for metainfo in "$root"/usr/share/metainfo/*.xml; do
         fail "appstreamcli validate $(basename "$metainfo"): $out"
     fi
 done
-for link in examrun itemforge; do
+for link in examrun itemforge mkbank; do
     target=$(readlink "$root/usr/bin/$link")
     [ "$target" = "/opt/tiku/$link" ] && pass "/usr/bin/$link -> $target" \
         || fail "/usr/bin/$link -> $target"
@@ -96,6 +96,13 @@ for program in examrun itemforge; do
         *) pass "$program loads neither libzip, libcrypto nor libpq at start" ;;
     esac
 done
+
+# --- mkbank runs from the package and offers the class server's commands
+if out=$("$root/opt/tiku/mkbank" 2>&1); [ $? -eq 2 ] && grep -q -F -- "--make-logins N" <<<"$out"; then
+    pass "mkbank runs and offers --setup and --make-logins"
+else
+    fail "mkbank: $out"
+fi
 
 # --- both programs from the unpacked folder, on a bank made from the shipped
 # template: in place of the links into /var/lib/tiku, a data folder and a

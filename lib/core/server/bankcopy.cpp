@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -535,9 +536,13 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
                                           typedColumns(questionShape()).join(QStringLiteral(", "))));
         }
         // The server numbers its results in the order they were stored: that
-        // number is the order the copy keeps, not a column of the file.
+        // number is the order the copy keeps, not a column of the file; nor
+        // are the login and the time the server recorded for each.
         QStringList listColumns = columns.value(listTable);
-        listColumns.removeAll(server::resultOrderColumn + QStringLiteral(" bigint"));
+        listColumns.removeIf([](const QString &c) {
+            return std::any_of(server::serverResultColumns.cbegin(), server::serverResultColumns.cend(),
+                               [&](const QString &own) { return c.startsWith(own + QLatin1Char(' ')); });
+        });
         if (listColumns != typedColumns(resultShape()))
             problems.add(QStringLiteral("the results table list has the columns %1, not %2")
                                  .arg(listColumns.join(QStringLiteral(", ")),

@@ -4,6 +4,9 @@
 #include "textrules.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <libpq-fe.h>
@@ -22,6 +25,11 @@ const char lostTransactionText[] =
     "与数据库服务器的连接已断开, 未完成的事务没有保存, 请撤销后重新操作";
 const char abortedText[] = "事务中有一个操作失败, 整个事务已撤销";
 const char notConnectedText[] = "没有连接到数据库服务器";
+// The timeouts the setup gives the bank's sessions, said in words before the
+// server's own message.
+const char lockTimeoutText[] =
+    "另一个会话占用着这些数据, 等待超时, 操作已取消, 数据没有改变; 请稍后再试";
+const char statementTimeoutText[] = "操作超过了服务器允许的时间, 已取消, 数据没有改变";
 
 QString fromLibpq(const char *text)
 {
@@ -152,7 +160,45 @@ ServerConnection::~ServerConnection()
     close();
 }
 
+namespace {
+
+// A connection refused for want of room at that moment: the server's queue
+// of connections arriving was full, or every slot (the login's, or the
+// server's) was taken.
+bool refusedForRoom(const QString &message)
+{
+    return message.contains(QLatin1String("Resource temporarily unavailable"))
+            || message.contains(QLatin1String("too many clients already"))
+            || message.contains(QLatin1String("too many connections for role"));
+}
+
+} // namespace
+
 void ServerConnection::open()
+{
+    // A program that ends its session between statements takes a slot for
+    // each: when a class acts at the same moment (all starting at the
+    // teacher's word) the server may have no room for an instant. It tries
+    // again a few times within about three seconds, at random moments so
+    // that the class spreads out, before it says so.
+    if (!m_release) {
+        connectOnce();
+        return;
+    }
+    thread_local QRandomGenerator wait(quint32(quintptr(this)) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            connectOnce();
+            return;
+        } catch (const ServerError &e) {
+            if (attempt == 25 || !refusedForRoom(e.message()))
+                throw;
+        }
+        QThread::msleep(20 + wait.bounded(180));
+    }
+}
+
+void ServerConnection::connectOnce()
 {
     close();
     const QByteArray target = m_target.toUtf8();
@@ -202,13 +248,23 @@ void ServerConnection::open()
             this);
     m_conn = conn;
     if (!m_sessionRole.isEmpty()) {
+        m_opening = true;
         try {
             exec(QStringLiteral("SET ROLE ") + quotedName(m_sessionRole));
         } catch (...) {
+            m_opening = false;
             close();
             throw;
         }
+        m_opening = false;
     }
+}
+
+void ServerConnection::releaseIfIdle()
+{
+    if (m_release && !m_opening && m_conn && !m_transaction && !m_transactionLost
+        && PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+        close();
 }
 
 void ServerConnection::close()
@@ -229,7 +285,7 @@ PGconn *ServerConnection::handle()
     return m_conn;
 }
 
-void ServerConnection::fail(PGresult *result)
+void ServerConnection::fail(PGresult *result, bool sent)
 {
     QString message;
     QByteArray state;
@@ -249,6 +305,10 @@ void ServerConnection::fail(PGresult *result)
         message = m_endedBecause;
     if (message.isEmpty())
         message = fromLibpq(PQerrorMessage(m_conn));
+    if (state == "55P03") // lock_not_available: lock_timeout, or NOWAIT
+        message = QString::fromUtf8(lockTimeoutText) + QStringLiteral(" (") + message + QLatin1Char(')');
+    else if (state == "57014" && message.contains(QLatin1String("statement timeout")))
+        message = QString::fromUtf8(statementTimeoutText) + QStringLiteral(" (") + message + QLatin1Char(')');
     if (lost) {
         // The transaction, if one was open, went with the connection; the
         // statements after this one must not run outside it unnoticed.
@@ -256,7 +316,7 @@ void ServerConnection::fail(PGresult *result)
         close();
         message += QLatin1Char('\n') + QString::fromUtf8(lostText);
     }
-    throw ServerError(message, state, lost);
+    throw ServerError(message, state, lost, sent);
 }
 
 ServerRows ServerConnection::exec(const QString &sql, const QStringList &values)
@@ -271,6 +331,15 @@ ServerRows ServerConnection::execPrepared(const QString &sql, const QStringList 
 
 ServerRows ServerConnection::run(const QString &sql, const QStringList &values, bool prepared)
 {
+    // Whatever the statement's end, a session released between statements
+    // goes after it.
+    struct Release
+    {
+        ServerConnection *con;
+        ~Release() { con->releaseIfIdle(); }
+    } release{ this };
+    if (m_release)
+        prepared = false;
     checkStatementText(sql);
     for (const QString &v : values)
         checkServerValue(v);
@@ -300,7 +369,7 @@ ServerRows ServerConnection::run(const QString &sql, const QStringList &values, 
     // sent. Anything else waiting (a notice) is read on the way.
     pollfd waiting{ PQsocket(conn), POLLIN, 0 };
     if (poll(&waiting, 1, 0) > 0 && (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD))
-        fail(nullptr);
+        fail(nullptr, false);
     PGresult *result = nullptr;
     if (prepared) {
         QByteArray name = m_prepared.value(sql);
@@ -309,8 +378,9 @@ ServerRows ServerConnection::run(const QString &sql, const QStringList &values, 
             // the statement's in the name.
             name = "tk_" + QByteArray::number(m_prepared.size() + 1);
             PGresult *made = PQprepare(conn, name.constData(), text.constData(), n, nullptr);
+            // Only the statement's text went: nothing of it was carried out.
             if (!made || PQresultStatus(made) != PGRES_COMMAND_OK)
-                fail(made);
+                fail(made, false);
             PQclear(made);
             m_prepared.insert(sql, name);
         }
@@ -340,6 +410,7 @@ void ServerConnection::commit()
         throw ServerError(QString::fromUtf8(notConnectedText), {}, false);
     const ServerRows done = exec(QStringLiteral("COMMIT"));
     m_transaction = false;
+    releaseIfIdle();
     // The server ends a transaction in which a statement failed with a
     // rollback, and says so only in the command's tag.
     if (qstrcmp(PQcmdStatus(done.m_result.get()), "ROLLBACK") == 0)
@@ -355,6 +426,8 @@ void ServerConnection::rollback()
     PQclear(PQexec(m_conn, "ROLLBACK"));
     if (PQstatus(m_conn) == CONNECTION_BAD)
         close();
+    else
+        releaseIfIdle();
 }
 
 bool ServerConnection::inTransaction() const

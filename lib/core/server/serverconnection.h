@@ -28,17 +28,23 @@ QString quotedName(const QString &name);
 class ServerError : public Error
 {
 public:
-    ServerError(QString message, QByteArray sqlState, bool connectionLost)
-        : Error(std::move(message)), m_sqlState(std::move(sqlState)), m_lost(connectionLost)
+    ServerError(QString message, QByteArray sqlState, bool connectionLost, bool sent = false)
+        : Error(std::move(message)), m_sqlState(std::move(sqlState)), m_lost(connectionLost),
+          m_sent(sent)
     {
     }
     const QByteArray &sqlState() const noexcept { return m_sqlState; }
     // The connection broke during the statement: the next one connects again.
     bool connectionLost() const noexcept override { return m_lost; }
+    // The connection broke after the statement was sent: the server may
+    // have carried it out, or not. A loss found before anything was sent
+    // (the server had ended the session while the program waited) is not.
+    bool outcomeUnknown() const noexcept override { return m_lost && m_sent; }
 
 private:
     QByteArray m_sqlState;
     bool m_lost;
+    bool m_sent;
 };
 
 // The rows a statement returned, read whole (the server sends them all at
@@ -103,6 +109,16 @@ public:
     // keeps the login's own. A login that is no member of the role cannot
     // connect: opening fails with the server's message.
     void setSessionRole(const QString &role) { m_sessionRole = role; }
+    // Ends the session after every statement that leaves no transaction
+    // open, and makes a new one at the next statement: a program waiting for
+    // its user holds none of the server's connections. Costs a connection
+    // (and the session role) per statement; prepared statements are then
+    // run unprepared, since no session lives to run one twice. A connection
+    // refused for want of room at that moment (the server's queue of
+    // arriving connections full, no slot free) is tried again a few times
+    // within about three seconds before the failure is thrown.
+    void setReleaseBetweenStatements(bool release) { m_release = release; }
+    bool releasesBetweenStatements() const { return m_release; }
 
     // Closes first, then connects. Throws ServerError with libpq's or the
     // server's message; the connection is then closed.
@@ -146,8 +162,12 @@ public:
     PGconn *handle();
 
 private:
-    [[noreturn]] void fail(PGresult *result);
+    // sent: the statement had gone to the server (see ServerError::outcomeUnknown).
+    [[noreturn]] void fail(PGresult *result, bool sent = true);
+    void connectOnce();
     ServerRows run(const QString &sql, const QStringList &values, bool prepared);
+    // In release mode, ends a session that holds no transaction.
+    void releaseIfIdle();
 
     QString m_target;
     QString m_sessionRole;
@@ -155,6 +175,8 @@ private:
     bool m_transaction = false;     // startTransaction() ran, no commit() or rollback() yet
     bool m_transactionLost = false; // the connection broke inside it; until rollback()
     QString m_endedBecause;         // the server's message when it ended the session
+    bool m_release = false;         // see setReleaseBetweenStatements
+    bool m_opening = false;         // open() runs its own statements
     // The statements prepared on this session: text, and the name it has there.
     QHash<QString, QByteArray> m_prepared;
 };

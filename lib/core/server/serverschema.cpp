@@ -3,6 +3,8 @@
 #include "columns.h"
 #include "server/serverconnection.h"
 
+#include <algorithm>
+
 namespace tk::server {
 
 namespace {
@@ -96,12 +98,78 @@ bool hasIdIndex(ServerConnection &con, const QString &subject)
     return rows.rowCount() > 0;
 }
 
-void setup(ServerConnection &con)
+namespace {
+
+// The five result columns, quoted, for a column list of a grant.
+QString resultColumnList()
+{
+    return quotedName(col::name) + QStringLiteral(", ") + quotedName(col::size) + QStringLiteral(", ")
+            + quotedName(col::right) + QStringLiteral(", ") + quotedName(col::wrong)
+            + QStringLiteral(", ") + quotedName(col::time);
+}
+
+// The trigger function of "list": the server's columns filled at every
+// insert, whatever the statement said; a result stored by a login that is no
+// teacher checked to be one the practice client stores (a name as typed at
+// its login, counts, the clock's text, which is empty before its first tick).
+QString checkResultBody()
+{
+    const QString name = QStringLiteral("NEW.") + quotedName(col::name);
+    const QString size = QStringLiteral("NEW.") + quotedName(col::size);
+    const QString right = QStringLiteral("NEW.") + quotedName(col::right);
+    const QString wrong = QStringLiteral("NEW.") + quotedName(col::wrong);
+    const QString time = QStringLiteral("NEW.") + quotedName(col::time);
+    const auto refuse = [](const QString &message) {
+        return QStringLiteral("        RAISE EXCEPTION USING ERRCODE = 'check_violation', MESSAGE = '")
+                + message + QStringLiteral("';\n");
+    };
+    return QStringLiteral("BEGIN\n    NEW.") + quotedName(storedByColumn)
+            + QStringLiteral(" := session_user;\n    NEW.") + quotedName(storedAtColumn)
+            + QStringLiteral(" := statement_timestamp();\n"
+                             "    IF pg_has_role(session_user, '")
+            + teacherRole
+            + QStringLiteral("', 'MEMBER') THEN\n        RETURN NEW;\n    END IF;\n    IF ") + name
+            + QStringLiteral(" IS NULL OR char_length(") + name + QStringLiteral(") NOT BETWEEN 1 AND ")
+            + QString::number(maxStudentName) + QStringLiteral(" OR ") + name
+            + QStringLiteral(" ~ '[\\x01-\\x1f\\x7f]|^ | $' THEN\n")
+            + refuse(QStringLiteral("成绩没有存入: 姓名须有 1 到 %1 个字符, 前后没有空白, 不含控制字符")
+                             .arg(maxStudentName))
+            + QStringLiteral("    END IF;\n    IF ") + size + QStringLiteral(" IS NULL OR ") + right
+            + QStringLiteral(" IS NULL OR ") + wrong + QStringLiteral(" IS NULL OR ") + size
+            + QStringLiteral(" < 1 OR ") + right + QStringLiteral(" < 0 OR ") + wrong
+            + QStringLiteral(" < 0 THEN\n")
+            + refuse(QStringLiteral("成绩没有存入: 完成数量须为正整数, 对题和错题须为不小于 0 的整数"))
+            + QStringLiteral("    END IF;\n    IF ") + time + QStringLiteral(" IS NULL OR ") + time
+            + QStringLiteral(" !~ '^(([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])?$' THEN\n")
+            + refuse(QStringLiteral("成绩没有存入: 完成时间须为 hh:mm:ss 的形式"))
+            + QStringLiteral("    END IF;\n    RETURN NEW;\nEND");
+}
+
+// The functions of the server's catalogue named by the pattern (a LIKE of
+// their names), each as GRANT and REVOKE name it: name(argument types).
+QStringList catalogueFunctions(ServerConnection &con, const QString &like)
+{
+    const ServerRows rows = con.exec(
+            QStringLiteral("SELECT p.oid::pg_catalog.regprocedure::text FROM pg_catalog.pg_proc p"
+                           " WHERE p.pronamespace = 'pg_catalog'::pg_catalog.regnamespace"
+                           " AND p.proname LIKE $1 ORDER BY 1"),
+            { like });
+    QStringList out;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        out << QStringLiteral("pg_catalog.") + rows.text(i, 0);
+    return out;
+}
+
+} // namespace
+
+QStringList setup(ServerConnection &con)
 {
     const QString s = quotedName(schema);
     const QString teacher = quotedName(teacherRole);
     const QString student = quotedName(studentRole);
+    QStringList report;
     con.transaction([&] {
+        report.clear();
         for (const QString &role : { teacherRole, studentRole }) {
             if (!roleExists(con, role))
                 con.exec(QStringLiteral("CREATE ROLE ") + quotedName(role) + QStringLiteral(" NOLOGIN"));
@@ -137,13 +205,47 @@ void setup(ServerConnection &con)
         // none was moved.
         con.exec(QStringLiteral("ALTER TABLE ") + table(listTable) + QStringLiteral(" ADD COLUMN IF NOT EXISTS ")
                  + quotedName(resultOrderColumn) + QStringLiteral(" bigint GENERATED ALWAYS AS IDENTITY"));
+        // Who stored each result and when, as the server knows it; results
+        // already there keep neither (NULL).
+        con.exec(QStringLiteral("ALTER TABLE ") + table(listTable) + QStringLiteral(" ADD COLUMN IF NOT EXISTS ")
+                 + quotedName(storedByColumn) + QStringLiteral(" text"));
+        con.exec(QStringLiteral("ALTER TABLE ") + table(listTable) + QStringLiteral(" ADD COLUMN IF NOT EXISTS ")
+                 + quotedName(storedAtColumn) + QStringLiteral(" timestamptz"));
+        const QString function = table(checkResultFunction) + QStringLiteral("()");
+        con.exec(QStringLiteral("CREATE OR REPLACE FUNCTION ") + function
+                 + QStringLiteral(" RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog AS $tk$")
+                 + checkResultBody() + QStringLiteral("$tk$"));
+        con.exec(QStringLiteral("REVOKE ALL ON FUNCTION ") + function + QStringLiteral(" FROM PUBLIC"));
+        con.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + quotedName(checkResultFunction)
+                 + QStringLiteral(" ON ") + table(listTable));
+        con.exec(QStringLiteral("CREATE TRIGGER ") + quotedName(checkResultFunction)
+                 + QStringLiteral(" BEFORE INSERT ON ") + table(listTable)
+                 + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION ") + function);
+
         const QString fixed = table(baseTable) + QStringLiteral(", ") + table(listTable);
         con.exec(QStringLiteral("REVOKE ALL ON ") + fixed + QStringLiteral(" FROM PUBLIC, ") + teacher
                  + QStringLiteral(", ") + student);
-        con.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + fixed
+        con.exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + table(baseTable)
                  + QStringLiteral(" TO ") + teacher);
         con.exec(QStringLiteral("GRANT SELECT ON ") + fixed + QStringLiteral(" TO ") + student);
-        con.exec(QStringLiteral("GRANT INSERT ON ") + table(listTable) + QStringLiteral(" TO ") + student);
+        // The server's columns of "list" are written by nobody but the
+        // server: a teacher changes and deletes results, a student only
+        // adds them, each through the five result columns alone (so that no
+        // OVERRIDING SYSTEM VALUE sets the stored order either).
+        const QString results = QStringLiteral(" (") + resultColumnList() + QStringLiteral(") ON ")
+                + table(listTable) + QStringLiteral(" TO ");
+        con.exec(QStringLiteral("GRANT SELECT, DELETE ON ") + table(listTable) + QStringLiteral(" TO ") + teacher);
+        con.exec(QStringLiteral("GRANT INSERT") + results + teacher);
+        con.exec(QStringLiteral("GRANT UPDATE") + results + teacher);
+        con.exec(QStringLiteral("GRANT INSERT") + results + student);
+        report << QStringLiteral("schema %1 with the tables base and list; the roles %2 and %3")
+                          .arg(schema, teacherRole, studentRole)
+               << QStringLiteral("results: students add them through the five result columns only; the"
+                                 " server records the login (%1) and the time (%2) of each, and refuses"
+                                 " a student's result with a name of more than %3 characters, a count"
+                                 " below 0 or NULL, or a time not written hh:mm:ss")
+                          .arg(storedByColumn, storedAtColumn)
+                          .arg(maxStudentName);
 
         // Every subject a teacher makes later (as the teacher role, see
         // createSubjectStatements) is readable by students at once.
@@ -152,7 +254,8 @@ void setup(ServerConnection &con)
 
         // Subjects already there (made before, or by hand) get the same owner,
         // rights and index as a new one.
-        for (const QString &subject : subjects(con)) {
+        const QStringList made = subjects(con);
+        for (const QString &subject : made) {
             const QString t = table(subject);
             con.exec(QStringLiteral("ALTER TABLE ") + t + QStringLiteral(" OWNER TO ") + teacher);
             con.exec(QStringLiteral("REVOKE ALL ON ") + t + QStringLiteral(" FROM PUBLIC, ") + student);
@@ -161,7 +264,75 @@ void setup(ServerConnection &con)
                 con.exec(QStringLiteral("CREATE INDEX ON ") + t + QStringLiteral(" (")
                          + quotedName(col::id) + QLatin1Char(')'));
         }
+        report << QStringLiteral("subjects: %1, each owned by %2 with an index on %3")
+                          .arg(made.size())
+                          .arg(teacherRole, col::id);
+
+        // The locks a teacher's save takes (advisory locks) are the
+        // teachers' alone: a student holding one would make a save wait.
+        // No program uses large objects; nobody makes any in this database.
+        const QStringList advisory = catalogueFunctions(con, QStringLiteral("pg\\_advisory\\_%"))
+                + catalogueFunctions(con, QStringLiteral("pg\\_try\\_advisory\\_%"));
+        for (const QString &f : advisory) {
+            con.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC"));
+            con.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION ") + f + QStringLiteral(" TO ") + teacher);
+        }
+        const QStringList largeObjects = catalogueFunctions(con, QStringLiteral("lo\\_creat%"))
+                + catalogueFunctions(con, QStringLiteral("lo\\_from\\_bytea"))
+                + catalogueFunctions(con, QStringLiteral("lo\\_import"));
+        for (const QString &f : largeObjects)
+            con.exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION ") + f + QStringLiteral(" FROM PUBLIC"));
+        report << QStringLiteral("locks: the advisory locks for %1 only; no large objects for anybody")
+                          .arg(teacherRole);
+
+        // No statement on the bank waits for a lock, or runs, without end.
+        con.exec(QStringLiteral("ALTER DATABASE ") + db + QStringLiteral(" SET lock_timeout = '")
+                 + lockTimeout + QLatin1Char('\''));
+        con.exec(QStringLiteral("ALTER DATABASE ") + db + QStringLiteral(" SET statement_timeout = '")
+                 + statementTimeout + QLatin1Char('\''));
+        report << QStringLiteral("timeouts in database %1: lock_timeout %2, statement_timeout %3")
+                          .arg(database, lockTimeout, statementTimeout);
+
+        // The student logins: each a share of the connections that leaves
+        // teacherSlots free, and their idle transactions ended. A group
+        // role's settings are not its members', so each login gets its own;
+        // a login made later gets them at the next setup.
+        const ServerRows logins = con.exec(QStringLiteral(
+                "SELECT r.rolname FROM pg_catalog.pg_roles r WHERE r.rolcanlogin AND NOT r.rolsuper"
+                " AND pg_catalog.pg_has_role(r.oid, $1, 'MEMBER')"
+                " AND NOT pg_catalog.pg_has_role(r.oid, $2, 'MEMBER') ORDER BY r.rolname"),
+                { studentRole, teacherRole });
+        const ServerRows limits = con.exec(QStringLiteral(
+                "SELECT current_setting('max_connections')::int,"
+                " current_setting('superuser_reserved_connections')::int"));
+        const int maxConnections = limits.text(0, 0).toInt();
+        const int budget = maxConnections - limits.text(0, 1).toInt() - teacherSlots;
+        const int n = logins.rowCount();
+        const int each = n > 0 ? std::max(1, budget / n) : 0;
+        for (int i = 0; i < n; ++i) {
+            const QString login = quotedName(logins.text(i, 0));
+            con.exec(QStringLiteral("ALTER ROLE ") + login + QStringLiteral(" CONNECTION LIMIT ")
+                     + QString::number(each));
+            con.exec(QStringLiteral("ALTER ROLE ") + login + QStringLiteral(" IN DATABASE ") + db
+                     + QStringLiteral(" SET idle_in_transaction_session_timeout = '") + idleTimeout
+                     + QLatin1Char('\''));
+        }
+        if (n == 0)
+            report << QStringLiteral("student logins: none yet (run the setup again after making them)");
+        else
+            report << QStringLiteral("student logins: %1, each at most %2 connections, idle transactions"
+                                     " ended after %3; %4 of the server's %5 connections left for"
+                                     " teachers%6")
+                              .arg(n)
+                              .arg(each)
+                              .arg(idleTimeout)
+                              .arg(std::max(0, budget + teacherSlots - each * n))
+                              .arg(maxConnections)
+                              .arg(each * n > budget ? QStringLiteral(
+                                           " (too few: raise max_connections or use a pooler)")
+                                                     : QString());
     });
+    return report;
 }
 
 } // namespace tk::server

@@ -161,8 +161,9 @@ QStringList ServerStore::columnNames(const QString &subject)
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relname = $2 AND c.relkind IN ('r', 'p')"
                            " AND a.attnum > 0 AND NOT a.attisdropped"
-                           " AND NOT (c.relname = $3 AND a.attname = $4) ORDER BY a.attnum"),
-            { server::schema, subject, listTable, server::resultOrderColumn });
+                           " AND NOT (c.relname = $3 AND a.attname IN ($4, $5, $6)) ORDER BY a.attnum"),
+            { server::schema, subject, listTable, server::resultOrderColumn, server::storedByColumn,
+              server::storedAtColumn });
     QStringList names;
     for (int i = 0; i < rows.rowCount(); ++i)
         names.append(rows.text(i, 0));
@@ -233,10 +234,14 @@ void ServerStore::saveQuestion(const QString &subject, const Question &question)
         // Two teachers saving the same question at once: the second waits
         // here until the first has committed, so that its delete sees the
         // first one's row and the question stays one row. (Without it both
-        // deletes find only the old row and both inserts stay.) Only saves
-        // of the same subject and identifier wait for each other.
-        m_con.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtextextended($1, $2))"),
-                   { subject, n ? QString::number(*n) : QStringLiteral("0") });
+        // deletes find only the old row and both inserts stay.) The lock is
+        // the subject's: saves of one subject wait for each other (a save is
+        // a few milliseconds), students' reads never wait for it nor it for
+        // them, and only a login that may change the subject can take it (a
+        // student is refused here, for want of the table's right), so no
+        // student can make a save wait.
+        m_con.exec(QStringLiteral("LOCK TABLE ") + server::table(subject)
+                   + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE"));
         m_con.exec(QStringLiteral("DELETE FROM ") + server::table(subject) + whereId(n), idValue(n));
         m_con.exec(insertQuestion(subject),
                    { question.id, question.text, question.answer, question.options[0],
@@ -258,10 +263,21 @@ QStringList ServerStore::studentNames()
 
 void ServerStore::storeResult(const ExerciseResult &result)
 {
-    m_con.execPrepared(QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
-                       + resultColumns() + QStringLiteral(") VALUES ($1, $2, $3, $4, $5)"),
-               { result.name, QString::number(result.size), QString::number(result.right),
-                 QString::number(result.wrong), result.time });
+    const QString insert = QStringLiteral("INSERT INTO ") + server::table(listTable) + QStringLiteral(" (")
+            + resultColumns() + QStringLiteral(") VALUES ($1, $2, $3, $4, $5)");
+    const QStringList values{ result.name, QString::number(result.size), QString::number(result.right),
+                              QString::number(result.wrong), result.time };
+    try {
+        m_con.execPrepared(insert, values);
+    } catch (const ServerError &e) {
+        // The server had ended the session (a restart while the student
+        // worked) and the insert never went: it goes now, once, on a new
+        // session. One that went before the connection broke is not sent
+        // again, whatever became of it: a result is never stored twice.
+        if (!e.connectionLost() || e.outcomeUnknown())
+            throw;
+        m_con.execPrepared(insert, values);
+    }
 }
 
 void ServerStore::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
@@ -379,9 +395,12 @@ CheckReport ServerStore::check(CheckDepth)
 void ServerStore::readResults(StoredResults &out)
 {
     out = StoredResults();
-    const ServerRows rows = m_con.exec(QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(" FROM ")
+    const ServerRows rows = m_con.exec(QStringLiteral("SELECT ") + resultColumns() + QStringLiteral(", ")
+                                       + quotedName(server::resultOrderColumn) + QStringLiteral(", ")
+                                       + quotedName(server::storedByColumn) + QStringLiteral(" FROM ")
                                        + server::table(listTable) + QStringLiteral(" ORDER BY ")
                                        + quotedName(server::resultOrderColumn));
+    out.recordsStoredBy = true;
     // A name or time seen before is not decoded again.
     QHash<QByteArray, qint32> seen;
     auto textAt = [&](int r, int c) {
@@ -401,6 +420,8 @@ void ServerStore::readResults(StoredResults &out)
     for (int r = 0; r < rows.rowCount(); ++r) {
         row.name = textAt(r, 0);
         row.time = textAt(r, 4);
+        row.key = rows.utf8(r, 5).toLongLong();
+        row.storedBy = rows.isNull(r, 6) ? -1 : textAt(r, 6);
         bool anyNull = false;
         for (std::size_t i = 0; i < countColumns.size(); ++i) {
             const bool null = rows.isNull(r, countColumns[i]);
@@ -429,6 +450,14 @@ qint64 ServerStore::clearResults()
     // What the delete itself removed: a count before it would miss results
     // stored in between, which the delete removes all the same.
     return m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable)).affectedRows();
+}
+
+qint64 ServerStore::deleteResult(qint64 key)
+{
+    return m_con.exec(QStringLiteral("DELETE FROM ") + server::table(listTable) + QStringLiteral(" WHERE ")
+                              + quotedName(server::resultOrderColumn) + QStringLiteral(" = $1"),
+                      { QString::number(key) })
+            .affectedRows();
 }
 
 void ServerStore::deleteQuestion(const QString &subject, const QString &id)

@@ -24,7 +24,8 @@ namespace tk {
 //   order the results were stored in, as numbered by the server in "list"'s
 //   column tk::server::resultOrderColumn (never where the row lies on disk,
 //   which an UPDATE or VACUUM FULL changes); columnNames("list") leaves that
-//   column out;
+//   column out, and the login and time the server records for each result
+//   (readResults() gives the login as StoredResults::storedBy);
 // - care of the data is the server's: makeBackup() makes nothing and check()
 //   checks nothing, each saying so (the server's administrator backs it up
 //   with the server's own tools, and the server checks its own pages).
@@ -39,6 +40,11 @@ public:
     ~ServerStore() override;
 
     ServerConnection &connection() { return m_con; }
+    // The practice client's way: no session held between operations (see
+    // ServerConnection::setReleaseBetweenStatements), so that a lab of
+    // students waiting for their next answer takes none of the server's
+    // connections.
+    void releaseBetweenOperations(bool release = true) { m_con.setReleaseBetweenStatements(release); }
 
     void open() override;
     bool isOpen() const override;
@@ -54,6 +60,9 @@ public:
     QString questionCount(const QString &subject) override;
     std::optional<Question> question(const QString &subject, const QString &id) override;
     qint64 largestQuestionId(const QString &subject) override;
+    // A delete and an insert in one transaction, holding the subject's
+    // SHARE ROW EXCLUSIVE lock: saves of one subject wait for each other,
+    // students' reads do not.
     void saveQuestion(const QString &subject, const Question &question) override;
 
     QStringList studentNames() override;
@@ -75,6 +84,7 @@ public:
     void readResults(StoredResults &out) override;
     qint64 resultCount() override;
     qint64 clearResults() override;
+    qint64 deleteResult(qint64 key) override;
     void deleteQuestion(const QString &subject, const QString &id) override;
     void deleteSubject(const QString &subject) override;
     QStringList findQuestions(const QString &subject, const QString &what) override;

@@ -74,6 +74,9 @@ public:
     virtual void readResults(StoredResults &out) = 0;
     virtual qint64 resultCount() = 0;
     virtual qint64 clearResults() = 0;
+    // Deletes the one result of this key (StoredResults::Row::key); returns
+    // how many went (0 when it was gone already).
+    virtual qint64 deleteResult(qint64 key) = 0;
     virtual void deleteQuestion(const QString &subject, const QString &id) = 0;
     // Drops the subject; the bank has already refused "base" and "list".
     virtual void deleteSubject(const QString &subject) = 0;

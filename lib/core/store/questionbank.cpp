@@ -186,6 +186,12 @@ qint64 QuestionBank::clearResults()
     return m_store->clearResults();
 }
 
+qint64 QuestionBank::deleteResult(qint64 key)
+{
+    beforeWrite();
+    return m_store->deleteResult(key);
+}
+
 void QuestionBank::deleteQuestion(const QString &subject, const QString &id)
 {
     beforeWrite();

@@ -177,6 +177,9 @@ public:
     // deleted) and returns how many there were. On a failure nothing is
     // deleted.
     qint64 clearResults();
+    // Deletes the one stored result of this key, as readResults() gave it
+    // (StoredResults::key); returns 1, or 0 when it was gone already.
+    qint64 deleteResult(qint64 key);
     // Deletes every row with this identifier, in one statement.
     void deleteQuestion(const QString &subject, const QString &id);
     // Drops the subject's table with every question in it. "base" and

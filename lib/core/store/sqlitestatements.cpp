@@ -105,7 +105,12 @@ QString exportAll(const QString &subject)
 
 QString selectResults()
 {
-    return QStringLiteral("SELECT 姓名,完成数量,对题,错题,完成时间 FROM list");
+    return QStringLiteral("SELECT 姓名,完成数量,对题,错题,完成时间,rowid FROM list");
+}
+
+QString deleteResult()
+{
+    return QStringLiteral("delete from list where rowid = ?");
 }
 
 QString deleteResults()

@@ -43,8 +43,11 @@ QString exportAll(const QString &subject);
 
 // ---- the results window, deleting, finding
 
-// Every stored result (the results window): name, the three counts, time.
+// Every stored result (the results window): name, the three counts, time,
+// and the row's rowid.
 QString selectResults();
+// Remove the one result whose rowid is bound to its parameter.
+QString deleteResult();
 // Remove every stored result.
 QString deleteResults();
 // Remove a subject's table with every question in it.

@@ -8,6 +8,8 @@
 #include "store/sqlitestatements.h"
 #include "textrules.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -442,6 +444,7 @@ void SqliteStore::readResults(StoredResults &out)
     const std::array<int, 3> counts{ q.column(col::size), q.column(col::right),
                                      q.column(col::wrong) };
     const int time = q.column(col::time);
+    const int key = 5; // the rowid, behind the five columns
 
     // A name or time seen before is not decoded again: an open-addressing
     // table keyed by a hash of the engine's UTF-8 bytes remembers each text,
@@ -501,6 +504,7 @@ void SqliteStore::readResults(StoredResults &out)
             anyOdd = anyOdd || !n;
         }
         row.time = textAt(time);
+        row.key = q.storedInteger(key).value_or(0);
         if (anyOdd) {
             // Kept as text, null for the counts that are whole numbers; NULL
             // reads as empty, but no number either.
@@ -540,6 +544,15 @@ qint64 SqliteStore::clearResults()
         m_connection->rollback();
         throw;
     }
+}
+
+qint64 SqliteStore::deleteResult(qint64 key)
+{
+    Query q(*m_connection);
+    q.prepare(sql::deleteResult());
+    q.bindInteger(0, key);
+    q.execPrepared();
+    return sqlite3_changes64(m_connection->handle());
 }
 
 void SqliteStore::deleteQuestion(const QString &subject, const QString &id)

@@ -63,6 +63,7 @@ public:
     void readResults(StoredResults &out) override;
     qint64 resultCount() override;
     qint64 clearResults() override;
+    qint64 deleteResult(qint64 key) override;
     void deleteQuestion(const QString &subject, const QString &id) override;
     void deleteSubject(const QString &subject) override;
     QStringList findQuestions(const QString &subject, const QString &what) override;

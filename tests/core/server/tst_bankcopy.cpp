@@ -159,7 +159,7 @@ QByteArrayList serverContent(const QString &db = database)
         for (int i = 0; i < r.rowCount(); ++i) {
             QByteArrayList row;
             for (int c = 0; c < r.columnCount(); ++c) {
-                if (r.columnName(c) == tk::server::resultOrderColumn)
+                if (tk::server::serverResultColumns.contains(r.columnName(c)))
                     continue;
                 if (r.isNull(i, c))
                     row << "n";

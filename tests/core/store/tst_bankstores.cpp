@@ -628,8 +628,8 @@ void TestBankStores::serverIdentifiersAreNumbers()
 
 // The practice client opens the bank config.ini names through the server's
 // module, taking the student role: a teacher's login there has a student's
-// rights, also after the session was lost and made again; a login that is no
-// member of the role cannot open it at all.
+// rights, on every session it makes (it ends each after its operation); a
+// login that is no member of the role cannot open it at all.
 void TestBankStores::practiceClientHasStudentRights()
 {
     AnyBank any(Store::Server);
@@ -660,10 +660,13 @@ void TestBankStores::practiceClientHasStudentRights()
     QCOMPARE(practice->question("s", "1")->text, QStringLiteral("题"));
     practice->storeResult(result("学生", 1, 1, 0, "00:00:01"));
     QVERIFY(refusedPrivilege([&] { practice->saveQuestion("s", question("1", "改")); }));
-    admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
-                              " WHERE datname = $1 AND usename = $2"),
-               { database, teacherLogin });
-    QVERIFY_THROWS_EXCEPTION(tk::ServerError, practice->subjects()); // the ended session
+    // Between its operations the practice client holds no session (the
+    // editor's is the login's only one), and each new one takes the role.
+    const QString sessions = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND usename = $2");
+    // (A session's process ends a moment after the program closed it.)
+    QTRY_COMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
+    QCOMPARE(practice->subjects(), QStringList{ "s" });
+    QTRY_COMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
     QVERIFY(refusedPrivilege([&] { practice->clearResults(); }));
     QVERIFY(refusedPrivilege([&] { practice->deleteQuestion("s", "1"); }));
     QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } }));

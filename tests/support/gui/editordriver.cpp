@@ -953,6 +953,32 @@ void EditorDriver::clearResults()
         QTest::mouseClick(b, Qt::LeftButton);
 }
 
+void EditorDriver::selectResults(const QList<int> &rows)
+{
+    QTableView *table = resultsTable();
+    if (!table)
+        return;
+    table->clearSelection();
+    for (const int r : rows) {
+        const QModelIndex first = table->model()->index(r, 0);
+        table->scrollTo(first);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          table->visualRect(first).center());
+    }
+}
+
+void EditorDriver::deleteSelectedResults()
+{
+    if (auto *b = find<QPushButton>(resultsWindow(), "btnDelete", "results window"))
+        QTest::mouseClick(b, Qt::LeftButton);
+}
+
+bool EditorDriver::canDeleteResults()
+{
+    auto *b = find<QPushButton>(resultsWindow(), "btnDelete", "results window");
+    return b && b->isEnabled();
+}
+
 void EditorDriver::refreshResults()
 {
     if (auto *b = find<QPushButton>(resultsWindow(), "btnRefresh", "results window"))

@@ -258,6 +258,11 @@ public:
     void exportResults(const QString &path, ResultsFileType type = ResultsFileType::Csv);
     void clearResults();
     void refreshResults();
+    // Chooses the shown rows (positions in the table as shown), as a
+    // ctrl-click on each does, and clicks "删除所选"; is that button enabled?
+    void selectResults(const QList<int> &rows);
+    void deleteSelectedResults();
+    bool canDeleteResults();
 
     void deleteQuestion(); // "编辑" → "删除本题"
     // "编辑" → "删除本科目"; when the chooser opens afterwards, act runs on it
