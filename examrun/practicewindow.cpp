@@ -34,7 +34,7 @@
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
     : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir()),
-      m_log(bank.programDir())
+      m_log(bank)
 {
     // The controls are made once the student has logged in: the login is
     // the first window, and nothing of this one is needed before it shows.

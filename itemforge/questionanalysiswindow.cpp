@@ -125,7 +125,7 @@ QString QuestionAnalysisWindow::summaryText() const
 void QuestionAnalysisWindow::analyse()
 {
     tk::guarded(this, [this] {
-        tk::AnswerLog log(m_bank.programDir());
+        tk::AnswerLog log(m_bank);
         fill(an::analyse(log, m_period->selection(m_subject)));
     });
 }

@@ -151,7 +151,7 @@ QString StudentAnalysisWindow::studentText() const
 void StudentAnalysisWindow::analyse()
 {
     tk::guarded(this, [this] {
-        tk::AnswerLog log(m_bank.programDir());
+        tk::AnswerLog log(m_bank);
         m_report = an::analyse(log, m_period->selection(m_subject));
         m_students->removeRows(0, m_students->rowCount());
         // Names sort as the results window sorts them: in pinyin order.

@@ -3,6 +3,7 @@
 #include "care/bankbackups.h"
 #include "errors.h"
 #include "sqlite/connection.h"
+#include "store/questionbank.h"
 #include "store/questionkey.h"
 
 #include <QCryptographicHash>
@@ -114,21 +115,21 @@ qint64 secondsOf(const QDateTime &t)
     return t.isValid() ? t.toSecsSinceEpoch() : 0;
 }
 
-QString selectionSql(const AnswerLog::Selection &s, QStringList *values)
+QString rangeSql(const LogStore::Range &r, QStringList *values)
 {
     QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers FROM exercises WHERE subject = ?");
-    *values << s.subject;
-    if (s.from.isValid()) {
+    *values << r.subject;
+    if (r.from) {
         sql += QStringLiteral(" AND started >= ?");
-        *values << QString::number(s.from.toSecsSinceEpoch());
+        *values << QString::number(*r.from);
     }
-    if (s.to.isValid()) {
+    if (r.to) {
         sql += QStringLiteral(" AND started < ?");
-        *values << QString::number(s.to.toSecsSinceEpoch());
+        *values << QString::number(*r.to);
     }
     QStringList kinds;
-    for (const AnswerLog::ExerciseKind k : s.kinds)
-        kinds << QString::number(int(k));
+    for (const int k : r.kinds)
+        kinds << QString::number(k);
     // The subject's index gives the rows in this order: no sort.
     sql += QStringLiteral(" AND kind IN (%1) ORDER BY started, id")
                    .arg(kinds.isEmpty() ? QStringLiteral("-1") : kinds.join(QLatin1Char(',')));
@@ -172,19 +173,133 @@ void bindTextOf(Query &q, int parameter, const QString &text)
     q.bindText(parameter, utf8.isEmpty() ? QByteArrayView(empty, 0) : QByteArrayView(utf8));
 }
 
+// The log's rows in its own file beside the bank, opened per operation.
+class FileRows final : public LogStore
+{
+public:
+    FileRows(QString path, QString bankPath) : m_path(std::move(path)), m_bankPath(std::move(bankPath)) {}
+
+    qint64 store(const Row &row) override
+    {
+        const bool made = !QFileInfo::exists(m_path);
+        LogFile log(m_path);
+        if (made && QFileInfo::exists(m_bankPath))
+            QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+        Connection &c = log.connection();
+        Query q(c);
+        qint64 id = 0;
+        log.inTransaction([&] {
+            log.checkSchema(true);
+            q.prepare(insertExercise);
+            bindTextOf(q, 0, row.subject);
+            bindTextOf(q, 1, row.student);
+            q.bindInteger(2, row.kind);
+            q.bindInteger(3, row.started);
+            q.bindInteger(4, row.ended);
+            q.bindInteger(5, row.questions);
+            q.bindBytes(6, row.answers);
+            q.execPrepared();
+            Query last(c);
+            last.open(QStringLiteral("SELECT last_insert_rowid()"));
+            id = last.next() ? last.storedInteger(0).value_or(0) : 0;
+        });
+        return id;
+    }
+
+    QStringList subjects() override
+    {
+        QStringList out;
+        if (!QFileInfo::exists(m_path))
+            return out;
+        LogFile log(m_path);
+        if (!log.checkSchema(false))
+            return out;
+        Query q(log.connection());
+        q.open(QStringLiteral("SELECT DISTINCT subject FROM exercises ORDER BY subject"));
+        while (q.next())
+            out << q.text(0);
+        return out;
+    }
+
+    void walk(const Range &range, const std::function<void(const RowView &)> &each) override
+    {
+        if (!QFileInfo::exists(m_path))
+            return;
+        LogFile log(m_path);
+        if (!log.checkSchema(false))
+            return;
+        QStringList values;
+        const QString sql = rangeSql(range, &values);
+        Query q(log.connection());
+        q.openBound(sql, values);
+        RowView e;
+        while (q.next()) {
+            e.id = q.storedInteger(0).value_or(0);
+            e.student = q.stored(1).bytes;
+            e.kind = int(q.storedInteger(2).value_or(0));
+            e.started = q.storedInteger(3).value_or(0);
+            e.ended = q.storedInteger(4).value_or(0);
+            e.answers = q.stored(5).bytes;
+            each(e);
+        }
+    }
+
+    int clear(const QString &subject) override
+    {
+        if (!QFileInfo::exists(m_path))
+            return 0;
+        LogFile log(m_path);
+        int removed = 0;
+        log.inTransaction([&] {
+            if (!log.checkSchema(false))
+                return;
+            Query q(log.connection());
+            const QString where = subject.isEmpty() ? QString() : QStringLiteral(" WHERE subject = ?");
+            const QStringList values = subject.isEmpty() ? QStringList() : QStringList{ subject };
+            q.openBound(QStringLiteral("SELECT count(*) FROM exercises") + where, values);
+            removed = q.next() ? int(q.storedInteger(0).value_or(0)) : 0;
+            q.close();
+            q.execBound(QStringLiteral("DELETE FROM exercises") + where, values);
+        });
+        return removed;
+    }
+
+private:
+    QString m_path;
+    QString m_bankPath;
+};
+
+LogStore::Range rangeOf(const AnswerLog::Selection &s)
+{
+    LogStore::Range r;
+    r.subject = s.subject;
+    if (s.from.isValid())
+        r.from = s.from.toSecsSinceEpoch();
+    if (s.to.isValid())
+        r.to = s.to.toSecsSinceEpoch();
+    for (const AnswerLog::ExerciseKind k : s.kinds)
+        r.kinds << int(k);
+    return r;
+}
+
 } // namespace
 
 AnswerLog::AnswerLog(const QString &programDir)
-    : m_path(answerLogPath(QDir(programDir).filePath(QStringLiteral("data/tk.db")))),
-      m_bankPath(QDir(programDir).filePath(QStringLiteral("data/tk.db")))
+    : m_path(answerLogPath(QDir(programDir).filePath(QStringLiteral("data/tk.db"))))
 {
+    m_file = std::make_unique<FileRows>(m_path, QDir(programDir).filePath(QStringLiteral("data/tk.db")));
+    m_rows = m_file.get();
 }
 
-void AnswerLog::shareLikeTheBank() const
+AnswerLog::AnswerLog(QuestionBank &bank) : AnswerLog(bank.programDir())
 {
-    if (QFileInfo::exists(m_bankPath))
-        QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+    if (LogStore *server = bank.answerLogStore()) {
+        m_file.reset();
+        m_rows = server;
+    }
 }
+
+AnswerLog::~AnswerLog() = default;
 
 qint64 AnswerLog::textKey(const Question &question)
 {
@@ -225,68 +340,35 @@ AnswerLog::Exercise AnswerLog::fromSession(const PracticeSession &session, Exerc
 
 qint64 AnswerLog::store(const Exercise &exercise)
 {
-    const bool made = !QFileInfo::exists(m_path);
-    LogFile log(m_path);
-    if (made)
-        shareLikeTheBank();
-    Connection &c = log.connection();
-    Query q(c);
-    qint64 id = 0;
-    log.inTransaction([&] {
-        log.checkSchema(true);
-        q.prepare(insertExercise);
-        bindTextOf(q, 0, exercise.subject);
-        bindTextOf(q, 1, exercise.student);
-        q.bindInteger(2, int(exercise.kind));
-        q.bindInteger(3, secondsOf(exercise.started));
-        q.bindInteger(4, secondsOf(exercise.ended));
-        q.bindInteger(5, exercise.answers.size());
-        q.bindBytes(6, pack(exercise.answers));
-        q.execPrepared();
-        Query last(c);
-        last.open(QStringLiteral("SELECT last_insert_rowid()"));
-        id = last.next() ? last.storedInteger(0).value_or(0) : 0;
-    });
-    return id;
+    LogStore::Row row;
+    row.subject = exercise.subject;
+    row.student = exercise.student;
+    row.kind = int(exercise.kind);
+    row.started = secondsOf(exercise.started);
+    row.ended = secondsOf(exercise.ended);
+    row.questions = int(exercise.answers.size());
+    row.answers = pack(exercise.answers);
+    return m_rows->store(row);
 }
 
 QStringList AnswerLog::subjects()
 {
-    QStringList out;
-    if (!QFileInfo::exists(m_path))
-        return out;
-    LogFile log(m_path);
-    if (!log.checkSchema(false))
-        return out;
-    Query q(log.connection());
-    q.open(QStringLiteral("SELECT DISTINCT subject FROM exercises ORDER BY subject"));
-    while (q.next())
-        out << q.text(0);
-    return out;
+    return m_rows->subjects();
 }
 
 void AnswerLog::walkPacked(const Selection &selection, const std::function<void(const PackedExercise &)> &each)
 {
-    if (!QFileInfo::exists(m_path))
-        return;
-    LogFile log(m_path);
-    if (!log.checkSchema(false))
-        return;
-    QStringList values;
-    const QString sql = selectionSql(selection, &values);
-    Query q(log.connection());
-    q.openBound(sql, values);
     PackedExercise e;
-    while (q.next()) {
-        e.id = q.storedInteger(0).value_or(0);
-        const Query::Stored student = q.stored(1);
-        e.student = student.bytes;
-        e.kind = ExerciseKind(q.storedInteger(2).value_or(0));
-        e.started = q.storedInteger(3).value_or(0);
-        e.ended = q.storedInteger(4).value_or(0);
-        e.answers = q.stored(5).bytes;
+    m_rows->walk(rangeOf(selection), [&](const LogStore::RowView &row) {
+        e.id = row.id;
+        e.student = row.student;
+        e.kind = ExerciseKind(row.kind);
+        e.started = row.started;
+        e.ended = row.ended;
+        e.answers = row.answers;
+        e.storedBy = row.storedBy;
         each(e);
-    }
+    });
 }
 
 void AnswerLog::walk(const Selection &selection, const std::function<void(const Exercise &)> &each)
@@ -404,22 +486,7 @@ QList<AnswerLog::Exercise> AnswerLog::exercises(const Selection &selection)
 
 int AnswerLog::clear(const QString &subject)
 {
-    if (!QFileInfo::exists(m_path))
-        return 0;
-    LogFile log(m_path);
-    int removed = 0;
-    log.inTransaction([&] {
-        if (!log.checkSchema(false))
-            return;
-        Query q(log.connection());
-        const QString where = subject.isEmpty() ? QString() : QStringLiteral(" WHERE subject = ?");
-        const QStringList values = subject.isEmpty() ? QStringList() : QStringList{ subject };
-        q.openBound(QStringLiteral("SELECT count(*) FROM exercises") + where, values);
-        removed = q.next() ? int(q.storedInteger(0).value_or(0)) : 0;
-        q.close();
-        q.execBound(QStringLiteral("DELETE FROM exercises") + where, values);
-    });
-    return removed;
+    return m_rows->clear(subject);
 }
 
 } // namespace tk

@@ -2,6 +2,7 @@
 
 #include "practice/practicesession.h"
 #include "questionkind.h"
+#include "store/logstore.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,8 +10,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace tk {
+
+class QuestionBank;
 
 // The answer log (答题记录): every completed exercise of the practice client
 // and, for each question shown in it, what the student did, for the
@@ -33,6 +37,10 @@ namespace tk {
 // An exercise is one row, its answers packed in one blob (pack()): a
 // subject's hundred thousand exercises are read as that many rows, not as
 // millions, and a row of 30 answers takes about 20 bytes an answer.
+//
+// On the class server the rows lie in the server's table instead (see
+// server/serverlog.h): a log made for a bank on the server keeps them there,
+// on the bank's own connection, and never touches a file.
 class AnswerLog
 {
 public:
@@ -79,8 +87,17 @@ public:
     // Nothing is opened yet. A log file it makes gets the bank's
     // permissions, as the mistake book's does.
     explicit AnswerLog(const QString &programDir);
+    // The log of the bank: where its store keeps it (the class server), or
+    // the file beside it. The bank must outlive the log.
+    explicit AnswerLog(QuestionBank &bank);
+    ~AnswerLog();
+    AnswerLog(const AnswerLog &) = delete;
+    AnswerLog &operator=(const AnswerLog &) = delete;
 
+    // The file (also for a log on the server: where it would be).
     QString path() const { return m_path; }
+    // Are the rows on the class server?
+    bool onServer() const { return !m_file; }
 
     // The key of a question's texts (Answer::textKey).
     static qint64 textKey(const Question &question);
@@ -179,16 +196,16 @@ public:
         qint64 started = 0; // seconds since 1970
         qint64 ended = 0;
         QByteArrayView answers;
+        QByteArrayView storedBy; // the login, on the class server
     };
     // The selected exercises, in the order of exercises(), without a text
     // decoded: the analysis's reading.
     void walkPacked(const Selection &selection, const std::function<void(const PackedExercise &)> &each);
 
 private:
-    void shareLikeTheBank() const;
-
     QString m_path;
-    QString m_bankPath;
+    std::unique_ptr<LogStore> m_file; // the file's rows, when the log is the file
+    LogStore *m_rows = nullptr;       // where the rows are
 };
 
 } // namespace tk

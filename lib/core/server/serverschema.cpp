@@ -2,6 +2,7 @@
 
 #include "columns.h"
 #include "server/serverconnection.h"
+#include "server/serverlog.h"
 
 #include <algorithm>
 
@@ -45,8 +46,8 @@ QStringList subjects(ServerConnection &con)
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> $2 AND c.relname <> $3 ORDER BY c.oid"),
-            { schema, baseTable, listTable });
+                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 ORDER BY c.oid"),
+            { schema, baseTable, listTable, logTable });
     QStringList out;
     for (int i = 0; i < rows.rowCount(); ++i)
         out << rows.text(i, 0);
@@ -65,6 +66,8 @@ QStringList createSubjectStatements(const QString &subject)
     if (subject.toUtf8().size() > maxNameBytes)
         throw Error(QStringLiteral("科目名称太长:服务器上的科目名称最多 %1 个字节 (UTF-8)")
                             .arg(maxNameBytes));
+    if (subject == logTable)
+        throw Error(QStringLiteral("科目名称“%1”在服务器上是答题记录的表, 请换一个名称").arg(logTable));
     return {
         QStringLiteral("SET LOCAL ROLE ") + quotedName(teacherRole),
         QStringLiteral("CREATE TABLE ") + table(subject) + QStringLiteral(" (") + questionColumns()
@@ -246,6 +249,8 @@ QStringList setup(ServerConnection &con)
                                  " below 0 or NULL, or a time not written hh:mm:ss")
                           .arg(storedByColumn, storedAtColumn)
                           .arg(maxStudentName);
+
+        report << setupLog(con);
 
         // Every subject a teacher makes later (as the teacher role, see
         // createSubjectStatements) is readable by students at once.

@@ -128,8 +128,9 @@ QStringList ServerStore::subjects()
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> 'base' AND c.relname <> 'list' ORDER BY c.oid"),
-            { server::schema });
+                           " AND c.relname <> 'base' AND c.relname <> 'list' AND c.relname <> $2"
+                           " ORDER BY c.oid"),
+            { server::schema, server::logTable });
     QStringList names;
     names.reserve(rows.rowCount());
     for (int i = 0; i < rows.rowCount(); ++i)
@@ -142,8 +143,8 @@ bool ServerStore::subjectExists(const QString &subject)
     return m_con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c"
                                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                                      " WHERE n.nspname = $1 AND c.relname = $2"
-                                     " AND c.relkind IN ('r', 'p')"),
-                      { server::schema, subject })
+                                     " AND c.relkind IN ('r', 'p') AND c.relname <> $3"),
+                      { server::schema, subject, server::logTable })
                    .rowCount()
             > 0;
 }

@@ -5,6 +5,7 @@
 #include "files/exchange.h"
 #include "question.h"
 #include "store/identifiers.h"
+#include "store/logstore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -81,6 +82,11 @@ public:
     // Drops the subject; the bank has already refused "base" and "list".
     virtual void deleteSubject(const QString &subject) = 0;
     virtual QStringList findQuestions(const QString &subject, const QString &what) = 0;
+
+    // Where the answer log keeps its exercises when the store keeps it
+    // (the class server, on the store's own connection); nothing when the
+    // log is the file beside the bank, as for the embedded file.
+    virtual LogStore *answerLog() { return nullptr; }
 };
 
 } // namespace tk

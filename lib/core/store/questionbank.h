@@ -196,6 +196,13 @@ public:
     // nothing.
     QStringList findQuestions(const QString &subject, const QString &what);
 
+    // ---- the answer log
+
+    // Where the store keeps the answer log (the class server's table), or
+    // nothing when the log is the file beside the bank (tk::AnswerLog takes
+    // either; the windows use that class, not this).
+    LogStore *answerLogStore() { return m_store->answerLog(); }
+
 private:
     void beforeWrite();
     std::unique_ptr<FirstWriteBackup> m_firstWrite;

@@ -399,7 +399,7 @@ void TestServerRoles::studentRefused()
     QCOMPARE(columnsOf(admin, subject).size(), 7);
     QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = $1"), { tk::server::schema })
                      .text(0, 0),
-             QStringLiteral("4")); // base, list, the demo subject and 物理
+             QStringLiteral("5")); // base, list, the answer log, the demo subject and 物理
 }
 
 void TestServerRoles::teacherSubjectForEveryone_data()
