@@ -47,9 +47,10 @@ void PracticeWindow::setWriteAccess(const tk::WriteAccess &access)
     // Start-up's message counts as the one telling of the run. The answer
     // log lies beside the book: a folder that refuses the book refuses it
     // too, and the student is not told twice that the run keeps nothing.
+    // On the class server the log is the server's, whatever the folder.
     if (!access.keeps(tk::WriteAccess::Loss::MistakeBook)) {
         m_bookErrorShown = true;
-        m_logErrorShown = true;
+        m_logErrorShown = !m_log.onServer();
     }
     m_settingsWritable = access.keeps(tk::WriteAccess::Loss::Settings);
 }

@@ -5,8 +5,10 @@
 // the authoring tool at the server is refused by the server, and the box
 // shows the server's own message.
 
+#include "analysis/classanalysis.h"
 #include "editordriver.h"
 #include "practicedriver.h"
+#include "practice/answerlog.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "settings/sizesetting.h"
@@ -14,6 +16,7 @@
 #include "testserver.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,7 +93,7 @@ public:
         QStringList out;
         for (const QStringList &r : rows(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = "
                                                         "'tk'::regnamespace AND relkind = 'r' AND relname NOT IN "
-                                                        "('base', 'list') ORDER BY oid")))
+                                                        "('base', 'list', '答题记录') ORDER BY oid")))
             out << r[0];
         return out;
     }
@@ -141,6 +144,8 @@ private slots:
     void resultsShowWhoStoredThem();
     void resultAfterRestartSentAgain();
     void resultOfUnknownFateSaidSo();
+    void answerLogOnTheServer();
+    void answerLogRefusedSaidOnce();
 };
 
 void TestServerWindows::initTestCase()
@@ -573,6 +578,80 @@ void TestServerWindows::resultOfUnknownFateSaidSo()
     // Not sent again: only the first is stored (the insert died with its session).
     QCOMPARE(server.results().size(), 1);
     QCOMPARE(d.leaderboardsShown().size(), 2);
+}
+
+void TestServerWindows::answerLogOnTheServer()
+{
+    // The practice client on the server keeps its answer log there, under
+    // the login that stored it, and nothing beside the programs; the
+    // teacher's 题目分析 reads it from there.
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("3"));
+    BoxRecorder boxes;
+    {
+        PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
+        QVERIFY(d.show());
+        d.start();
+        for (int i = 0; i < 3; ++i) {
+            d.elapse(1000);
+            if (i == 1)
+                d.chooseWrong();
+            d.chooseRight();
+            if (i < 2)
+                d.next();
+        }
+        QCOMPARE(d.leaderboardsShown().size(), 1);
+    }
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(server.rows(QStringLiteral("SELECT subject, student, kind, questions, stored_by FROM tk.\"答题记录\"")),
+             (QList<QStringList>{ { "数学", "学生甲", "0", "3", studentLogin } }));
+    QVERIFY(!QFileInfo::exists(tk::AnswerLog(folder.programDir()).path()));
+
+    tk::QuestionBank teacherBank(folder.programDir(), store(teacherLogin, tk::ServerLogin::Own));
+    tk::AnswerLog log(teacherBank);
+    tk::AnswerLog::Selection all;
+    all.subject = QStringLiteral("数学");
+    const tk::analysis::Report report = tk::analysis::analyse(log, all);
+    QCOMPARE(report.exercises, 1);
+    QCOMPARE(report.questions.size(), 3);
+    int firstRight = 0;
+    for (const tk::analysis::QuestionRow &q : report.questions) {
+        QCOMPARE(q.asked, 1);
+        firstRight += q.firstRight;
+    }
+    QCOMPARE(firstRight, 2);
+    QCOMPARE(report.students.size(), 1);
+    QCOMPARE(report.students.first().student, QStringLiteral("学生甲"));
+}
+
+void TestServerWindows::answerLogRefusedSaidOnce()
+{
+    // A server set up before the log was there: the exercises go on and
+    // their results are stored, and the log's trouble is said once a run.
+    ServerBank server;
+    server.addSubject(QStringLiteral("数学"), numbered(2));
+    server.rows(QStringLiteral("DROP FUNCTION tk.store_exercise(text, text, integer, bigint, bigint, integer, bytea)"));
+    TestBank folder(true, false);
+    tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
+    BoxRecorder boxes;
+    {
+        PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
+        QVERIFY(d.show());
+        for (int round = 0; round < 2; ++round) {
+            d.start();
+            d.chooseRight();
+            QCOMPARE(d.leaderboardsShown().size(), round + 1);
+        }
+    }
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("答题记录无法使用, 练习照常进行, 但本次练习不记入答题记录: ")),
+             qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().contains(QStringLiteral("store_exercise")), qPrintable(boxes.texts().first()));
+    QCOMPARE(server.results().size(), 2);
 }
 
 QTEST_MAIN(TestServerWindows)
