@@ -2,7 +2,7 @@
 
 #include "practice/practicesession.h"
 #include "questionkind.h"
-#include "store/logstore.h"
+#include "store/logfile.h"
 
 #include <QDateTime>
 #include <QList>
@@ -45,7 +45,7 @@ class AnswerLog
 {
 public:
     // The log's schema version, kept in the file's user_version.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = LogFile::schemaVersion;
 
     enum class ExerciseKind {
         Practice = 0,    // an exercise drawn from the whole subject
