@@ -168,7 +168,7 @@ void ServerLogStore::walk(const Range &range, const std::function<void(const Row
         kinds << QString::number(k);
     // Page after page by the index's order, each page after the last row of
     // the one before.
-    const QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers, stored_by FROM ")
+    const QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers, stored_by, questions FROM ")
             + server::table(server::logTable)
             + QStringLiteral(" WHERE subject = $1 AND started >= $2 AND started < $3"
                              " AND kind = ANY ($4::smallint[]) AND (started, id) > ($5, $6)"
@@ -192,6 +192,7 @@ void ServerLogStore::walk(const Range &range, const std::function<void(const Row
             view.ended = rows.text(i, 4).toLongLong();
             view.answers = answers;
             view.storedBy = rows.utf8(i, 6);
+            view.questions = rows.text(i, 7).toInt();
             each(view);
             lastStarted = view.started;
             lastId = view.id;

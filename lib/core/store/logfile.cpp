@@ -90,7 +90,7 @@ private:
 
 QString rangeSql(const LogStore::Range &r, QStringList *values)
 {
-    QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers FROM exercises WHERE subject = ?");
+    QString sql = QStringLiteral("SELECT id, student, kind, started, ended, answers, questions FROM exercises WHERE subject = ?");
     *values << r.subject;
     if (r.from) {
         sql += QStringLiteral(" AND started >= ?");
@@ -182,6 +182,7 @@ void LogFile::walk(const Range &range, const std::function<void(const RowView &)
         e.started = q.storedInteger(3).value_or(0);
         e.ended = q.storedInteger(4).value_or(0);
         e.answers = q.stored(5).bytes;
+        e.questions = int(q.storedInteger(6).value_or(0));
         each(e);
     }
 }

@@ -41,6 +41,7 @@ public:
         int kind = 0;
         qint64 started = 0;
         qint64 ended = 0;
+        int questions = 0;
         QByteArrayView answers;
         // The login that stored it, where the store knows it (the class
         // server records it; the file does not).
