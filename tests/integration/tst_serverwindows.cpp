@@ -9,14 +9,17 @@
 #include "editordriver.h"
 #include "practicedriver.h"
 #include "practice/answerlog.h"
+#include "questionanalysiswindow.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "settings/sizesetting.h"
+#include "studentanalysiswindow.h"
 #include "testbank.h"
 #include "testserver.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -625,6 +628,19 @@ void TestServerWindows::answerLogOnTheServer()
     QCOMPARE(firstRight, 2);
     QCOMPARE(report.students.size(), 1);
     QCOMPARE(report.students.first().student, QStringLiteral("学生甲"));
+
+    // And the windows, as the teacher opens them from 成绩.
+    QuestionAnalysisWindow questions(teacherBank);
+    questions.setSubject(QStringLiteral("数学"));
+    questions.analyse();
+    QCOMPARE(questions.table()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(questions.table()->item(row, QuestionAnalysisWindow::Asked)->text(), QStringLiteral("1"));
+    StudentAnalysisWindow students(teacherBank);
+    students.setSubject(QStringLiteral("数学"));
+    students.analyse();
+    QCOMPARE(students.students()->rowCount(), 1);
+    QCOMPARE(students.students()->item(0, 0)->text(), QStringLiteral("学生甲"));
 }
 
 void TestServerWindows::answerLogRefusedSaidOnce()
