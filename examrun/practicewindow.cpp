@@ -465,13 +465,15 @@ void PracticeWindow::completeExercise()
             board->exec();
         delete board.data();
     } catch (...) {
-        // The exercise is over all the same: the book and the log learn of it.
-        updateBook();
+        // The exercise is over all the same: the log and the book learn of
+        // it, the log first, so that a box of the book's never holds it
+        // back (nor does a student who ends the program at that box lose it).
         keepInLog();
+        updateBook();
         throw;
     }
-    updateBook();
     keepInLog();
+    updateBook();
 }
 
 void PracticeWindow::keepInLog()
