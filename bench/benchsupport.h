@@ -8,7 +8,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <utility>
+
+// Instruction counts: under callgrind (scripts/bench.sh instructions) each
+// side of a pair runs once with the count on and is dumped by name; the
+// script adds the dumps up. Without valgrind's header every run is timed.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TK_BENCH_CALLGRIND 1
+#endif
 
 namespace bench {
 
@@ -53,6 +63,45 @@ inline double bestOf(int runs, const std::function<void()> &work, const std::fun
     return best;
 }
 
+// The operation being measured, named in the dumps of its instruction counts.
+inline QString &operation()
+{
+    static QString name;
+    return name;
+}
+
+// Is the program running under valgrind (callgrind counting)?
+inline bool counting()
+{
+#ifdef TK_BENCH_CALLGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
+// Runs work once with callgrind's count on (valgrind started with
+// --collect-atstart=no) and dumps it as "<operation()> <side>"; its wall
+// time in milliseconds, which under valgrind means little.
+inline double countedRun(const char *side, const std::function<void()> &work,
+                         const std::function<void()> &prepare = {})
+{
+    if (prepare)
+        prepare();
+    QElapsedTimer t;
+    t.start();
+#ifdef TK_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    work();
+#ifdef TK_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+    const QByteArray name = (operation() + QLatin1Char(' ') + QLatin1String(side)).toUtf8();
+    CALLGRIND_DUMP_STATS_AT(name.constData());
+#endif
+    return elapsedMs(t);
+}
+
 struct Pair
 {
     double ours = 1e300;
@@ -66,6 +115,20 @@ inline Pair bestOfPairs(int runs, const std::function<void()> &ours, const std::
                         const std::function<void()> &prepareFloor = {})
 {
     Pair best;
+    if (counting()) {
+        // One counted run of each after one run uncounted (what only a first
+        // run pays, such as a statement's first compilation, is left out, as
+        // the best of the timed runs leaves it out): the instructions are the
+        // measure here.
+        for (const auto &[work, prepare] : { std::pair(&ours, &prepareOurs), std::pair(&floor, &prepareFloor) }) {
+            if (*prepare)
+                (*prepare)();
+            (*work)();
+        }
+        best.ours = countedRun("ours", ours, prepareOurs);
+        best.floor = countedRun("floor", floor, prepareFloor);
+        return best;
+    }
     for (int i = 0; i < runs; ++i) {
         best.ours = std::min(best.ours, bestOf(1, ours, prepareOurs));
         best.floor = std::min(best.floor, bestOf(1, floor, prepareFloor));

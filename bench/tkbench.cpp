@@ -5,10 +5,15 @@
 // practice session, the deck draw), or drives the real window offscreen
 // where the window does work of its own around them (the editor's question
 // list, import and export).
-// "floor" does the same reads and writes with the plain sqlite3 C API, or
-// with the sqlite3 shell for the export. Every timing is the best of a few
-// runs; ours and the floor take turns, so that a busy spell of a shared
-// machine falls on both. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
+// "floor" does the same reads and writes with the plain sqlite3 C API, on a
+// connection opened as the programs open theirs (no engine mutex, the same
+// settings), each statement compiled once, whole numbers read as numbers,
+// and the same work around the engine (the import's floor reads and decodes
+// the file too); the export has two floors, the sqlite3 shell and the C API
+// writing the same GB18030 file the same safe way. Every timing is the best
+// of a few runs; ours and the floor take turns, so that a busy spell of a
+// shared machine falls on both. Under callgrind (scripts/bench.sh
+// instructions) each side runs once, counted. Usage: tkbench [--quick] [--runs N] [--questions N] [--results N]
 //                      [--draw N] [--editor N] [--import N] [--export N]
 
 #include "benchsupport.h"
@@ -42,6 +47,8 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -65,6 +72,7 @@ struct Sizes
     int editor = 100000;     // the editor's subject, also exported
     int import = 100000;     // lines of the exchange file imported
     int runs = 5;
+    int layoutSizesUpTo = 1000000; // the largest subject of the layout's sizes
     QStringList only; // the operations to run; all when empty
     bool runs_(const char *name) const { return only.isEmpty() || only.contains(QLatin1String(name)); }
 };
@@ -82,10 +90,19 @@ class Db
 public:
     explicit Db(const QString &path)
     {
-        if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) != SQLITE_OK)
+        // The programs' own flags: every connection lives on the thread that
+        // made it, so the engine takes no mutex around each call.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
             fail(QStringLiteral("cannot open %1").arg(path));
     }
-    ~Db() { sqlite3_close(m_db); }
+    ~Db()
+    {
+        for (sqlite3_stmt *stmt : m_kept)
+            sqlite3_finalize(stmt);
+        sqlite3_close(m_db);
+    }
     Db(const Db &) = delete;
     Db &operator=(const Db &) = delete;
 
@@ -119,11 +136,29 @@ public:
         return stmt;
     }
 
+    // A statement compiled once for the life of the connection (finalized
+    // with it), reset after each use by its user.
+    sqlite3_stmt *kept(const QByteArray &sql)
+    {
+        sqlite3_stmt *stmt = prepare(sql);
+        m_kept.push_back(stmt);
+        return stmt;
+    }
+    sqlite3_stmt *kept(const QString &sql) { return kept(sql.toUtf8()); }
+    sqlite3_stmt *kept(const char *sql) { return kept(QByteArray(sql)); }
+
     sqlite3 *handle() const { return m_db; }
 
 private:
     sqlite3 *m_db = nullptr;
+    std::vector<sqlite3_stmt *> m_kept;
 };
+
+std::string columnText(sqlite3_stmt *stmt, int c)
+{
+    return std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                       size_t(sqlite3_column_bytes(stmt, c)));
+}
 
 void stepDone(sqlite3 *db, sqlite3_stmt *stmt)
 {
@@ -265,7 +300,7 @@ bool allMet = true;
 
 QString ms(double v)
 {
-    return QString::number(v, 'f', v < 10 ? 2 : 0) + QStringLiteral(" ms");
+    return QString::number(v, 'f', v < 0.1 ? 4 : v < 10 ? 2 : 0) + QStringLiteral(" ms");
 }
 
 using bench::bestOf;
@@ -307,18 +342,46 @@ qint64 peakKb()
 
 // ------------------------------------------------------------ floors (C API)
 
-// The identifier walk: every row of the subject, the identifier kept as text.
-std::vector<std::string> floorIds(Db &db, const QString &subject)
+// The floor's identifiers, each as the engine holds it: a whole number as
+// the number, anything else as its UTF-8 text (as ours keeps them).
+struct FloorIds
 {
-    sqlite3_stmt *stmt = db.prepare(tk::sql::selectAll(subject).toUtf8());
-    const int id = columnIndex(stmt, tk::col::id);
-    std::vector<std::string> ids;
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        ids.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, id)),
-                         size_t(sqlite3_column_bytes(stmt, id)));
-    sqlite3_finalize(stmt);
-    return ids;
-}
+    std::vector<sqlite3_int64> values; // the number, or the index into texts
+    std::vector<bool> isText;
+    std::vector<std::string> texts;
+    size_t size() const { return values.size(); }
+};
+
+// The identifier walk on its statement compiled once: every row of the
+// subject, each identifier read by its type.
+class FloorWalk
+{
+public:
+    FloorWalk(Db &db, const QString &subject)
+        : m_stmt(db.kept(tk::sql::selectAll(subject))), m_id(columnIndex(m_stmt, tk::col::id))
+    {
+    }
+    FloorIds ids()
+    {
+        FloorIds out;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            if (sqlite3_column_type(m_stmt, m_id) == SQLITE_INTEGER) {
+                out.values.push_back(sqlite3_column_int64(m_stmt, m_id));
+                out.isText.push_back(false);
+            } else {
+                out.values.push_back(sqlite3_int64(out.texts.size()));
+                out.isText.push_back(true);
+                out.texts.push_back(columnText(m_stmt, m_id));
+            }
+        }
+        sqlite3_reset(m_stmt);
+        return out;
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    int m_id;
+};
 
 // --------------------------------------------------------------- child runs
 
@@ -338,7 +401,7 @@ int memoryChild(const QString &mode, const QString &programDir)
     } else {
         Db db(dbPath(programDir));
         db.applyProgramSettings();
-        const std::vector<std::string> ids = floorIds(db, bigSubject);
+        const FloorIds ids = FloorWalk(db, bigSubject).ids();
         rows = qint64(ids.size());
         std::printf("%lld %lld %lld\n", before, peakKb(), rows);
     }
@@ -374,17 +437,19 @@ void benchLogin(const Sizes &s, const QString &dir)
     // One connection kept open across the runs, as the bank keeps its own.
     Db db(dbPath(dir));
     db.applyProgramSettings();
-    std::vector<std::string> floorList;
+    FloorWalk walk(db, bigSubject);
+    FloorIds floorList;
     // Each run loads into an empty list, as the main window does once at
     // start-up: the previous run's list is let go before the clock starts.
+    bench::operation() = QStringLiteral("login");
     const auto [ours, floor] = bestOfPairs(
             s.runs, [&] { session->openSubject(bigSubject, student); },
-            [&] { floorList = floorIds(db, bigSubject); },
+            [&] { floorList = walk.ids(); },
             [&] {
                 session.reset();
                 session.emplace(bank);
             },
-            [&] { floorList = std::vector<std::string>(); });
+            [&] { floorList = FloorIds(); });
     const tk::Identifiers &ids = session->questionIds();
     check(qsizetype(floorList.size()) == ids.size() && ids.at(0) == QLatin1String("1"),
           QStringLiteral("identifiers"));
@@ -453,61 +518,272 @@ void benchLayout(const Sizes &s, const QString &dir)
     std::string floorText;
     Db db(dbPath(dir));
     db.applyProgramSettings();
+    // The floor: the layout's statement compiled once, the identifier bound
+    // as the text the quoted literal holds (the same comparison).
+    sqlite3_stmt *select = db.kept(QStringLiteral("SELECT * FROM ") + tk::quoted(bigSubject)
+                                   + QStringLiteral(" where 标识=?"));
+    std::array<int, 6> columns{};
+    {
+        int i = 0;
+        for (const QString &name : { tk::col::text, tk::col::answer, tk::col::a, tk::col::b,
+                                     tk::col::c, tk::col::d })
+            columns[size_t(i++)] = columnIndex(select, name);
+    }
+    const QByteArray idText = id.toUtf8();
+    // The first layout at this position also notes the questions before it
+    // as not laid out: untimed, once.
+    q = session.layOut();
+    bench::operation() = QStringLiteral("layout");
     const auto [ours, floor] = bestOfPairs(s.runs, [&] { q = session.layOut(); }, [&] {
-        sqlite3_stmt *stmt = db.prepare(tk::sql::selectQuestion(bigSubject, id).toUtf8());
-        if (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (const QString &name : { tk::col::text, tk::col::answer, tk::col::a,
-                                         tk::col::b, tk::col::c, tk::col::d }) {
-                const int c = columnIndex(stmt, name);
-                std::string v(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                               size_t(sqlite3_column_bytes(stmt, c)));
-                if (name == tk::col::text)
-                    floorText = v;
+        sqlite3_bind_text(select, 1, idText.constData(), int(idText.size()), SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            for (const int c : columns) {
+                std::string v = columnText(select, c);
+                if (c == columns[0])
+                    floorText = std::move(v);
             }
         }
-        sqlite3_finalize(stmt);
+        sqlite3_reset(select);
     });
     check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question"));
-    report(QStringLiteral("lay out a question (one question's row)"),
+    report(QStringLiteral("lay out a question (one question's row), against the scan of the layout's statement"),
            QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ours, floor,
            1.5);
+
+    // The floor that knows the row id too: the C API reading the row by row
+    // id and identifier, compiled once.
+    sqlite3_stmt *rowIdOf = db.kept(QStringLiteral("SELECT _rowid_ FROM ") + tk::quoted(bigSubject)
+                                    + QStringLiteral(" where 标识=?"));
+    sqlite3_bind_text(rowIdOf, 1, idText.constData(), int(idText.size()), SQLITE_STATIC);
+    if (sqlite3_step(rowIdOf) != SQLITE_ROW)
+        fail(QStringLiteral("no row id for %1").arg(id));
+    const sqlite3_int64 rowId = sqlite3_column_int64(rowIdOf, 0);
+    sqlite3_reset(rowIdOf);
+    sqlite3_stmt *atRow = db.kept(tk::sql::selectQuestionAtRow(bigSubject));
+    floorText.clear();
+    bench::operation() = QStringLiteral("layout-rowid");
+    const auto [ours2, keyed] = bestOfPairs(s.runs, [&] { q = session.layOut(); }, [&] {
+        sqlite3_bind_int64(atRow, 1, rowId);
+        sqlite3_bind_text(atRow, 2, idText.constData(), int(idText.size()), SQLITE_STATIC);
+        if (sqlite3_step(atRow) == SQLITE_ROW) {
+            for (const int c : columns) {
+                std::string v = columnText(atRow, c);
+                if (c == columns[0])
+                    floorText = std::move(v);
+            }
+        }
+        sqlite3_reset(atRow);
+    });
+    check(q.text.toStdString() == floorText && !floorText.empty(), QStringLiteral("question by row id"));
+    // Reported without a target: ours is the whole layout (the option order
+    // drawn, the texts made, the question noted), the floor only the read.
+    table.append({ QStringLiteral("lay out a question, against the C API reading only its row by row id and identifier"),
+                   QStringLiteral("1 of ") + count(s.questions) + QStringLiteral(" questions"), ms(ours2),
+                   ms(keyed), QString::number(ours2 / keyed, 'f', 2), QStringLiteral("report"), QString() });
+    std::printf("  layout against the read by row id: ours %.4f ms, floor %.4f ms\n", ours2, keyed);
+}
+
+// A question's layout at subject sizes from 10,000 to 1,000,000: the
+// practice session laying out every question of a 30-question exercise,
+// against the layout's statement (a scan of the subject, compiled once) for
+// the same identifiers: what a layout cost before questions were read by
+// row id. Per question; the target is 1 ms at every size. Also written to
+// layout-sizes.dat in the working folder for the performance page's plot.
+void benchLayoutSizes(const Sizes &s, const QString &root)
+{
+    const QString dir = makeProgramDir(root, QStringLiteral("sizes"));
+    QList<int> sizes;
+    for (const int n : { 10000, 30000, 100000, 300000, 1000000 })
+        if (n <= s.layoutSizesUpTo)
+            sizes << n;
+    {
+        Db db(dbPath(dir));
+        for (const int n : sizes)
+            insertQuestions(db, QStringLiteral("题库%1").arg(n), n);
+    }
+    settle();
+    QFile data(QStringLiteral("layout-sizes.dat"));
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        fail(QStringLiteral("cannot write layout-sizes.dat"));
+    data.write("# questions  scan_ms  ours_ms  (per question, best of the runs)\n");
+    tk::QuestionBank bank(dir);
+    openBank(bank);
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    constexpr int exercise = 30;
+    for (const int n : sizes) {
+        const QString subject = QStringLiteral("题库%1").arg(n);
+        tk::PracticeSession session(bank);
+        session.setRandomSeed(quint32(n));
+        session.openSubject(subject, student);
+        session.setExerciseSize(exercise);
+        if (session.start() != tk::PracticeSession::Start::Started)
+            fail(QStringLiteral("no exercise on %1").arg(subject));
+        const QStringList deck = session.deck();
+        std::vector<QByteArray> ids;
+        for (const QString &id : deck)
+            ids.push_back(id.toUtf8());
+        sqlite3_stmt *select = db.kept(QStringLiteral("SELECT * FROM ") + tk::quoted(subject)
+                                       + QStringLiteral(" where 标识=?"));
+        std::array<int, 6> columns{};
+        {
+            int i = 0;
+            for (const QString &name : { tk::col::text, tk::col::answer, tk::col::a, tk::col::b,
+                                         tk::col::c, tk::col::d })
+                columns[size_t(i++)] = columnIndex(select, name);
+        }
+        QStringList oursTexts;
+        std::vector<std::string> scanTexts;
+        bench::operation() = QStringLiteral("layout-%1").arg(n);
+        const auto [ours, scan] = bestOfPairs(
+                s.runs,
+                [&] {
+                    // Every question of the exercise, as "下一题" lays them out.
+                    oursTexts.clear();
+                    session.start();
+                    for (int i = 0; i < exercise; ++i) {
+                        oursTexts << session.layOut().text;
+                        session.markChoice(0);
+                        session.next();
+                    }
+                },
+                [&] {
+                    scanTexts.clear();
+                    for (const QByteArray &id : ids) {
+                        sqlite3_bind_text(select, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+                        if (sqlite3_step(select) == SQLITE_ROW)
+                            for (const int c : columns) {
+                                std::string v = columnText(select, c);
+                                if (c == columns[0])
+                                    scanTexts.push_back(std::move(v));
+                            }
+                        sqlite3_reset(select);
+                    }
+                });
+        check(oursTexts.size() == exercise && scanTexts.size() == size_t(exercise),
+              QStringLiteral("layouts at %1").arg(n));
+        const double oursEach = ours / exercise, scanEach = scan / exercise;
+        const bool met = oursEach <= 1.0;
+        allMet = allMet && met;
+        table.append({ QStringLiteral("lay out a question (30 of an exercise), against the scan it took before"),
+                       count(n) + QStringLiteral(" questions"), ms(oursEach), ms(scanEach),
+                       QString::number(oursEach / scanEach, 'f', 4), QStringLiteral("≤ 1 ms"),
+                       met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+        std::printf("  layout at %d questions: ours %.4f ms, the scan %.3f ms per question\n", n,
+                    oursEach, scanEach);
+        std::fflush(stdout);
+        data.write(QStringLiteral("%1 %2 %3\n").arg(n).arg(scanEach, 0, 'f', 4).arg(oursEach, 0, 'f', 4).toUtf8());
+    }
 }
 
 void benchLeaderboard(const Sizes &s, const QString &dir)
 {
-    tk::QuestionBank bank(dir);
-    openBank(bank);
+    // The floor writes too: it works on a copy of the bank, each side holding
+    // its own file's lock as the programs do.
+    const QString floorDir = dir + QStringLiteral("-leaderboard");
+    QDir().mkpath(floorDir + QStringLiteral("/data"));
+    QFile::remove(dbPath(floorDir));
+    if (!QFile::copy(dbPath(dir), dbPath(floorDir)))
+        fail(QStringLiteral("cannot copy the bank for the leaderboard's floor"));
+    settle();
+    std::optional<tk::QuestionBank> bank;
+    bank.emplace(dir);
+    openBank(*bank);
     QList<tk::ResultRow> rows;
-    Db db(dbPath(dir));
-    db.applyProgramSettings();
-    std::vector<std::string> names;
+    std::optional<Db> db;
+    // The floor's statements compiled once: the count, and both forms of the
+    // ranking (the count picks one); the counts read as numbers.
+    sqlite3_stmt *countStmt = nullptr, *fewStmt = nullptr, *manyStmt = nullptr, *insert = nullptr;
+    const auto openFloor = [&] {
+        db.reset();
+        db.emplace(dbPath(floorDir));
+        db->applyProgramSettings();
+        countStmt = db->kept(tk::sql::countResults());
+        fewStmt = db->kept(tk::sql::leaderboard(0));
+        manyStmt = db->kept(tk::sql::leaderboard(10));
+        insert = db->kept(QStringLiteral("insert into list (姓名,完成数量,对题,错题,完成时间) values(?,?,?,?,?)"));
+    };
+    openFloor();
+    struct FloorRow
+    {
+        std::string name, time;
+        sqlite3_int64 counts[3];
+    };
+    std::vector<FloorRow> floorRows;
     const auto ours = [&] {
         rows.clear();
-        bank.readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
+        bank->readLeaderboard([&](const tk::ResultRow &row) { rows.append(row); });
     };
-    const auto [oursMs, floorMs] = bestOfPairs(s.runs, ours, [&] {
-        names.clear();
-        sqlite3_stmt *countStmt = db.prepare(tk::sql::countResults().toUtf8());
+    const auto floor = [&] {
+        floorRows.clear();
         sqlite3_int64 n = 0;
         if (sqlite3_step(countStmt) == SQLITE_ROW)
             n = sqlite3_column_int64(countStmt, 0);
-        sqlite3_finalize(countStmt);
-        sqlite3_stmt *stmt = db.prepare(tk::sql::leaderboard(n).toUtf8());
-        while (names.size() < 10 && sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int c = 0; c < 5; ++c) {
-                std::string v(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
-                              size_t(sqlite3_column_bytes(stmt, c)));
-                if (c == 0)
-                    names.push_back(v);
-            }
+        sqlite3_reset(countStmt);
+        sqlite3_stmt *stmt = n > 9 ? manyStmt : fewStmt;
+        while (floorRows.size() < 10 && sqlite3_step(stmt) == SQLITE_ROW) {
+            FloorRow r;
+            r.name = columnText(stmt, 0);
+            for (int c = 0; c < 3; ++c)
+                r.counts[c] = sqlite3_column_int64(stmt, c + 1);
+            r.time = columnText(stmt, 4);
+            floorRows.push_back(std::move(r));
         }
-        sqlite3_finalize(stmt);
-    });
-    check(rows.size() == qsizetype(names.size()) && !names.empty()
-                  && rows.first().name.toStdString() == names.front(),
+        sqlite3_reset(stmt);
+    };
+    // The first leaderboard of a run: each side on a connection opened
+    // afresh (the program's bank closed and opened again, so that it reads
+    // every result as at its first exercise).
+    bench::operation() = QStringLiteral("leaderboard");
+    const auto [oursMs, floorMs] = bestOfPairs(
+            s.runs, ours, floor,
+            [&] {
+                bank->close();
+                openBank(*bank);
+            },
+            openFloor);
+    check(rows.size() == qsizetype(floorRows.size()) && !floorRows.empty()
+                  && rows.first().name.toStdString() == floorRows.front().name,
           QStringLiteral("leaderboard"));
-    report(QStringLiteral("leaderboard load (2 statements)"),
+    report(QStringLiteral("leaderboard load, the first of a run (2 statements)"),
            count(s.results) + QStringLiteral(" results"), oursMs, floorMs, 1.3);
+
+    // After an exercise: the result stored, then the leaderboard, on the
+    // connection that read it before; the floor inserts with its statement
+    // compiled once and reads the leaderboard with its two statements.
+    ours();
+    const tk::ExerciseResult result{ student, 30, 25, 5, QStringLiteral("00:12:34") };
+    const QByteArray name = student.toUtf8(), time = result.time.toUtf8();
+    bench::operation() = QStringLiteral("leaderboard-after");
+    const auto [afterOurs, afterFloor] = bestOfPairs(
+            s.runs,
+            [&] {
+                bank->storeResult(result);
+                ours();
+            },
+            [&] {
+                sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+                sqlite3_bind_int(insert, 2, result.size);
+                sqlite3_bind_int(insert, 3, result.right);
+                sqlite3_bind_int(insert, 4, result.wrong);
+                sqlite3_bind_text(insert, 5, time.constData(), int(time.size()), SQLITE_STATIC);
+                stepDone(db->handle(), insert);
+                floor();
+            });
+    check(rows.size() == 10 && floorRows.size() == 10, QStringLiteral("leaderboard after an exercise"));
+    const bool met = afterOurs <= 1.0;
+    allMet = allMet && met;
+    table.append({ QStringLiteral("leaderboard after an exercise (the result stored, then the ten best)"),
+                   count(s.results) + QStringLiteral(" results"), ms(afterOurs), ms(afterFloor),
+                   QString::number(afterOurs / afterFloor, 'f', 4), QStringLiteral("≤ 1 ms"),
+                   met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+    std::printf("  leaderboard after an exercise: ours %.4f ms, floor %.2f ms\n", afterOurs, afterFloor);
+
+    // The results stored here go again, for the results window's rows.
+    bank.reset();
+    db.reset();
+    QFile::remove(dbPath(floorDir));
+    Db(dbPath(dir)).exec(QStringLiteral("delete from list where rowid > %1").arg(s.results));
 }
 
 // The editor open on a subject, chosen in the subject chooser the way a user
@@ -552,11 +828,25 @@ void benchEditor(const Sizes &s, const QString &dir)
     Editor editor(dir, editorSubject);
     Db db(dbPath(dir));
     db.applyProgramSettings();
+    FloorWalk walk(db, editorSubject);
     std::vector<std::string> ids;
+    bench::operation() = QStringLiteral("editor");
     const auto [ours, floor] = bestOfPairs(
             s.runs, [&] { editor.window.fillQuestionList(); },
             [&] {
-                ids = floorIds(db, editorSubject);
+                // The identifiers read by type, each made the text the list
+                // shows, sorted as text.
+                const FloorIds read = walk.ids();
+                ids.reserve(read.size());
+                for (size_t i = 0; i < read.size(); ++i) {
+                    if (read.isText[i]) {
+                        ids.push_back(read.texts[size_t(read.values[i])]);
+                        continue;
+                    }
+                    char digits[24];
+                    const auto end = std::to_chars(digits, digits + sizeof digits, read.values[i]).ptr;
+                    ids.emplace_back(digits, end);
+                }
                 std::sort(ids.begin(), ids.end());
             },
             {}, [&] { ids = std::vector<std::string>(); });
@@ -565,31 +855,119 @@ void benchEditor(const Sizes &s, const QString &dir)
            count(s.editor) + QStringLiteral(" identifiers"), ours, floor, 1.5);
 }
 
+// Text in the exchange file's encoding (GB18030) by ICU, from UTF-8.
+QByteArray legacyFromUtf8(const std::string &utf8)
+{
+    QByteArray out(qsizetype(utf8.size()) * 2 + 16, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_convert(tk::exchange::legacyEncoding(), "UTF-8", out.data(),
+                                   int32_t(out.size()), utf8.data(), int32_t(utf8.size()), &status);
+    if (U_FAILURE(status))
+        fail(QStringLiteral("ICU could not encode: %1").arg(QString::fromLatin1(u_errorName(status))));
+    out.resize(n);
+    return out;
+}
+
+// UTF-8 from the exchange file's encoding, by ICU.
+std::string utf8FromLegacy(const QByteArray &bytes)
+{
+    std::string out(size_t(bytes.size()) * 2 + 16, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_convert("UTF-8", tk::exchange::legacyEncoding(), out.data(),
+                                   int32_t(out.size()), bytes.constData(), int32_t(bytes.size()),
+                                   &status);
+    if (U_FAILURE(status))
+        fail(QStringLiteral("ICU could not decode: %1").arg(QString::fromLatin1(u_errorName(status))));
+    out.resize(size_t(n));
+    return out;
+}
+
+// Bytes into a file the way the export writes one: beside it, synced to
+// the disk, renamed over it.
+void writeSafely(const QString &path, const char *data, size_t size)
+{
+    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor-tmp"));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, data, size) != ssize_t(size) || ::fsync(fd) != 0 || ::close(fd) != 0
+        || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QStringLiteral("the floor could not write %1").arg(path));
+}
+
+// The export's second floor: every row read with the C API, joined by '|'
+// as UTF-8 lines after the header, encoded to GB18030 by ICU at once and
+// written safely, as the export does.
+void floorExport(sqlite3_stmt *select, const std::string &header, const QString &path)
+{
+    std::string utf8 = header;
+    const int columns = sqlite3_column_count(select);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                utf8 += '|';
+            utf8.append(reinterpret_cast<const char *>(sqlite3_column_text(select, c)),
+                        size_t(sqlite3_column_bytes(select, c)));
+        }
+        utf8 += "\r\n";
+    }
+    sqlite3_reset(select);
+    const QByteArray bytes = legacyFromUtf8(utf8);
+    writeSafely(path, bytes.constData(), size_t(bytes.size()));
+}
+
 void benchExport(const Sizes &s, const QString &dir, const QString &root)
 {
     Editor editor(dir, editorSubject);
     const QString ourFile = root + QStringLiteral("/export-ours.csv");
     const QString floorFile = root + QStringLiteral("/export-floor.csv");
+    const QString apiFile = root + QStringLiteral("/export-api.csv");
     QAction *n2 = editor.exchangeCommand("N2", ourFile);
     // The export writes its file safely (beside the old one, synced, renamed
     // over it), so each run starts with nothing else waiting to be written.
-    const auto [ours, floor] = bestOfPairs(s.runs, [&] { n2->trigger(); }, [&] {
-        QProcess shell;
-        shell.setStandardOutputFile(floorFile);
-        shell.start(QStringLiteral("sqlite3"),
-                    { QStringLiteral("-separator"), QStringLiteral("|"), dbPath(dir),
-                      QStringLiteral("select * from ") + tk::quoted(editorSubject) });
-        if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
-            fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
-    }, settle, settle);
+    // The shell is a process of its own, which callgrind does not count: only
+    // the second floor is counted.
+    bench::operation() = QStringLiteral("export");
+    if (!bench::counting()) {
+        const auto [ours, floor] = bestOfPairs(s.runs, [&] { n2->trigger(); }, [&] {
+            QProcess shell;
+            shell.setStandardOutputFile(floorFile);
+            shell.start(QStringLiteral("sqlite3"),
+                        { QStringLiteral("-separator"), QStringLiteral("|"), dbPath(dir),
+                          QStringLiteral("select * from ") + tk::quoted(editorSubject) });
+            if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+                fail(QStringLiteral("the sqlite3 shell failed (is it installed?)"));
+        }, settle, settle);
+        if (editor.said != QStringLiteral("导出成功"))
+            fail(QStringLiteral("export said: ") + editor.said);
+        QFile a(ourFile), b(floorFile);
+        a.open(QIODevice::ReadOnly);
+        b.open(QIODevice::ReadOnly);
+        check(a.readAll().count('\n') == b.readAll().count('\n') + 1, QStringLiteral("export lines"));
+        report(QStringLiteral("export a subject (GB18030 file), against the sqlite3 shell"),
+               count(s.editor) + QStringLiteral(" questions"), ours, floor, 2.0);
+    }
+
+    // The second floor: the same file with the same guarantees (GB18030,
+    // synced, renamed), its statement compiled once.
+    Db db(dbPath(dir));
+    db.applyProgramSettings();
+    sqlite3_stmt *select = db.kept(tk::sql::exportAll(editorSubject));
+    const std::string header =
+            (tk::exchange::headerLine({ tk::col::id, tk::col::text, tk::col::answer, tk::col::a,
+                                        tk::col::b, tk::col::c, tk::col::d })
+             + QStringLiteral("\r\n"))
+                    .toStdString();
+    bench::operation() = QStringLiteral("export-api");
+    const auto [ours2, api] = bestOfPairs(
+            s.runs, [&] { n2->trigger(); }, [&] { floorExport(select, header, apiFile); }, settle,
+            settle);
     if (editor.said != QStringLiteral("导出成功"))
         fail(QStringLiteral("export said: ") + editor.said);
-    QFile a(ourFile), b(floorFile);
+    QFile a(ourFile), c(apiFile);
     a.open(QIODevice::ReadOnly);
-    b.open(QIODevice::ReadOnly);
-    check(a.readAll().count('\n') == b.readAll().count('\n') + 1, QStringLiteral("export lines"));
-    report(QStringLiteral("export a subject (GB18030 file)"),
-           count(s.editor) + QStringLiteral(" questions"), ours, floor, 2.0);
+    c.open(QIODevice::ReadOnly);
+    check(c.readAll() == a.readAll(), QStringLiteral("export bytes against the C API's"));
+    report(QStringLiteral("export a subject (GB18030 file), against the C API writing it safely"),
+           count(s.editor) + QStringLiteral(" questions"), ours2, api, 2.0);
 }
 
 void benchImport(const Sizes &s, const QString &root)
@@ -598,15 +976,8 @@ void benchImport(const Sizes &s, const QString &root)
     QStringList lines{ tk::exchange::headerLine(
             { tk::col::id, tk::col::text, tk::col::answer, tk::col::a,
               tk::col::b, tk::col::c, tk::col::d }) };
-    std::vector<std::vector<QByteArray>> parsed; // the floor's fields, UTF-8
-    for (int i = 1; i <= s.import; ++i) {
-        const QStringList row = bench::questionRow(i);
-        lines << tk::exchange::questionLine(row);
-        std::vector<QByteArray> fields;
-        for (const QString &v : row)
-            fields.push_back(v.toUtf8());
-        parsed.push_back(std::move(fields));
-    }
+    for (int i = 1; i <= s.import; ++i)
+        lines << tk::exchange::questionLine(bench::questionRow(i));
     const QString file = root + QStringLiteral("/import.csv");
     tk::exchange::writeFile(file, tk::exchange::encode(lines));
 
@@ -621,7 +992,9 @@ void benchImport(const Sizes &s, const QString &root)
     QAction *n3 = editor.exchangeCommand("N3", file);
 
     std::optional<Db> db;
+    sqlite3_stmt *insert = nullptr, *begin = nullptr, *commit = nullptr;
     const QByteArray insertSql = boundInsert(importSubject);
+    bench::operation() = QStringLiteral("import");
     // Before each run the subject is emptied from outside, and each side's
     // connection is opened afresh with the programs' settings: the program's
     // bank lets go of the file for that and takes it up again before the
@@ -630,16 +1003,37 @@ void benchImport(const Sizes &s, const QString &root)
     const auto [ours, floor] = bestOfPairs(
             s.runs, [&] { n3->trigger(); },
             [&] {
-                sqlite3_stmt *insert = db->prepare(insertSql);
-                for (const std::vector<QByteArray> &fields : parsed) {
-                    db->exec("BEGIN");
-                    for (int c = 0; c < 7; ++c)
-                        sqlite3_bind_text(insert, c + 1, fields[c].constData(),
-                                          int(fields[c].size()), SQLITE_STATIC);
+                // The file read and decoded, then line by line after the
+                // header: its first seven fields bound in place, inserted in
+                // a transaction of its own (BEGIN, the insert and COMMIT
+                // compiled once).
+                QFile in(file);
+                if (!in.open(QIODevice::ReadOnly))
+                    fail(QStringLiteral("cannot read %1").arg(file));
+                const std::string text = utf8FromLegacy(in.readAll());
+                size_t at = text.find('\n');
+                at = at == std::string::npos ? text.size() : at + 1;
+                while (at < text.size()) {
+                    size_t end = text.find('\n', at);
+                    if (end == std::string::npos)
+                        end = text.size();
+                    size_t lineEnd = end;
+                    if (lineEnd > at && text[lineEnd - 1] == '\r')
+                        --lineEnd;
+                    size_t from = at;
+                    for (int c = 0; c < 7; ++c) {
+                        size_t to = c < 6 ? text.find('|', from) : lineEnd;
+                        if (to == std::string::npos || to > lineEnd)
+                            to = lineEnd;
+                        sqlite3_bind_text(insert, c + 1, text.data() + from, int(to - from),
+                                          SQLITE_STATIC);
+                        from = std::min(to + 1, lineEnd);
+                    }
+                    stepDone(db->handle(), begin);
                     stepDone(db->handle(), insert);
-                    db->exec("COMMIT");
+                    stepDone(db->handle(), commit);
+                    at = end + 1;
                 }
-                sqlite3_finalize(insert);
             },
             [&] {
                 editor.bank.close();
@@ -651,7 +1045,16 @@ void benchImport(const Sizes &s, const QString &root)
                 emptySubject(floorDir, importSubject);
                 db.emplace(dbPath(floorDir));
                 db->applyProgramSettings();
+                insert = db->kept(insertSql);
+                begin = db->kept("BEGIN");
+                commit = db->kept("COMMIT");
             });
+    {
+        sqlite3_stmt *rows = db->kept(tk::sql::countQuestions(importSubject));
+        check(sqlite3_step(rows) == SQLITE_ROW && sqlite3_column_int(rows, 0) == s.import,
+              QStringLiteral("the floor's imported rows"));
+        sqlite3_reset(rows);
+    }
     if (editor.said != QStringLiteral("导入成功") || editor.listed() != s.import)
         fail(QStringLiteral("import said: ") + editor.said);
     report(QStringLiteral("import an exchange file (a transaction per line)"),
@@ -673,9 +1076,9 @@ struct FloorResult
 
 // Reads every result into rows, which keeps its room from the last reading
 // (as the window's table keeps its own).
-void floorResults(Db &db, std::vector<FloorResult> &rows)
+// stmt is the results' select, compiled once (Db::kept).
+void floorResults(sqlite3_stmt *stmt, std::vector<FloorResult> &rows)
 {
-    sqlite3_stmt *stmt = db.prepare(tk::sql::selectResults().toUtf8());
     rows.clear();
     auto count = [stmt](int column, std::string &odd) -> sqlite3_int64 {
         if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER)
@@ -695,7 +1098,7 @@ void floorResults(Db &db, std::vector<FloorResult> &rows)
                       size_t(sqlite3_column_bytes(stmt, 4)));
         rows.push_back(std::move(r));
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
 }
 
 void floorCsvField(std::string &out, const std::string &value)
@@ -715,9 +1118,9 @@ void floorCsvField(std::string &out, const std::string &value)
 
 // The export's floor: the rows read with the C API, formatted as the same
 // CSV with snprintf and written the same safe way (beside, synced, renamed).
-void floorExportResults(Db &db, std::vector<FloorResult> &rows, const QString &path)
+void floorExportResults(sqlite3_stmt *select, std::vector<FloorResult> &rows, const QString &path)
 {
-    floorResults(db, rows);
+    floorResults(select, rows);
     std::string out = "\xEF\xBB\xBF" "姓名,完成数量,对题,错题,正确率,完成时间\r\n";
     out.reserve(rows.size() * 48 + 64);
     for (const FloorResult &r : rows) {
@@ -735,11 +1138,7 @@ void floorExportResults(Db &db, std::vector<FloorResult> &rows, const QString &p
         floorCsvField(out, r.time);
         out += "\r\n";
     }
-    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".floor-tmp"));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, out.data(), out.size()) != ssize_t(out.size()) || ::fsync(fd) != 0
-        || ::close(fd) != 0 || ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-        fail(QStringLiteral("the floor could not write %1").arg(path));
+    writeSafely(path, out.data(), out.size());
 }
 
 void benchResultsWindow(const Sizes &s, const QString &dir, const QString &root)
@@ -750,16 +1149,18 @@ void benchResultsWindow(const Sizes &s, const QString &dir, const QString &root)
     window.show();
     Db db(dbPath(dir));
     db.applyProgramSettings();
+    sqlite3_stmt *select = db.kept(tk::sql::selectResults());
     std::vector<FloorResult> rows;
     // Fill: every stored result read into the window's table and shown.
     {
+        bench::operation() = QStringLiteral("results");
         const auto [ours, floor] = bestOfPairs(
                 s.runs,
                 [&] {
                     window.reload();
                     QCoreApplication::processEvents(); // the table lays out the rows it shows
                 },
-                [&] { floorResults(db, rows); });
+                [&] { floorResults(select, rows); });
         check(window.storedCount() == int(rows.size()) && window.shownCount() == s.results,
               QStringLiteral("results window rows"));
         report(QStringLiteral("fill the results window"), count(s.results) + QStringLiteral(" results"),
@@ -776,8 +1177,9 @@ void benchResultsWindow(const Sizes &s, const QString &dir, const QString &root)
             return true;
         });
         QPushButton *exportButton = window.findChild<QPushButton *>(QStringLiteral("btnExport"));
+        bench::operation() = QStringLiteral("results-export");
         const auto [ours, floor] = bestOfPairs(
-                s.runs, [&] { exportButton->click(); }, [&] { floorExportResults(db, rows, floorFile); },
+                s.runs, [&] { exportButton->click(); }, [&] { floorExportResults(select, rows, floorFile); },
                 settle, settle);
         tk::setBoxResponder({});
         if (!said.startsWith(QStringLiteral("已导出")))
@@ -836,6 +1238,7 @@ int main(int argc, char **argv)
             s.draw = 2000;
             s.editor = 5000;
             s.import = 2000;
+            s.layoutSizesUpTo = 30000;
         } else if (a == QLatin1String("--only")) {
             s.only = args.value(++i).split(QLatin1Char(','));
         } else if (a == QLatin1String("--runs")) {
@@ -855,7 +1258,8 @@ int main(int argc, char **argv)
                          "usage: tkbench [--quick] [--runs N] [--questions N] [--results N]\n"
                          "               [--draw N] [--editor N] [--import N]\n"
                          "               [--only login,draw,layout,leaderboard,editor,export,import,memory,\n"
-                         "                       results]\n");
+                         "                       results,layout-sizes]\n"
+                         "layout-sizes (10,000 to 1,000,000 questions) runs only when named in --only\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -899,6 +1303,8 @@ int main(int argc, char **argv)
         benchImport(s, root.path());
     if (s.runs_("results"))
         benchResultsWindow(s, big, root.path());
+    if (s.only.contains(QLatin1String("layout-sizes")))
+        benchLayoutSizes(s, root.path());
     Memory oursMemory, floorMemory;
     if (s.runs_("memory")) {
         oursMemory = measureMemory(QStringLiteral("ours"), big);

@@ -33,6 +33,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -63,7 +64,9 @@ public:
     explicit Db(const QString &path)
     {
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK)
             fail(QStringLiteral("cannot open %1").arg(path));
     }
     ~Db()
@@ -241,30 +244,47 @@ std::vector<FloorEntry> floorEntries(const QString &path, const QString &who = s
 }
 
 // The entries checked against the bank's rows in one walk, then size drawn.
-std::vector<std::string> floorDraw(const QString &bookPath, Db &bank, int size, std::mt19937 &rng)
+// walk is the subject's walk on the bank, compiled once (Db::kept).
+std::vector<std::string> floorDraw(const QString &bookPath, sqlite3_stmt *walk, int size, std::mt19937 &rng)
 {
     const std::vector<FloorEntry> entries = floorEntries(bookPath);
-    std::unordered_map<std::string, const FloorEntry *> byId;
-    byId.reserve(entries.size());
-    for (const FloorEntry &e : entries)
-        byId.emplace(e.id, &e);
+    // An entry whose identifier is a whole number's own text is found by the
+    // number when the bank holds a whole number, the rest by their texts.
+    std::unordered_map<sqlite3_int64, const FloorEntry *> byNumber;
+    std::unordered_map<std::string, const FloorEntry *> byText;
+    byNumber.reserve(entries.size());
+    for (const FloorEntry &e : entries) {
+        sqlite3_int64 n = 0;
+        const auto [end, ec] = std::from_chars(e.id.data(), e.id.data() + e.id.size(), n);
+        if (ec == std::errc() && end == e.id.data() + e.id.size() && std::to_string(n) == e.id)
+            byNumber.emplace(n, &e);
+        else
+            byText.emplace(e.id, &e);
+    }
     std::vector<std::string> pool;
     pool.reserve(entries.size());
-    sqlite3_stmt *walk = nullptr;
-    const QByteArray sql = tk::sql::selectAll(subject).toUtf8();
-    sqlite3_prepare_v2(bank.handle(), sql.constData(), int(sql.size()), &walk, nullptr);
     while (sqlite3_step(walk) == SQLITE_ROW) {
-        const auto it = byId.find(columnText(walk, 0));
-        if (it == byId.end() || !it->second)
+        const FloorEntry **found = nullptr;
+        if (sqlite3_column_type(walk, 0) == SQLITE_INTEGER) {
+            const auto it = byNumber.find(sqlite3_column_int64(walk, 0));
+            if (it != byNumber.end())
+                found = &it->second;
+        } else {
+            const auto it = byText.find(columnText(walk, 0));
+            if (it != byText.end())
+                found = &it->second;
+        }
+        if (!found || !*found)
             continue;
-        const FloorEntry &e = *it->second;
+        auto it = found;
+        const FloorEntry &e = **found;
         if (e.text == columnText(walk, 1) && e.answer == columnText(walk, 2)
             && e.a == columnText(walk, 3) && e.b == columnText(walk, 4)
             && e.c == columnText(walk, 5) && e.d == columnText(walk, 6))
             pool.push_back(e.id);
-        it->second = nullptr; // the first row with the identifier decides
+        *it = nullptr; // the first row with the identifier decides
     }
-    sqlite3_finalize(walk);
+    sqlite3_reset(walk);
     const size_t want = std::min(pool.size(), size_t(size));
     for (size_t i = 0; i < want; ++i)
         std::swap(pool[i], pool[i + std::uniform_int_distribution<size_t>(0, pool.size() - i - 1)(rng)]);
@@ -406,6 +426,7 @@ int main(int argc, char **argv)
         qsizetype ours = -1;
         size_t floor = 1;
         const QString nobody = QStringLiteral("新同学");
+        bench::operation() = QStringLiteral("book-open");
         const Pair p = bestOfPairs(
                 runs, [&] { ours = book.entries(subject, nobody).size(); },
                 [&] { floor = floorEntries(book.path(), nobody).size(); });
@@ -418,6 +439,7 @@ int main(int argc, char **argv)
     {
         qsizetype ours = 0;
         size_t floor = 0;
+        bench::operation() = QStringLiteral("book-entries");
         const Pair p = bestOfPairs(runs, [&] { ours = book.entries(subject, student).size(); },
                                    [&] { floor = floorEntries(book.path(), student).size(); });
         check(ours == entries && floor == size_t(entries), QStringLiteral("entries read"));
@@ -438,7 +460,9 @@ int main(int argc, char **argv)
         Db floorBank(program + QStringLiteral("/data/tk.db"));
         floorBank.applyProgramSettings();
         std::mt19937 rng(7);
+        sqlite3_stmt *walk = floorBank.kept(tk::sql::selectAll(subject).toUtf8().constData());
         std::vector<std::string> floorDeck;
+        bench::operation() = QStringLiteral("book-draw");
         const Pair p = bestOfPairs(
                 runs,
                 [&] {
@@ -446,7 +470,7 @@ int main(int argc, char **argv)
                     if (session.startFrom(pool) != tk::PracticeSession::Start::Started)
                         fail(QStringLiteral("no book exercise started"));
                 },
-                [&] { floorDeck = floorDraw(book.path(), floorBank, exercise, rng); });
+                [&] { floorDeck = floorDraw(book.path(), walk, exercise, rng); });
         check(session.deck().size() == exercise && floorDeck.size() == size_t(exercise),
               QStringLiteral("deck"));
         report(QStringLiteral("mistake book: draw an exercise (entries checked against the bank)"),
@@ -482,6 +506,7 @@ int main(int argc, char **argv)
                 fail(QStringLiteral("cannot restore the book"));
         };
         tk::MistakeBook::Change change;
+        bench::operation() = QStringLiteral("book-update");
         const Pair p = bestOfPairs(
                 runs, [&] { change = book.record(subject, student, outcomes); },
                 [&] { floorUpdate(book.path(), outcomes); }, restore);

@@ -17,15 +17,12 @@
 # root: `cpack` in the build folder (scripts/package.sh) makes the package;
 # `cmake --install <build> --prefix <folder>` lays out the same tree.
 #
-# Needs rsvg-convert (librsvg2-bin) for the icons' PNG sizes and gzip.
+# Needs gzip, and rsvg-convert for the icons' PNG sizes (cmake/ProgramResources.cmake).
 
 set(TK_PKG_SOURCE ${PROJECT_SOURCE_DIR}/packaging)
 set(TK_PKG_BUILD ${CMAKE_BINARY_DIR}/packaging)
 set(TK_APP_DIR /opt/tiku)
 set(TK_STATE_DIR /var/lib/tiku)
-set(TK_ICON_SIZES 16 22 24 32 48 64 128 256)
-
-find_program(TK_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(TK_GZIP gzip REQUIRED)
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -138,7 +135,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT
-    "Seed 27971f95 maintainers <maintainers@users.noreply.c-seed-27971f95.example>"
+    "${TK_MAINTAINER_NAME} <${TK_MAINTAINER_ADDRESS}>"
     CACHE STRING "The package's maintainer, as Name <address>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multiple-choice practice on a shared question bank")
 set(CPACK_PACKAGE_DESCRIPTION [=[

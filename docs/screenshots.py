@@ -297,7 +297,7 @@ def authoring():
     shoot("通用练习题库--出题端", "editor.png")
 
     # Export: the save dialog in Chinese, a file name typed, then the message.
-    choose_menu(prog, "导入导出", "导出", 2)
+    choose_menu(prog, "导入导出", "导出", 3)
     dialog = wait_control(prog, "dialog", "导出文件")
     field = wait("the file name field", lambda: focused(dialog, "text"))
     enter_text(field, "计算机基础.csv")
@@ -324,6 +324,25 @@ def authoring():
     key("Return")  # 导入, the default button
     done = wait_control(prog, "alert", "提 示")
     shoot("提 示", "import-done.png")
+    click(find(done, "push button", "OK"))
+
+    # A test paper Writer saved as .docx: its preview with the second
+    # question chosen (an image in it), its lines beside it, the key's row
+    # after them; then imported.
+    choose_menu(prog, "导入导出", "导入", 1)
+    dialog = wait_control(prog, "dialog", "导入文件")
+    field = wait("the file name field", lambda: focused(dialog, "text"))
+    enter_text(field, "期中练习.docx")
+    key("Return")
+    preview = wait_control(prog, "dialog", "导入试卷 - 期中练习.docx")
+    click(find(preview, "table", "读到的题"), at=0.5)
+    key("ctrl+Home", "Down")
+    wait("the question's lines",
+         lambda: "图形" in text_of(find(preview, "text", "这道题在文件里的原文")))
+    shoot("导入试卷 - 期中练习.docx", "import-paper.png")
+    key("Return")
+    done = wait_control(prog, "alert", "提 示")
+    shoot("提 示", "import-paper-done.png")
     click(find(done, "push button", "OK"))
 
     # The results window, on the made-up students' results.

@@ -33,8 +33,8 @@
 #include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
-    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank.programDir()),
-      m_log(bank)
+    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank), m_log(bank),
+      m_soundFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/wav"))
 {
     // The controls are made once the student has logged in: the login is
     // the first window, and nothing of this one is needed before it shows.
@@ -679,9 +679,8 @@ void PracticeWindow::play(Sound sound)
 {
     stopSounds();
     const bool right = sound == Sound::Right;
-    const QString path = QDir(m_bank.programDir())
-                                 .filePath(right ? QStringLiteral("wav/ok.wav")
-                                                 : QStringLiteral("wav/error.wav"));
+    const QString path = QDir(m_soundFolder).filePath(right ? QStringLiteral("ok.wav")
+                                                             : QStringLiteral("error.wav"));
     if (!QFileInfo(path).isFile())
         return;
     // Made when the first sound is due: without sound files no audio device

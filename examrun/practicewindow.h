@@ -47,6 +47,11 @@ public:
     // written shows in the window's title. Before logIn().
     void setWriteAccess(const tk::WriteAccess &access);
 
+    // The folder of the sounds ok.wav and error.wav: wav/ beside the program
+    // (program files, not data: an installed copy keeps its data elsewhere).
+    // For tests: another folder.
+    void setSoundFolder(const QString &folder) { m_soundFolder = folder; }
+
     // Puts the stored exercise size in force as it stands, 30 when the stored
     // text is no number of at least 1; creates config.ini when it is missing
     // (not when start-up found that it cannot be written, and said so).
@@ -156,4 +161,5 @@ private:
     // device touched.
     QObject *m_rightSound = nullptr;
     QObject *m_wrongSound = nullptr;
+    QString m_soundFolder;
 };

@@ -2,8 +2,10 @@
 #include "ui_questioneditorwindow.h"
 
 #include "dialogs.h"
+#include "files/docxreader.h"
 #include "files/exchange.h"
 #include "files/formatdetect.h"
+#include "files/paperreader.h"
 #include "files/questionexport.h"
 #include "files/texts.h"
 #include "files/xlsxwriter.h"
@@ -25,11 +27,13 @@
 #include "textrules.h"
 #include "titlebar.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +106,7 @@ QuestionEditorWindow::QuestionEditorWindow(tk::QuestionBank &bank, QWidget *pare
     connect(ui->btn3, &QPushButton::clicked, this, &QuestionEditorWindow::modifyQuestion);
     connect(ui->btn2, &QPushButton::clicked, this, &QuestionEditorWindow::saveQuestion);
     connect(ui->N3, &QAction::triggered, this, &QuestionEditorWindow::importFile);
+    connect(ui->actPastePaper, &QAction::triggered, this, &QuestionEditorWindow::pastePaper);
     connect(ui->N2, &QAction::triggered, this, &QuestionEditorWindow::exportFile);
     connect(ui->Edit1, &QLineEdit::textEdited, this, &QuestionEditorWindow::upperCaseAnswer);
     // The kind follows the fields as they are typed and shown. A warning
@@ -432,9 +437,11 @@ void QuestionEditorWindow::placeIdentifier()
 // the type chosen in its dialog: the exchange file (tk::exportSubject), an
 // Excel workbook or one of Moodle's formats. "导入" adds the questions of a
 // file to the subject, each in a transaction of its own: an exchange file
-// line by line as it always was (tk::importSubject); a sheet or a file of
-// Moodle's formats after its preview (tk::importSheet, tk::importQuestions).
-// Here are the dialogs, the progress window and what the user is told.
+// line by line as it always was (tk::importSubject); a sheet, a file of
+// Moodle's formats or a test paper after its preview (tk::importSheet,
+// tk::importQuestions). "粘贴试题" takes a test paper's text from the
+// clipboard through the same preview. Here are the dialogs, the progress
+// window and what the user is told.
 
 namespace {
 
@@ -684,12 +691,37 @@ void QuestionEditorWindow::importFile()
         case fs::FileFormat::Aiken:
             importQuestionFile(path, format);
             return;
+        case fs::FileFormat::Docx:
+        case fs::FileFormat::PaperText:
+            importPaper(QStringLiteral("导入试卷 - %1").arg(QFileInfo(path).fileName()),
+                        QStringLiteral("文件：%1（%2）").arg(QDir::toNativeSeparators(path), fs::formatName(format)),
+                        format == fs::FileFormat::Docx ? fs::readDocxFile(path) : fs::readPaperFile(path));
+            return;
         case fs::FileFormat::Unknown:
             break;
         }
-        throw tk::Error(QStringLiteral("不能导入“%1”：它不是交换文件、表格文件（.xlsx、.ods、.csv、.txt）"
-                                       "或 Moodle 的题目文件（Moodle XML、GIFT、Aiken）")
+        throw tk::Error(QStringLiteral("不能导入“%1”：它不是交换文件、表格文件（.xlsx、.ods、.csv、.txt）、"
+                                       "Moodle 的题目文件（Moodle XML、GIFT、Aiken）或试卷（.docx、.txt）")
                                 .arg(QDir::toNativeSeparators(path)));
+    });
+}
+
+void QuestionEditorWindow::pastePaper()
+{
+    tk::guarded(this, [this] {
+        if (tk::refusedAsReadOnly(this, m_bank, QStringLiteral("导入题目")))
+            return;
+        // Read as a paper whatever it holds: the preview says what became
+        // no question and why.
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.trimmed().isEmpty()) {
+            tk::showMessage(this, QStringLiteral("剪贴板里没有文字。先在 Word、WPS 或记事本里选中试卷的内容并复制，"
+                                                 "再选“粘贴试题”。"));
+            return;
+        }
+        tk::files::Paper paper = tk::files::readPaperText(text);
+        const int lines = paper.lines.count();
+        importPaper(QStringLiteral("粘贴试题"), QStringLiteral("从剪贴板粘贴的试卷，共 %1 行").arg(lines), std::move(paper));
     });
 }
 
@@ -761,6 +793,18 @@ void QuestionEditorWindow::importQuestionFile(const QString &path, tk::files::Fi
     if (preview.exec() != QDialog::Accepted)
         return;
     const fs::ReadOutcome chosen = preview.chosen();
+    runQuestionImport(QStringLiteral("正在导入：第 %1 / %2 道题"), [&](const tk::QuestionImportProgress &progress) {
+        return tk::importQuestions(m_bank, m_subject, chosen, tk::ExistingIdentifiers::Ask, progress);
+    });
+}
+
+void QuestionEditorWindow::importPaper(const QString &title, const QString &what, tk::files::Paper paper)
+{
+    QuestionPreviewDialog preview(what, std::move(paper), m_bank.largestQuestionId(m_subject), this);
+    preview.setWindowTitle(title);
+    if (preview.exec() != QDialog::Accepted)
+        return;
+    const tk::files::ReadOutcome chosen = preview.chosen();
     runQuestionImport(QStringLiteral("正在导入：第 %1 / %2 道题"), [&](const tk::QuestionImportProgress &progress) {
         return tk::importQuestions(m_bank, m_subject, chosen, tk::ExistingIdentifiers::Ask, progress);
     });

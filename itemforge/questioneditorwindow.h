@@ -17,6 +17,7 @@ struct QuestionImportOutcome;
 struct QuestionImportProgress;
 namespace files {
 enum class FileFormat;
+struct Paper;
 }
 }
 namespace Ui {
@@ -26,7 +27,8 @@ class QuestionEditorWindow;
 // The question editor, the tool's main window. It works on the one subject
 // chosen at start-up: number and enter a new question, show a stored one from
 // the question list, modify it and save it; the menu moves the subject's
-// questions out to and in from an exchange file.
+// questions out to and in from an exchange file and other programs' files,
+// and takes in a test paper pasted from the clipboard.
 class QuestionEditorWindow : public QMainWindow
 {
     Q_OBJECT
@@ -99,6 +101,7 @@ private slots:
     void showChosenQuestion(); // the question chosen in the list
 
     void importFile(); // "导入": add the questions of a file to the subject
+    void pastePaper(); // "粘贴试题": add the questions of a paper's text on the clipboard
     void exportFile(); // "导出": write the subject's questions to a file
 
     // ---- results, deleting, finding ("成绩" and "编辑")
@@ -141,6 +144,9 @@ private:
     void importExchangeFile(const QString &path);
     void importSheetFile(const QString &path, tk::files::FileFormat format);
     void importQuestionFile(const QString &path, tk::files::FileFormat format);
+    // A test paper (a Word document, a text file, a pasted text) through
+    // the question preview with its lines, then tk::importQuestions.
+    void importPaper(const QString &title, const QString &what, tk::files::Paper paper);
     // Runs an import of questions with the progress window, asks once about
     // identifiers the subject holds, refills the list and shows the report
     // (with afterReport below it).

@@ -28,6 +28,13 @@
 #                                        10,000 questions from Moodle XML against the
 #                                        exchange file; options --quick, --runs N,
 #                                        --questions N
+#   scripts/bench.sh papers [options]    test papers (tkpaperbench): a paper of 1,000
+#                                        questions read from a text and a Word document,
+#                                        imported against the exchange file, the real
+#                                        preview on screen (offscreen, or
+#                                        QT_QPA_PLATFORM=xcb with a DISPLAY), and papers
+#                                        10 and 100 times larger read; options --quick,
+#                                        --runs N, --questions N
 #   scripts/bench.sh server [options]    the class server (tkserverbench): the bank's
 #                                        operations on PostgreSQL against plain libpq
 #                                        and psql; options --quick, --runs N,
@@ -39,6 +46,16 @@
 #   scripts/bench.sh analysis [options] the answer log only (tkanalysisbench): options
 #                                        --quick, --runs N, --exercises N, --size N,
 #                                        --students N, --subjects N, --questions N
+#   scripts/bench.sh instructions [options] tkbench and tkbookbench under callgrind
+#                                        (valgrind): each side of every row run once,
+#                                        then once with the count on, the instructions of ours
+#                                        and the floor and their ratio; options go to
+#                                        tkbench (--quick, --only, sizes). Slow: use
+#                                        --quick or small sizes
+#   scripts/bench.sh layout [options]    a question's layout at 10,000 to 1,000,000
+#                                        questions against the scan it took before
+#                                        (tkbench --only layout-sizes), and the plot
+#                                        docs/layout-sizes.svg of both (gnuplot)
 #   Both server modes start a throw-away server of their own (scripts/pgserver.sh)
 #   in a temporary folder and stop it when they end, however they end;
 #   TK_PG_MAX_CONNECTIONS sets its max_connections (200 unless set; 100 is
@@ -75,6 +92,66 @@ if [[ "${1:-}" == server || "${1:-}" == serverload ]]; then
     exit $status
 fi
 
+# Instruction counts: each dump of callgrind is named "<row> ours" or "<row>
+# floor" by the benchmark (bench/benchsupport.h); the table pairs them.
+if [[ "${1:-}" == instructions ]]; then
+    shift
+    scripts/deps.sh test
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkbench tkbookbench
+    out=$(mktemp -d /tmp/tk-instructions.XXXXXX)
+    trap 'rm -rf "$out"' EXIT
+    quick=()
+    for a in "$@"; do
+        [[ "$a" == --quick ]] && quick=(--quick)
+    done
+    QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$out/tkbench.%p" build-bench/bin/tkbench "$@" >"$out/tkbench.log" 2>&1 || true
+    valgrind --tool=callgrind --collect-atstart=no \
+        --callgrind-out-file="$out/tkbookbench.%p" build-bench/bin/tkbookbench "${quick[@]}" \
+        >"$out/tkbookbench.log" 2>&1 || true
+    echo "| Row | Ours (instructions) | Floor (instructions) | Ratio |"
+    echo "|---|---|---|---|"
+    awk '
+        function millions(n) { return n >= 1e6 ? sprintf("%.1f M", n / 1e6) : sprintf("%.1f k", n / 1e3) }
+        /^desc: Trigger: Client Request: / {
+            label = substr($0, length("desc: Trigger: Client Request: ") + 1)
+            n = split(label, part, " ")
+            side = part[n]
+            row = substr(label, 1, length(label) - length(side) - 1)
+        }
+        /^totals: / && row != "" {
+            count[row, side] = $2
+            if (!(row in seen)) { seen[row] = 1; order[++rows] = row }
+            row = ""
+        }
+        END {
+            for (i = 1; i <= rows; i++) {
+                r = order[i]
+                o = count[r, "ours"]; f = count[r, "floor"]
+                ratio = f > 0 ? sprintf("%.2f", o / f) : "—"
+                printf "| %s | %s | %s | %s |\n", r, millions(o), millions(f), ratio
+            }
+        }' $(ls "$out"/tkbench.*.* 2>/dev/null | sort -V) $(ls "$out"/tkbookbench.*.* 2>/dev/null | sort -V)
+    exit
+fi
+
+if [[ "${1:-}" == layout ]]; then
+    shift
+    scripts/deps.sh test
+    scripts/deps.sh bench
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
+    cmake --build build-bench -j"$(nproc)" --target tkbench
+    work=$(mktemp -d /tmp/tk-layout.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    (cd "$work" && QT_QPA_PLATFORM=offscreen "$OLDPWD/build-bench/bin/tkbench" --only layout-sizes "$@")
+    cp "$work/layout-sizes.dat" docs/layout-sizes.dat
+    gnuplot -e "data='docs/layout-sizes.dat'; out='docs/layout-sizes.svg'" scripts/layoutplot.gp
+    echo "docs/layout-sizes.svg"
+    exit
+fi
+
 only_startup=false
 if [[ "${1:-}" == startup ]]; then
     only_startup=true
@@ -100,13 +177,18 @@ if [[ "${1:-}" == formats ]]; then
     only_formats=true
     shift
 fi
+only_papers=false
+if [[ "${1:-}" == papers ]]; then
+    only_papers=true
+    shift
+fi
 
 scripts/deps.sh test  # the test set brings the sqlite3 shell
 scripts/deps.sh bench # Xvfb and the xcb headers for tkstartup
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTK_BUILD_BENCH=ON
 targets=(tkstartup examrun itemforge demo_bank)
-$only_startup || targets+=(tkbench bankcarebench tksheetbench tkformatbench)
+$only_startup || targets+=(tkbench bankcarebench tksheetbench tkformatbench tkpaperbench)
 cmake --build build-bench -j"$(nproc)" --target "${targets[@]}"
 
 if $only_care; then
@@ -127,6 +209,11 @@ fi
 
 if $only_formats; then
     build-bench/bin/tkformatbench "$@"
+    exit
+fi
+
+if $only_papers; then
+    build-bench/bin/tkpaperbench "$@"
     exit
 fi
 
@@ -188,3 +275,12 @@ for a in "$@"; do
 done
 echo
 build-bench/bin/tkformatbench "${formats_args[@]}"
+
+# Test papers (tkpaperbench): a paper of 1,000 questions read and imported
+# against the exchange file (--quick: 2 runs).
+papers_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && papers_args=(--quick)
+done
+echo
+build-bench/bin/tkpaperbench "${papers_args[@]}"

@@ -15,18 +15,20 @@ case "${1:-build}" in
     # The package's test runs cpack, whose DEB generator needs file and
     # dpkg-shlibdeps; postgresql is the throw-away server of the class
     # server's tests (openssl makes the certificate of the one that follows
-    # the class-server page); Xvfb, xdotool and openbox drive the real programs.
+    # the class-server page); Xvfb, xdotool and openbox drive the real programs;
+    # strace records the system calls whose order tst_durability checks.
     test) packages+=(clang libclang-rt-14-dev sqlite3 dpkg-dev file desktop-file-utils appstream
-                     xvfb xdotool openbox postgresql openssl) ;;
+                     xvfb xdotool openbox postgresql openssl strace) ;;
     package) packages+=(dpkg-dev file lintian desktop-file-utils appstream debootstrap) ;;
     screenshots) packages+=(xvfb xauth openbox xdotool imagemagick sqlite3 dbus-daemon at-spi2-core python3-pyatspi) ;;
     run)  packages+=(xvfb xauth) ;;
-    bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev) ;;
+    bench) packages+=(sqlite3 xvfb xauth libxcb1-dev libxcb-damage0-dev valgrind gnuplot-nox) ;;
     # scripts/fresh.sh: the minimal system, the clone, the display handed in.
     fresh) packages+=(debootstrap git xvfb xdotool x11-utils imagemagick) ;;
     # The Windows cross-build: MinGW-w64, the sources of Qt, SQLite, libzip
     # and Expat, Wine.
     windows) packages+=(mingw-w64 libz-mingw-w64-dev wine wine64 xvfb xauth openbox xdotool xclip imagemagick
+                        librsvg2-bin icoutils nsis
                         dpkg-dev tcl ninja-build xz-utils zip sqlite3 locales) ;;
 esac
 

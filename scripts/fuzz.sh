@@ -8,6 +8,9 @@
 #           and delimited text (tests/fuzz/<reader>-corpus/).
 # gift, aiken, moodlexml: the reader of that Moodle format, and every
 #           format's writer on what it read (tests/fuzz/<target>-corpus/).
+# paper:    the paper reader on text and on a document's lines
+#           (tests/fuzz/paper-corpus/).
+# docx:     the Word document's reader (tests/fuzz/docx-corpus/).
 # New inputs go to fuzz-out/<target>/; a crash is written as
 # fuzz-out/<target>/crash-*: add it to the target's corpus once fixed, so
 # every build replays it.
@@ -21,7 +24,8 @@ case "$target" in
     bankopen) corpus=tests/fuzz/bank-corpus; max_len=16384 ;;
     xlsx|ods|csv) corpus=tests/fuzz/$target-corpus; max_len=65536 ;;
     gift|aiken|moodlexml) corpus=tests/fuzz/$target-corpus; max_len=16384 ;;
-    *) echo "unknown fuzz target: $target (exchange, bankopen, xlsx, ods, csv, gift, aiken or moodlexml)" >&2; exit 2 ;;
+    paper|docx) corpus=tests/fuzz/$target-corpus; max_len=65536 ;;
+    *) echo "unknown fuzz target: $target (exchange, bankopen, xlsx, ods, csv, gift, aiken, moodlexml, paper or docx)" >&2; exit 2 ;;
 esac
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang

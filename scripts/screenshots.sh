@@ -25,8 +25,10 @@ cmake --build "$build" -j"$(nproc)" --target examrun itemforge mkbank demolog
 # The programs in a folder of their own, on the demo bank with a few earlier
 # results (made-up students) so that the leaderboard is not empty; in the
 # teacher's folder an exchange file as a spreadsheet saves it (UTF-8, '|',
-# no quoting) and a workbook LibreOffice Calc wrote (the suites' fixture: a
-# title over the header, the header in row 3, a second sheet).
+# no quoting), a workbook LibreOffice Calc wrote (the suites' fixture: a
+# title over the header, the header in row 3, a second sheet) and a test
+# paper Writer wrote (the suites' fixture: a numbered list, an image, a
+# formula, the key in a table).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 app=$work/app
@@ -50,6 +52,7 @@ printf '%s\r\n' '标识|题目|标准答案|A|B|C|D' \
     '101|“题库”中的一道题有几个选项?|C|两个|三个|四个|五个' \
     '102|导出文件的字段用哪个字符分隔?|B|逗号|竖线|分号|空格' >"$work/文件/新题.csv"
 cp tests/core/files/fixtures/calc-workbook.xlsx "$work/文件/期末复习.xlsx"
+cp tests/core/files/fixtures/writer-numbered.docx "$work/文件/期中练习.docx"
 
 export SCREENSHOT_APP=$app SCREENSHOT_OUT=$out SCREENSHOT_WORK=$work
 dbus-run-session -- bash -c '

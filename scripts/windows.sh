@@ -2,8 +2,10 @@
 # The Windows build, cross-compiled here with Debian's MinGW-w64 and tested
 # under Wine.
 #
-#   scripts/windows.sh          build and lay out build-win/tiku-windows/ (and its .zip)
-#   scripts/windows.sh --test   the same, then run the Windows test suites under Wine
+#   scripts/windows.sh          build and lay out build-win/tiku-windows/ (and its .zip),
+#                               and the installer build-win/tiku-setup-<version>.exe
+#   scripts/windows.sh --test   the same, then check the programs' resources, run the
+#                               Windows test suites and the installer's round trip under Wine
 #
 # Qt (qtbase 6.4.2, the version of the Linux build), SQLite (3.40.1), libzip
 # (1.7.3) and Expat (2.5.0) are built from Debian's source packages into a
@@ -221,12 +223,34 @@ deploy() {
 }
 for f in "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll; do deploy "$f"; done
 $triple-strip "$dist"/*.exe "$dist"/*.dll "$dist"/plugins/*/*.dll
+# The licences of Qt, SQLite, libzip, Expat, zlib and the compiler's runtime,
+# and where their sources are (licenses/README.txt).
+scripts/winlicences.sh "$dist" "$cache"
 
 rm -f build-win/tiku-windows.zip
 (cd build-win && zip -qr tiku-windows.zip tiku-windows)
 echo "Windows folder: $root/$dist ($(du -sh "$dist" | cut -f1)); zipped: $(du -h build-win/tiku-windows.zip | cut -f1)"
 
+# ---------------------------------------------------------- the installer
+# Debian's NSIS, its 64-bit stub: packaging/windows/installer.nsi.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-win/CMakeCache.txt)
+IFS=. read -r v1 v2 v3 _ <<<"$version"
+copyright=$(sed -n 's/^Copyright: *//p' packaging/debian/copyright | head -n1)
+company=$(sed -n 's/^set(TK_MAINTAINER_NAME "\(.*\)")$/\1/p' cmake/Identity.cmake)
+setup=build-win/tiku-setup-$version.exe
+rm -f "$setup"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION4="$v1.${v2:-0}.${v3:-0}.0" \
+    -DDIST="$root/$dist" -DICON="$root/build-win/examrun/resources/examrun.ico" \
+    -DCONFIG="$root/packaging/debian/config.ini" -DOUTFILE="$root/$setup" \
+    -DCOMPANY="$company" -DCOPYRIGHT="Copyright © $copyright" packaging/windows/installer.nsi
+echo "Windows installer: $root/$setup ($(du -h "$setup" | cut -f1))"
+
 if [ "$test_after" = 1 ]; then
+    # What Windows reads from the programs: icon, version information, manifest.
+    scripts/winresources.py "$dist/examrun.exe" 通用选择题练习 通用选择题练习--答题端 "$version"
+    scripts/winresources.py "$dist/itemforge.exe" 通用练习题库 通用选择题练习--出题端 "$version"
+    scripts/winresources.py "$dist/mkbank.exe" 通用练习题库 建立或恢复题库文件 "$version" --console
+
     # The test suites under Wine on a Chinese Windows: the ANSI code page is
     # 936 (Wine takes it from LC_ALL). They run on Qt's Windows platform, the
     # one the programs ship with, drawing into a virtual display; Qt's
@@ -263,6 +287,7 @@ if [ "$test_after" = 1 ]; then
     WINEQT_QPA_PLATFORM=offscreen \
         ctest --test-dir build-win --output-on-failure -R '^tst_exchange_window$' || status=1
     DISPLAY=$display scripts/winereadonly.sh "$dist" "$cache/wine-nobody" build-win/tests || status=1
+    DISPLAY=$display scripts/wineinstall.sh "$setup" "$cache/wine-nobody-setup" || status=1
     kill $wm $xvfb 2>/dev/null || true
     wineserver -k 2>/dev/null || true
     [ "$status" = 0 ]

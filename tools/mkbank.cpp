@@ -46,6 +46,16 @@
 // server as it is, or when the server has a subject of the same name.
 // --copy-to copies the server's bank into the new bank file PATH (an existing
 // file is never replaced). Both need a teacher's login (or a superuser).
+//
+//   mkbank --server SERVICE --book-from PATH
+//
+// --book-from moves the mistake book file PATH of a lab machine
+// (data/错题本.db) into the server's mistake book, where the practice client
+// keeps it on the server: every student's entries, in one transaction. An
+// entry the server has already (the same subject, student and question, from
+// another machine) stays as it is there. It says how many it moved and kept;
+// the file is only read, and can be deleted afterwards. Needs a teacher's
+// login (or a superuser).
 
 #include "care/bankbackups.h"
 #include "care/runnote.h"
@@ -54,6 +64,7 @@
 #ifdef TK_WITH_SERVER
 #include "columns.h"
 #include "server/bankcopy.h"
+#include "server/serverbook.h"
 #include "server/serverconnection.h"
 #include "server/serverlogins.h"
 #include "server/serverschema.h"
@@ -87,6 +98,7 @@ int usage()
                            "       mkbank --server SERVICE --setup [--demo]\n"
                            "       mkbank --server SERVICE --copy-from PATH\n"
                            "       mkbank --server SERVICE --copy-to PATH\n"
+                           "       mkbank --server SERVICE --book-from PATH\n"
                            "       mkbank --server SERVICE --make-logins N --role student|teacher --prefix NAME\n"
                            "              --host HOST --out FOLDER [--port PORT] [--sslmode MODE] [--sslrootcert PATH]\n"
 #endif
@@ -270,6 +282,7 @@ int serverMain(const QStringList &args)
     bool demo = false;
     QString copyFrom;
     QString copyTo;
+    QString bookFrom;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--server") && i + 1 < args.size() && target.isEmpty())
@@ -282,6 +295,8 @@ int serverMain(const QStringList &args)
             copyFrom = args.at(++i);
         else if (arg == QLatin1String("--copy-to") && i + 1 < args.size() && copyTo.isEmpty())
             copyTo = args.at(++i);
+        else if (arg == QLatin1String("--book-from") && i + 1 < args.size() && bookFrom.isEmpty())
+            bookFrom = args.at(++i);
         else if (arg == QLatin1String("--make-logins") && i + 1 < args.size() && !makingLogins) {
             makingLogins = true;
             bool ok = false;
@@ -309,7 +324,7 @@ int serverMain(const QStringList &args)
             || !logins.out.isEmpty() || !logins.port.isEmpty() || !logins.sslRootCert.isEmpty();
     if (makingLogins) {
         static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-        if (target.isEmpty() || setup || demo || !copyFrom.isEmpty() || !copyTo.isEmpty()
+        if (target.isEmpty() || setup || demo || !copyFrom.isEmpty() || !copyTo.isEmpty() || !bookFrom.isEmpty()
             || (logins.role != QLatin1String("student") && logins.role != QLatin1String("teacher"))
             || !plainName.match(logins.prefix).hasMatch() || logins.host.isEmpty() || logins.out.isEmpty())
             return usage();
@@ -317,9 +332,25 @@ int serverMain(const QStringList &args)
     }
     if (loginOptions)
         return usage();
-    const int tasks = int(setup) + int(!copyFrom.isEmpty()) + int(!copyTo.isEmpty());
+    const int tasks = int(setup) + int(!copyFrom.isEmpty()) + int(!copyTo.isEmpty()) + int(!bookFrom.isEmpty());
     if (target.isEmpty() || tasks != 1 || (demo && !setup))
         return usage();
+    if (!bookFrom.isEmpty()) {
+        try {
+            const tk::BookMoveCounts counts = tk::moveBookToServer(bookFrom, target);
+            const QString file = QDir::toNativeSeparators(bookFrom);
+            QTextStream(stdout) << "moved " << counts.moved << " entries of " << counts.students
+                                << " students' mistake books (by subject) from " << file
+                                << " to the server's mistake book; " << counts.kept
+                                << " were there already and are kept as they were. " << file
+                                << " is left as it was: the practice client does not read it on the"
+                                   " server\n";
+        } catch (const tk::Error &e) {
+            QTextStream(stderr) << "mkbank: " << e.message() << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (!setup) {
         try {
             const bool toServer = !copyFrom.isEmpty();

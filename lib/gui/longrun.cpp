@@ -3,7 +3,13 @@
 #include "dialogs.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <exception>
+#include <thread>
 
 namespace tk {
 
@@ -60,6 +66,54 @@ void LongRun::showWindow()
     m_window->setMinimumDuration(0);
     m_window->setRange(0, m_total); // 0..0: no end known, a busy bar
     m_window->show();
+}
+
+void runOffTheGuiThread(QWidget *parent, int delayMs, const QString &label,
+                        const std::function<void()> &work)
+{
+    std::atomic<bool> done{ false };
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+    });
+
+    std::unique_ptr<QProgressDialog> window;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(15);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done) {
+            loop.quit();
+            return;
+        }
+        if (!window && clock.elapsed() >= delayMs) {
+            window = std::make_unique<QProgressDialog>(parent);
+            window->setWindowTitle(applicationTitle());
+            window->setWindowModality(Qt::ApplicationModal);
+            window->setCancelButton(nullptr);
+            window->setAutoReset(false);
+            window->setAutoClose(false);
+            window->setMinimumDuration(0);
+            window->setRange(0, 0); // a busy bar
+            window->setLabelText(label);
+            window->show();
+        }
+    });
+    poll.start();
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    poll.stop();
+    worker.join();
+    window.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace tk

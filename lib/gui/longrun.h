@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QProgressDialog;
@@ -41,5 +42,14 @@ private:
     unsigned m_calls = 0;
     std::unique_ptr<QProgressDialog> m_window;
 };
+
+// Runs work on a thread of its own while the GUI thread waits for it: the
+// window system's events but the user's input go on (the windows paint, the
+// user's clicks and keys wait until the work is done), and once delayMs have
+// passed the same progress window as LongRun's shows label with a busy bar,
+// without "中断": work that must end, such as a backup, is waited for. An
+// exception of the work is thrown again on the GUI thread.
+void runOffTheGuiThread(QWidget *parent, int delayMs, const QString &label,
+                        const std::function<void()> &work);
 
 } // namespace tk

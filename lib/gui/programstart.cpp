@@ -3,11 +3,15 @@
 #include "care/bankbackups.h"
 #include "care/bankstartup.h"
 #include "dialogs.h"
+#include "longrun.h"
 #include "qttranslations.h"
 #include "settings/bankconfig.h"
+#include "settings/datafolder.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 
 namespace tk {
 
@@ -50,9 +54,19 @@ BankRun::~BankRun()
     m_note.endCleanly();
 }
 
+BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work)
+{
+    BackupOutcome outcome;
+    runOffTheGuiThread(QApplication::activeWindow(), 300, QStringLiteral("正在备份题库，请稍候……"),
+                       [&] { outcome = work(); });
+    return outcome;
+}
+
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run)
 {
     WriteAccess access = probeWriteAccess(bank.programDir(), use);
+    access.dataApart = QDir::cleanPath(bank.programDir())
+            != QDir::cleanPath(QCoreApplication::applicationDirPath());
     if (run && !run->note().isLeft() && access.keeps(WriteAccess::Loss::RunNote))
         access.refuse(RunNote::folderOf(bank.databasePath()), run->note().failure(), true,
                       { WriteAccess::Loss::RunNote });
@@ -74,10 +88,14 @@ ProgramStart::ProgramStart(Program program, const QString &title)
 {
     installQtTranslations();
     setApplicationTitle(title);
+    QApplication::setWindowIcon(programIcon(program));
+#ifndef Q_OS_WIN
+    QGuiApplication::setDesktopFileName(desktopFileName(program));
+#endif
     const bool practice = program == Program::Practice;
-    const QString dir = QCoreApplication::applicationDirPath();
     std::unique_ptr<QuestionBank> bank;
     if (!guarded(nullptr, [&] {
+            const QString dir = datafolder::of(QCoreApplication::applicationDirPath());
             const std::optional<QString> target = bankconfig::serverTarget(dir);
             m_onServer = target.has_value();
             bank = programBank(dir, target, practice ? ServerLogin::Student : ServerLogin::Own);
@@ -97,7 +115,8 @@ ProgramStart::ProgramStart(Program program, const QString &title)
         m_access = tellWriteAccess(*bank, WriteUse::Authoring, &*m_run);
 
     if (!practice && !m_onServer && m_access.keeps(WriteAccess::Loss::Backups))
-        bank->backUpBeforeFirstWrite([](const QString &failure) { showMessage(nullptr, failure); });
+        bank->backUpBeforeFirstWrite([](const QString &failure) { showMessage(nullptr, failure); },
+                                     backupWithProgress);
 
     guarded(nullptr, [&] { bank->open(); });
 
@@ -108,6 +127,22 @@ ProgramStart::ProgramStart(Program program, const QString &title)
             showMessage(nullptr, backupFailureMessage(backup));
     }
     m_bank = std::move(bank);
+}
+
+QIcon programIcon(ProgramStart::Program program)
+{
+    const QString name = program == ProgramStart::Program::Practice ? QStringLiteral("examrun")
+                                                                   : QStringLiteral("itemforge");
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64, 128, 256 })
+        icon.addFile(QStringLiteral(":/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    return icon;
+}
+
+QString desktopFileName(ProgramStart::Program program)
+{
+    return program == ProgramStart::Program::Practice ? QStringLiteral("org.tiku.examrun")
+                                                      : QStringLiteral("org.tiku.itemforge");
 }
 
 ProgramStart::~ProgramStart()

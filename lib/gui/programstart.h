@@ -4,6 +4,7 @@
 #include "settings/writeaccess.h"
 #include "store/questionbank.h"
 
+#include <QIcon>
 #include <QString>
 
 #include <memory>
@@ -52,17 +53,27 @@ private:
 // and say nothing of it again.
 WriteAccess tellWriteAccess(QuestionBank &bank, WriteUse use, const BankRun *run = nullptr);
 
+// How itemforge makes its backup before the first change of a run
+// (QuestionBank::BackupRunner): the copy and its check on a thread of their
+// own while the change waits, the progress window shown when they take
+// longer than a moment (a large bank takes seconds), the user's input held
+// back until the backup is checked.
+BackupOutcome backupWithProgress(const std::function<BackupOutcome()> &work);
+
 // Before a change the user asks for (action: what it is, as in "不能%1"):
 // when the bank refuses every change, says so at once and returns true, so
 // that nothing is asked or typed in vain.
 bool refusedAsReadOnly(QWidget *parent, const QuestionBank &bank, const QString &action);
 
 // The start both programs make before their first window, in this order:
-// - Qt's own dialogs in Chinese, and the program's title (the captions of
-//   its boxes);
-// - config.ini is read once: the bank is data/tk.db beside the program, or
-//   the class server its [server] names (a refused config.ini is shown, and
-//   the program ends);
+// - Qt's own dialogs in Chinese, the program's title (the captions of its
+//   boxes), its icon for every window, and on Linux its menu entry's name;
+// - the data folder: beside the program, or the one its datafolder.ini
+//   names (tk::datafolder; a file naming none is shown, and the program
+//   ends); the bank's programDir() is that folder from here on;
+// - config.ini there is read once: the bank is data/tk.db there, or the
+//   class server its [server] names (a refused config.ini is shown, and the
+//   program ends);
 // - on the embedded bank: the look at the bank and the offer of a backup
 //   when it is damaged (refusing ends the program), then this run's note
 //   (BankRun); on the server the server's administrator looks after the
@@ -103,5 +114,14 @@ private:
     WriteAccess m_access;
     bool m_onServer = false;
 };
+
+// The program's icon at each size window systems draw it (16 to 256 pixels),
+// rendered from its SVG when the programs are built.
+QIcon programIcon(ProgramStart::Program program);
+
+// The name of the program's menu entry (packaging/desktop/<name>.desktop),
+// by which a Linux desktop finds the program's name and icon for its windows
+// (Wayland's application id).
+QString desktopFileName(ProgramStart::Program program);
 
 } // namespace tk

@@ -3,6 +3,7 @@
 // stored ends all the same.
 
 #include "leaderboarddialog.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "practicedriver.h"
 #include "settings/sizesetting.h"
@@ -36,7 +37,8 @@ struct Client
         bank.addSubject(QStringLiteral("数学"), questions(3));
         if (olderResult)
             bank.addResult(QStringLiteral("旧"), 5, 5, 0, QStringLiteral("00:01:00"));
-        tk::SizeSetting(bank.programDir()).write(QString::number(size));
+        tktest::writeFile(QDir(bank.programDir()).filePath("config.ini"),
+                          QStringLiteral("[base]\nnum=%1\n").arg(size).toUtf8());
         driver = std::make_unique<PracticeDriver>(bank);
         driver->now = 4000000000u; // close to the wrap of the tick
         driver->session().setRandomSeed(7);
@@ -263,7 +265,7 @@ void TestCompletion::failingInsert()
     if (boardRead)
         QCOMPARE(reviewFromBoard, review);
     // The mistake book learned of it.
-    QCOMPARE(book.entries(QStringLiteral("数学"), QStringLiteral("学生甲")).size(), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(book.entries(QStringLiteral("数学"), QStringLiteral("学生甲")).size(), 1));
 
     // And the next exercise starts from its first question.
     d.start();

@@ -678,9 +678,12 @@ void TestExercise::soundFiles()
     QCOMPARE(c->session().wrongCount(), 1);
     QCOMPARE(c->soundPlayers(), 0);
 
-    // With them, each choice starts its own file.
-    const QString wav = QDir(bank.programDir()).filePath("wav");
+    // With them, each choice starts its own file: from the program's folder
+    // of sounds, not from the data folder (elsewhere in an installed copy).
+    QTemporaryDir programFiles;
+    const QString wav = programFiles.filePath("wav");
     QVERIFY(QDir().mkdir(wav));
+    c->window().setSoundFolder(wav);
     for (const char *name : { "ok.wav", "error.wav" })
         QVERIFY(QFile::copy(QStringLiteral(TK_SOURCE_DIR "/resources/wav/") + name,
                             wav + "/" + name));
@@ -812,6 +815,7 @@ void TestExercise::multipleByMouse()
     TestBank bank;
     auto c = client(bank, { question("1", "A、C"), question("2", "b d") }, 2);
     addSounds(bank);
+    c->window().setSoundFolder(QDir(bank.programDir()).filePath("wav"));
     BoxRecorder boxes;
     QVERIFY(c->show());
     c->now = 0;

@@ -3,6 +3,7 @@
 // and what the user sees when the bank fails.
 
 #include "leaderboarddialog.h"
+#include "nothrow.h"
 #include "practicedriver.h"
 #include "testbank.h"
 #include "textrules.h"
@@ -100,7 +101,7 @@ void TestLeaderboard::storedRow()
     PracticeDriver c(bank);
     // The completion step hands over trimmed texts.
     const Result result{ tk::trimmed(typedName), 30, 25, 5, tk::trimmed(clock) };
-    c.bank().storeResult(result);
+    TK_VERIFY_NO_THROW(c.bank().storeResult(result));
 
     c.newLeaderboard(attemptOf(result)).show();
     QCOMPARE(c.gridRow(1), (QStringList{ "1", storedName, "30", clock, "25", "5" }));
@@ -188,7 +189,7 @@ void TestLeaderboard::ranking()
 
     BoxRecorder boxes;
     PracticeDriver c(bank);
-    c.bank().storeResult(attempt);
+    TK_VERIFY_NO_THROW(c.bank().storeResult(attempt));
 
     c.newLeaderboard(attemptOf(attempt)).show();
     QTableWidget *grid = c.grid();
@@ -225,13 +226,13 @@ void TestLeaderboard::ninthThenTenthResult()
 
     BoxRecorder boxes;
     PracticeDriver c(bank);
-    c.bank().storeResult(five);
+    TK_VERIFY_NO_THROW(c.bank().storeResult(five));
     c.newLeaderboard(attemptOf(five)).show();
     QCOMPARE(c.namesShown(), QStringList({ "五题", "三十题" }) + fillerNames(7));
     QCOMPARE(c.currentRow(), 1);
 
     const Result tenth{ "第十", 3, 0, 3, "00:00:08" };
-    c.bank().storeResult(tenth);
+    TK_VERIFY_NO_THROW(c.bank().storeResult(tenth));
     c.newLeaderboard(attemptOf(tenth)).show();
     QCOMPARE(c.namesShown(), QStringList({ "三十题", "五题" }) + fillerNames(7) + QStringList{ "第十" });
     QCOMPARE(c.currentRow(), 10);
@@ -415,6 +416,7 @@ void TestLeaderboard::failingInsertStoresNothing()
         bank.exec(breakBank);
     const QString untouched = bank.dump();
 
+    BoxRecorder boxes;
     PracticeDriver c(bank);
     std::unique_ptr<BankPeer> peer;
     if (peerHoldsLock) {

@@ -6,6 +6,7 @@
 
 #include "leaderboarddialog.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "practicedriver.h"
 #include "reviewdialog.h"
@@ -162,6 +163,8 @@ private slots:
     void reviewAfterAnExercise_data();
     void reviewAfterAnExercise();
     void reviewKeysAndMouse();
+    void textsAsStored_data();
+    void textsAsStored();
     void exercisesFromTheBook();
     void emptyBook();
     void unusableBook_data();
@@ -284,6 +287,48 @@ void TestReview::reviewKeysAndMouse()
     QCOMPARE(opened, 2);
 }
 
+void TestReview::textsAsStored_data()
+{
+    // A question's text and its first option as stored, and the lines the
+    // review shows of the text: characters of markup as written, a line
+    // broken wherever a line break of any platform stands.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("markup characters")
+            << "x<y> & <b>粗</b> &amp; &lt;br&gt; <br>" << "a<b && c>d"
+            << QStringList{ "x<y> & <b>粗</b> &amp; &lt;br&gt; <br>" };
+    QTest::newRow("CR LF") << "第一行\r\n第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("LF") << "第一行\n第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("lone CR") << "第一行\r第二行" << "甲" << QStringList{ "第一行", "第二行" };
+    QTest::newRow("all three") << "一\r\n二\r三\n四 <i>&</i>" << "甲"
+                               << QStringList{ "一", "二", "三", "四 <i>&</i>" };
+}
+
+void TestReview::textsAsStored()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, option);
+    QFETCH(QStringList, lines);
+    Client c({ Row{ "1", text, "B", option, "乙", "丙", "丁" } }, 1);
+    PracticeDriver &d = *c.driver;
+    d.start();
+    const QList<Seen> seen = play(d, { "wr" });
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().options.contains(option), qPrintable(seen.first().options.join('|')));
+
+    // The review's lines: the number, the text's lines, the options as
+    // shown, the choices and the answer.
+    QStringList expected = reviewOf(seen);
+    expected.removeAt(1);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        expected.insert(1 + i, lines.at(i));
+    QStringList shown;
+    QVERIFY(d.openReview([&] { shown = d.reviewLines(); }));
+    QCOMPARE(shown, expected);
+}
+
 void TestReview::exercisesFromTheBook()
 {
     Client c(questions(6), 6);
@@ -295,7 +340,7 @@ void TestReview::exercisesFromTheBook()
     QCOMPARE(c.storedResults(), 1);
     QStringList inBook{ deck.at(0) + ":0", deck.at(2) + ":0", deck.at(4) + ":0" };
     std::sort(inBook.begin(), inBook.end());
-    QCOMPARE(bookIds(c.bank), inBook);
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), inBook));
     const QSet<QString> bookSet{ deck.at(0), deck.at(2), deck.at(4) };
 
     // From the book: its three questions only, the size lowered to them.
@@ -320,7 +365,7 @@ void TestReview::exercisesFromTheBook()
     QVERIFY(d.isReviewEnabled());
     for (QString &entry : inBook)
         entry.replace(":0", ":1");
-    QCOMPARE(bookIds(c.bank), inBook);
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), inBook));
 
     // Two of the three, right again: they leave.
     c.boxes.clear();
@@ -334,7 +379,7 @@ void TestReview::exercisesFromTheBook()
                                          "用时 00:00:00。\n移出错题本 2 题。") });
     QString last = *std::find_if(bookSet.cbegin(), bookSet.cend(),
                                  [&](const QString &id) { return !second.contains(id); });
-    QCOMPARE(bookIds(c.bank), QStringList{ last + ":1" });
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), QStringList{ last + ":1" }));
 
     // The last one, missed: it stays with its run from 0; the review shows it.
     c.boxes.clear();
@@ -345,7 +390,7 @@ void TestReview::exercisesFromTheBook()
     QCOMPARE(c.boxes.texts().last(),
              QStringLiteral("错题练习结束: 共 1 题, 一次答对 0 题, 答错或查看答案 1 题, "
                             "用时 00:00:00。\n移出错题本 0 题。"));
-    QCOMPARE(bookIds(c.bank), QStringList{ last + ":0" });
+    TK_VERIFY_NO_THROW(QCOMPARE(bookIds(c.bank), QStringList{ last + ":0" }));
     QStringList lines;
     QVERIFY(d.openReview([&] { lines = d.reviewLines(); }));
     QCOMPARE(lines, reviewOf(seen));
@@ -366,8 +411,8 @@ void TestReview::emptyBook()
     tk::MistakeBook book(c.bank.programDir());
     tk::Question q;
     q.id = QStringLiteral("1");
-    book.record(subject, QStringLiteral("小红"), { { q, true } });
-    book.record(QStringLiteral("物理"), student, { { q, true } });
+    TK_VERIFY_NO_THROW(book.record(subject, QStringLiteral("小红"), { { q, true } }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("物理"), student, { { q, true } }));
 
     // Idle: says so, starts nothing.
     d.bookExercise();
@@ -424,7 +469,7 @@ void TestReview::unusableBook()
     if (kind == "junk")
         tktest::writeFile(book.path(), QByteArray(4096, 'j'));
     else
-        book.record(subject, student, { { q1, true } });
+        TK_VERIFY_NO_THROW(book.record(subject, student, { { q1, true } }));
     const QByteArray before = tktest::readFile(book.path());
 
     std::unique_ptr<BankPeer> peer;

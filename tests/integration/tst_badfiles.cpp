@@ -10,6 +10,7 @@
 #include "exercisesizedialog.h"
 #include "files/exchange.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "ordinaryuser.h"
 #include "practicedriver.h"
 #include "programrun.h"
@@ -272,7 +273,7 @@ void TestBadFiles::readOnlyBank()
             QCOMPARE(client.leaderboardsShown().size(), 1);
             QCOMPARE(client.leaderboardsShown().first().currentRow, -1);
             QVERIFY(client.isReviewEnabled());
-            QCOMPARE(client.bank().studentNames(), QStringList{ "旧" });
+            TK_VERIFY_NO_THROW(QCOMPARE(client.bank().studentNames(), QStringList{ "旧" }));
         }
     }
     tktest::setMode(data, 0755);
@@ -351,6 +352,7 @@ void TestBadFiles::readOnlyFolderForTheRealClient()
     // write: said once before the login; an exercise runs to its end, shows
     // its numbers and the board, and the next one starts.
     tktest::XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
@@ -406,6 +408,7 @@ void TestBadFiles::readOnlyFolderForTheRealTool()
     // said once before the chooser; a new subject is refused at once, not
     // asked about; the editor opens read only.
     tktest::XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     if (::geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())

@@ -7,6 +7,7 @@
 // and double-quoted names, a path that shares no code with the statements.
 
 #include "boxrecorder.h"
+#include "nothrow.h"
 #include "files/exchange.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
@@ -303,13 +304,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-        tktest::recreateDatabase(serverDatabase);
-        tktest::recreateDatabase(serverReference);
+        TK_VERIFY_NO_THROW(tktest::recreateDatabase(serverDatabase));
+        TK_VERIFY_NO_THROW(tktest::recreateDatabase(serverReference));
     }
     void cleanupTestCase()
     {
-        tktest::dropDatabase(serverDatabase);
-        tktest::dropDatabase(serverReference);
+        TK_VERIFY_NO_THROW(tktest::dropDatabase(serverDatabase));
+        TK_VERIFY_NO_THROW(tktest::dropDatabase(serverReference));
     }
 #endif
     void subjectNames_data();
@@ -343,8 +344,8 @@ void TestHostile::subjectNames()
     std::optional<ServerBank> serverBank;
     std::optional<ServerBank> serverReference;
     if (store == Store::Server) {
-        serverBank.emplace(serverDatabase);
-        serverReference.emplace(::serverReference);
+        TK_VERIFY_NO_THROW(serverBank.emplace(serverDatabase));
+        TK_VERIFY_NO_THROW(serverReference.emplace(::serverReference));
     }
 #endif
     // The bank under test as the programs open it, and both banks' contents.
@@ -370,8 +371,9 @@ void TestHostile::subjectNames()
 #endif
         return reference.dump();
     };
-    const QString before = dump();
-    QCOMPARE(referenceDump(), before);
+    QString before;
+    TK_VERIFY_NO_THROW(before = dump());
+    TK_VERIFY_NO_THROW(QCOMPARE(referenceDump(), before));
     BoxRecorder boxes;
     const Row first{ "1", "题一", "A", "a", "b", "c", "d" };
     const Row changed{ "1", "题一改", "B", "a2", "b2", "c2", "d2" };
@@ -383,7 +385,7 @@ void TestHostile::subjectNames()
         // The authoring tool's bank.
         const std::unique_ptr<tk::QuestionBank> bankOfProgram = programBank();
         tk::QuestionBank &qb = *bankOfProgram;
-        qb.open();
+        TK_VERIFY_NO_THROW(qb.open());
         if (!refusal.isEmpty()) {
             // Looking for the subject either finds nothing or is refused the
             // same way; creating it is refused with the message.
@@ -394,58 +396,60 @@ void TestHostile::subjectNames()
                     && lookup == QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00");
             QVERIFY2(lookup.isEmpty() || lookup == refusal || serverRefusedNul, qPrintable(lookup));
             QCOMPARE(failure([&] { qb.createSubject(name); }), refusal);
-            QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边" }));
+            TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边" })));
             qb.close();
-            QCOMPARE(dump(), before);
+            TK_VERIFY_NO_THROW(QCOMPARE(dump(), before));
             return;
         }
 
         // The chooser: look, create, look again, list.
-        QVERIFY(!qb.subjectExists(name));
-        qb.createSubject(name);
-        QVERIFY(qb.subjectExists(name));
-        QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边", name }));
+        TK_VERIFY_NO_THROW(QVERIFY(!qb.subjectExists(name)));
+        TK_VERIFY_NO_THROW(qb.createSubject(name));
+        TK_VERIFY_NO_THROW(QVERIFY(qb.subjectExists(name)));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), (QStringList{ "s", "旁边", name })));
 
         // The editor: number, save, save again over it, show, list.
-        QCOMPARE(qb.largestQuestionId(name), 0);
-        QCOMPARE(qb.question(name, "1"), std::nullopt);
-        qb.saveQuestion(name, questionOf(first));
-        QCOMPARE(qb.largestQuestionId(name), 1);
-        qb.saveQuestion(name, questionOf(changed));
-        QCOMPARE(qb.question(name, "1"), questionOf(changed));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId(name), 0));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(name, "1"), std::nullopt));
+        TK_VERIFY_NO_THROW(qb.saveQuestion(name, questionOf(first)));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId(name), 1));
+        TK_VERIFY_NO_THROW(qb.saveQuestion(name, questionOf(changed)));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(name, "1"), questionOf(changed)));
         QStringList listed;
-        qb.questionIdsInTextOrder(name, listed);
+        TK_VERIFY_NO_THROW(qb.questionIdsInTextOrder(name, listed));
         QCOMPARE(listed, QStringList{ "1" });
 
         // The exchange file: columns, import (of the first seven fields of
         // a line), export.
-        QCOMPARE(qb.columnNames(name), columns);
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.columnNames(name), columns));
         const QString path = files.filePath(QStringLiteral("导入.csv"));
         tktest::writeFile(path, tk::exchange::encode({ tk::exchange::headerLine(columns),
                                                        tk::exchange::questionLine(imported + Row{ "extra" }) }));
-        const tk::exchange::ImportOutcome outcome = tk::importSubject(qb, name, path);
+        tk::exchange::ImportOutcome outcome;
+        TK_VERIFY_NO_THROW(outcome = tk::importSubject(qb, name, path));
         QCOMPARE(outcome.imported, 1);
         QVERIFY(outcome.skipped.isEmpty());
         QCOMPARE(outcome.stoppedBy, std::nullopt);
         QCOMPARE(outcome.notReached, 0);
-        const tk::SubjectExport exported = tk::exportSubject(qb, name);
+        tk::SubjectExport exported;
+        TK_VERIFY_NO_THROW(exported = tk::exportSubject(qb, name));
         QVERIFY(!exported.stopped);
         QCOMPARE(exported.written, 2);
         QCOMPARE(exported.unfaithful, QStringList());
         QCOMPARE(exported.bytes, exchangeFile({ changed, imported }));
-        QCOMPARE(qb.largestQuestionId(name), 2);
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId(name), 2));
     }
     {
         // The client's bank on the same subject.
         const std::unique_ptr<tk::QuestionBank> bankOfProgram = programBank();
         tk::QuestionBank &qb = *bankOfProgram;
-        qb.open();
-        QCOMPARE(qb.questionIds(name).toStringList(), (QStringList{ "1", "2" }));
-        QCOMPARE(qb.questionCount(name), QStringLiteral("2"));
-        QCOMPARE(qb.question(name, "2"), questionOf(imported));
+        TK_VERIFY_NO_THROW(qb.open());
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.questionIds(name).toStringList(), (QStringList{ "1", "2" })));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.questionCount(name), QStringLiteral("2")));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(name, "2"), questionOf(imported)));
         // The subject's name also stands as the student's name.
-        qb.storeResult(tk::ExerciseResult{ name, 3, 2, 1, QStringLiteral("00:00:01") });
-        QVERIFY(qb.studentNames().contains(name));
+        TK_VERIFY_NO_THROW(qb.storeResult(tk::ExerciseResult{ name, 3, 2, 1, QStringLiteral("00:00:01") }));
+        TK_VERIFY_NO_THROW(QVERIFY(qb.studentNames().contains(name)));
     }
     QVERIFY(boxes.boxes.isEmpty());
 
@@ -459,14 +463,14 @@ void TestHostile::subjectNames()
     };
 #ifdef TK_HOSTILE_ON_SERVER
     if (store == Store::Server) {
-        intended(*serverReference);
-        QCOMPARE(dump(), referenceDump());
+        TK_VERIFY_NO_THROW(intended(*serverReference));
+        TK_VERIFY_NO_THROW(QCOMPARE(dump(), referenceDump()));
         return;
     }
 #endif
     Reference ref(reference);
-    intended(ref);
-    QCOMPARE(bank.dump(), reference.dump());
+    TK_VERIFY_NO_THROW(intended(ref));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.dump(), reference.dump()));
 }
 
 void TestHostile::values_data()
@@ -496,34 +500,37 @@ void TestHostile::values()
     fill(bank);
     TestBank reference;
     fill(reference);
-    const QString before = bank.dump();
+    QString before;
+    TK_VERIFY_NO_THROW(before = bank.dump());
     BoxRecorder boxes;
 
     if (!refusal.isEmpty()) {
         {
             tk::QuestionBank qb(bank.programDir());
-            qb.open();
+            TK_VERIFY_NO_THROW(qb.open());
             // A save over a stored question keeps the old row.
             QCOMPARE(failure([&] { qb.saveQuestion(subject, questionOf(sameEverywhere("5", value))); }),
                      refusal);
-            QCOMPARE(qb.question(subject, "5"), questionOf(keep));
+            TK_VERIFY_NO_THROW(QCOMPARE(qb.question(subject, "5"), questionOf(keep)));
             QCOMPARE(failure([&] { qb.saveQuestion(subject, questionOf(sameEverywhere(id, "v"))); }),
                      refusal);
-            QCOMPARE(importLine(qb, subject, sameEverywhere("8", value)), std::optional<QString>(refusal));
-            QCOMPARE(importLine(qb, subject, sameEverywhere(id, "v")), std::optional<QString>(refusal));
+            TK_VERIFY_NO_THROW(QCOMPARE(importLine(qb, subject, sameEverywhere("8", value)),
+                    std::optional<QString>(refusal)));
+            TK_VERIFY_NO_THROW(QCOMPARE(importLine(qb, subject, sameEverywhere(id, "v")),
+                    std::optional<QString>(refusal)));
             QCOMPARE(failure([&] { qb.question(subject, value); }), refusal);
         }
         {
             tk::QuestionBank qb(bank.programDir());
-            qb.open();
+            TK_VERIFY_NO_THROW(qb.open());
             QCOMPARE(failure([&] { qb.question(subject, value); }), refusal);
             QCOMPARE(failure([&] { qb.storeResult({ value, 3, 2, 1, QStringLiteral("00:00:01") }); }),
                      refusal);
             QCOMPARE(failure([&] { qb.storeResult({ QStringLiteral("学生"), 3, 2, 1, value }); }), refusal);
-            QVERIFY(!qb.studentNames().contains(value));
+            TK_VERIFY_NO_THROW(QVERIFY(!qb.studentNames().contains(value)));
         }
         QVERIFY(boxes.boxes.isEmpty());
-        QCOMPARE(bank.dump(), before);
+        TK_VERIFY_NO_THROW(QCOMPARE(bank.dump(), before));
         return;
     }
 
@@ -533,22 +540,23 @@ void TestHostile::values()
     {
         // The authoring tool's bank.
         tk::QuestionBank qb(bank.programDir());
-        qb.open();
-        qb.saveQuestion(subject, questionOf(changed));
-        QCOMPARE(qb.question(subject, "5"), questionOf(changed));
-        qb.saveQuestion(subject, questionOf(added));
-        QCOMPARE(qb.question(subject, id), questionOf(added));
-        QCOMPARE(importLine(qb, subject, added), std::nullopt);
+        TK_VERIFY_NO_THROW(qb.open());
+        TK_VERIFY_NO_THROW(qb.saveQuestion(subject, questionOf(changed)));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(subject, "5"), questionOf(changed)));
+        TK_VERIFY_NO_THROW(qb.saveQuestion(subject, questionOf(added)));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(subject, id), questionOf(added)));
+        TK_VERIFY_NO_THROW(QCOMPARE(importLine(qb, subject, added), std::nullopt));
 
         QStringList listed;
-        qb.questionIdsInTextOrder(subject, listed);
+        TK_VERIFY_NO_THROW(qb.questionIdsInTextOrder(subject, listed));
         QStringList inTextOrder = idsStored;
         std::sort(inTextOrder.begin(), inTextOrder.end());
         QCOMPARE(listed, inTextOrder);
         // The export writes every value as stored; those the file cannot
         // carry are named.
         const QList<Row> stored{ other, changed, added, added };
-        const tk::SubjectExport exported = tk::exportSubject(qb, subject);
+        tk::SubjectExport exported;
+        TK_VERIFY_NO_THROW(exported = tk::exportSubject(qb, subject));
         QCOMPARE(exported.written, 4);
         QCOMPARE(exported.bytes, exchangeFile(stored));
         QCOMPARE(exported.unfaithful, unfaithfulIds(stored));
@@ -557,20 +565,20 @@ void TestHostile::values()
         if (asKey)
             QCOMPARE(failure([&] { qb.largestQuestionId(subject); }), tk::notAnIntegerMessage(id));
         else
-            QCOMPARE(qb.largestQuestionId(subject), 7);
+            TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId(subject), 7));
     }
     {
         // The client's bank.
         tk::QuestionBank qb(bank.programDir());
-        qb.open();
-        QCOMPARE(qb.questionIds(subject).toStringList(), idsStored);
-        QCOMPARE(qb.questionCount(subject), QStringLiteral("4"));
-        QCOMPARE(qb.question(subject, id), questionOf(added));
+        TK_VERIFY_NO_THROW(qb.open());
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.questionIds(subject).toStringList(), idsStored));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.questionCount(subject), QStringLiteral("4")));
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.question(subject, id), questionOf(added)));
 
-        qb.storeResult({ student, 3, 2, 1, time });
-        QVERIFY(qb.studentNames().contains(student));
+        TK_VERIFY_NO_THROW(qb.storeResult({ student, 3, 2, 1, time }));
+        TK_VERIFY_NO_THROW(QVERIFY(qb.studentNames().contains(student)));
         QList<tk::ResultRow> board;
-        qb.readLeaderboard([&](const tk::ResultRow &r) { board << r; });
+        TK_VERIFY_NO_THROW(qb.readLeaderboard([&](const tk::ResultRow &r) { board << r; }));
         QCOMPARE(board.size(), 2);
         const auto stored = std::find_if(board.cbegin(), board.cend(),
                                          [&](const tk::ResultRow &r) { return r.name == student; });
@@ -587,7 +595,7 @@ void TestHostile::values()
     ref.insertQuestion(subject, added);
     ref.insertQuestion(subject, added);
     ref.insertResult(student, time);
-    QCOMPARE(bank.dump(), reference.dump());
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.dump(), reference.dump()));
 }
 
 QTEST_MAIN(TestHostile)

@@ -3,6 +3,7 @@
 // before stays, none is half-written, and the bank is sound.
 
 #include "files/exchange.h"
+#include "nothrow.h"
 #include "store/questionbank.h"
 #include "testbank.h"
 #include "textrules.h"
@@ -101,9 +102,9 @@ void TestInterrupted::killedImportKeepsEveryCommittedLine()
 
     // The programs open it again as usual and can write to it.
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    qb.saveQuestion(subject, tk::Question{ "0", "后来", "A", { "a", "b", "c", "d" } });
-    QCOMPARE(qb.questionCount(subject), QString::number(stored.size() + 1));
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(qb.saveQuestion(subject, tk::Question{ "0", "后来", "A", { "a", "b", "c", "d" } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.questionCount(subject), QString::number(stored.size() + 1)));
 }
 
 QTEST_GUILESS_MAIN(TestInterrupted)

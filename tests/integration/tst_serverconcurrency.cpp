@@ -11,6 +11,7 @@
 // had to wait longer fails the test instead of hanging it.
 
 #include "files/exchange.h"
+#include "nothrow.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "store/questionbank.h"
@@ -70,22 +71,22 @@ private slots:
 void TestServerConcurrency::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     tk::ServerConnection admin(tktest::serverTarget(database));
-    tk::server::setup(admin);
-    tktest::ensureLogin(admin, studentLogin, tk::server::studentRole);
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, studentLogin, tk::server::studentRole));
 }
 
 void TestServerConcurrency::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerConcurrency::init()
 {
     tk::ServerConnection admin(tktest::serverTarget(database));
-    admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
-    tk::server::setup(admin);
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE")));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
 }
 
 void TestServerConcurrency::studentsStoreWhileTeacherWorks_data()
@@ -102,9 +103,9 @@ void TestServerConcurrency::studentsStoreWhileTeacherWorks()
     QFETCH(int, exercises);
     QTemporaryDir dir;
     tk::QuestionBank teacher(dir.path(), std::make_unique<tk::ServerStore>(teacherTarget()));
-    teacher.createSubject(subject);
+    TK_VERIFY_NO_THROW(teacher.createSubject(subject));
     for (int i = 1; i <= 20; ++i)
-        teacher.saveQuestion(subject, numbered(i));
+        TK_VERIFY_NO_THROW(teacher.saveQuestion(subject, numbered(i)));
 
     std::vector<std::unique_ptr<QProcess>> peers;
     for (int s = 0; s < students; ++s) {
@@ -126,12 +127,13 @@ void TestServerConcurrency::studentsStoreWhileTeacherWorks()
     };
     while (running() || rounds < 3) {
         for (int i = 1; i <= 20; ++i)
-            teacher.saveQuestion(subject, numbered(i, QStringLiteral("第 %1 轮 %2").arg(rounds).arg(i)));
-        teacher.deleteQuestion(subject, QString::number(line - 1));
+            TK_VERIFY_NO_THROW(teacher.saveQuestion(subject,
+                    numbered(i, QStringLiteral("第 %1 轮 %2").arg(rounds).arg(i))));
+        TK_VERIFY_NO_THROW(teacher.deleteQuestion(subject, QString::number(line - 1)));
         for (int k = 0; k < 10; ++k, ++line)
-            QCOMPARE(importLine(teacher, { QString::number(line), QStringLiteral("导入 %1").arg(line), "B", "a",
-                                           "b", "c", "d" }),
-                     std::optional<QString>());
+            TK_VERIFY_NO_THROW(QCOMPARE(importLine(teacher, { QString::number(line), QStringLiteral("导入 %1").arg(line), "B", "a",
+                                                              "b", "c", "d" }),
+                                        std::optional<QString>()));
         ++rounds;
         if (running())
             ++roundsWhileStudentsRan;
@@ -151,7 +153,7 @@ void TestServerConcurrency::studentsStoreWhileTeacherWorks()
 
     // Every result once: each name exactly once, nothing else.
     tk::StoredResults stored;
-    teacher.readResults(stored);
+    TK_VERIFY_NO_THROW(teacher.readResults(stored));
     QCOMPARE(stored.size(), students * exercises);
     QSet<QString> names;
     for (qsizetype i = 0; i < stored.size(); ++i)
@@ -172,46 +174,51 @@ void TestServerConcurrency::studentsStoreWhileTeacherWorks()
 
     // The leaderboard is a query over what was stored.
     tk::ServerConnection admin(tktest::serverTarget(database));
-    const tk::ServerRows top = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 完成数量 DESC, 错题, 完成时间, ")
-                                          + tk::quotedName(tk::server::resultOrderColumn) + QStringLiteral(" LIMIT 10"));
+    tk::ServerRows top;
+    TK_VERIFY_NO_THROW(top = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 完成数量 DESC, 错题, 完成时间, ")
+                                          + tk::quotedName(tk::server::resultOrderColumn) + QStringLiteral(" LIMIT 10")));
     QStringList expected, shown;
     for (int i = 0; i < top.rowCount(); ++i)
         expected << top.text(i, 0);
-    teacher.readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    TK_VERIFY_NO_THROW(teacher.readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; }));
     QCOMPARE(shown, expected);
     // The teacher's work is all there too.
-    QCOMPARE(teacher.question(subject, "5")->text, QStringLiteral("第 %1 轮 5").arg(rounds - 1));
-    QCOMPARE(teacher.questionCount(subject), QString::number(20 + rounds * 10 - (rounds - 1)));
+    TK_VERIFY_NO_THROW(QCOMPARE(teacher.question(subject, "5")->text,
+            QStringLiteral("第 %1 轮 5").arg(rounds - 1)));
+    TK_VERIFY_NO_THROW(QCOMPARE(teacher.questionCount(subject),
+            QString::number(20 + rounds * 10 - (rounds - 1))));
 }
 
 void TestServerConcurrency::idleProgramHoldsNoLock()
 {
     QTemporaryDir dir;
     tk::QuestionBank teacher(dir.path(), std::make_unique<tk::ServerStore>(teacherTarget()));
-    teacher.createSubject(subject);
-    teacher.createSubject(QStringLiteral("旧科目"));
+    TK_VERIFY_NO_THROW(teacher.createSubject(subject));
+    TK_VERIFY_NO_THROW(teacher.createSubject(QStringLiteral("旧科目")));
     for (int i = 1; i <= 3; ++i) {
-        teacher.saveQuestion(subject, numbered(i));
-        teacher.saveQuestion(QStringLiteral("旧科目"), numbered(i));
+        TK_VERIFY_NO_THROW(teacher.saveQuestion(subject, numbered(i)));
+        TK_VERIFY_NO_THROW(teacher.saveQuestion(QStringLiteral("旧科目"), numbered(i)));
     }
 
     // A student's program in the middle of its run: every kind of statement
     // it makes has run once, and it is connected.
     tk::QuestionBank student(dir.path(), std::make_unique<tk::ServerStore>(
                                                  tktest::serverTarget(database, studentLogin), tk::ServerLogin::Student));
-    QCOMPARE(student.subjects().size(), 2);
-    QCOMPARE(student.questionIds(subject).size(), 3);
-    QVERIFY(student.question(QStringLiteral("旧科目"), "2"));
-    student.storeResult(tk::ExerciseResult{ QStringLiteral("甲"), 3, 3, 0, QStringLiteral("00:00:03") });
-    student.readLeaderboard([](const tk::ResultRow &) {});
+    TK_VERIFY_NO_THROW(QCOMPARE(student.subjects().size(), 2));
+    TK_VERIFY_NO_THROW(QCOMPARE(student.questionIds(subject).size(), 3));
+    TK_VERIFY_NO_THROW(QVERIFY(student.question(QStringLiteral("旧科目"), "2")));
+    TK_VERIFY_NO_THROW(student.storeResult(tk::ExerciseResult{ QStringLiteral("甲"), 3, 3, 0,
+            QStringLiteral("00:00:03") }));
+    TK_VERIFY_NO_THROW(student.readLeaderboard([](const tk::ResultRow &) {}));
     QVERIFY(student.isOpen());
 
     tk::ServerConnection admin(tktest::serverTarget(database));
-    const tk::ServerRows activity = admin.exec(
+    tk::ServerRows activity;
+    TK_VERIFY_NO_THROW(activity = admin.exec(
             QStringLiteral("SELECT a.state, (SELECT count(*) FROM pg_locks l WHERE l.pid = a.pid"
                            " AND l.locktype = 'relation') FROM pg_stat_activity a"
                            " WHERE a.datname = $1 AND a.usename = $2"),
-            { database, studentLogin });
+            { database, studentLogin }));
     QCOMPARE(activity.rowCount(), 1);
     QCOMPARE(activity.text(0, 0), QStringLiteral("idle")); // not "idle in transaction"
     QCOMPARE(activity.text(0, 1), QStringLiteral("0"));
@@ -219,16 +226,16 @@ void TestServerConcurrency::idleProgramHoldsNoLock()
     // So the teacher's heaviest statements go through at once: a save, the
     // questions cleared out of the way, the results cleared, and the drop of
     // a subject the student read.
-    teacher.saveQuestion(subject, numbered(1, QStringLiteral("改")));
-    teacher.deleteQuestion(subject, "2");
-    QVERIFY(!importLine(teacher, { "9", "新", "A", "a", "b", "c", "d" }));
-    QCOMPARE(teacher.clearResults(), 1);
-    teacher.deleteSubject(QStringLiteral("旧科目"));
+    TK_VERIFY_NO_THROW(teacher.saveQuestion(subject, numbered(1, QStringLiteral("改"))));
+    TK_VERIFY_NO_THROW(teacher.deleteQuestion(subject, "2"));
+    TK_VERIFY_NO_THROW(QVERIFY(!importLine(teacher, { "9", "新", "A", "a", "b", "c", "d" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(teacher.clearResults(), 1));
+    TK_VERIFY_NO_THROW(teacher.deleteSubject(QStringLiteral("旧科目")));
     // And the student's next statements see all of it.
-    QCOMPARE(student.subjects(), QStringList{ subject });
-    QCOMPARE(student.question(subject, "1")->text, QStringLiteral("改"));
-    QVERIFY(!student.question(subject, "2"));
-    QCOMPARE(student.resultCount(), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(student.subjects(), QStringList{ subject }));
+    TK_VERIFY_NO_THROW(QCOMPARE(student.question(subject, "1")->text, QStringLiteral("改")));
+    TK_VERIFY_NO_THROW(QVERIFY(!student.question(subject, "2")));
+    TK_VERIFY_NO_THROW(QCOMPARE(student.resultCount(), 0));
 }
 
 void TestServerConcurrency::clearingCountsWhatItRemoves()
@@ -238,8 +245,8 @@ void TestServerConcurrency::clearingCountsWhatItRemoves()
     // there, never removed without being counted.
     QTemporaryDir dir;
     tk::QuestionBank teacher(dir.path(), std::make_unique<tk::ServerStore>(teacherTarget()));
-    teacher.createSubject(subject);
-    teacher.saveQuestion(subject, numbered(1));
+    TK_VERIFY_NO_THROW(teacher.createSubject(subject));
+    TK_VERIFY_NO_THROW(teacher.saveQuestion(subject, numbered(1)));
     const int students = 3;
     const int exercises = 150;
     std::vector<std::unique_ptr<QProcess>> peers;
@@ -253,7 +260,7 @@ void TestServerConcurrency::clearingCountsWhatItRemoves()
     qint64 cleared = 0;
     int clearings = 0;
     while (std::any_of(peers.cbegin(), peers.cend(), [](const auto &p) { return p->state() != QProcess::NotRunning; })) {
-        cleared += teacher.clearResults();
+        TK_VERIFY_NO_THROW(cleared += teacher.clearResults());
         ++clearings;
         QCoreApplication::processEvents(); // the processes' ends are noticed here
     }
@@ -262,7 +269,7 @@ void TestServerConcurrency::clearingCountsWhatItRemoves()
         QCOMPARE(p->exitCode(), 0);
     }
     QVERIFY(clearings > 1);
-    QCOMPARE(cleared + teacher.resultCount(), qint64(students * exercises));
+    TK_VERIFY_NO_THROW(QCOMPARE(cleared + teacher.resultCount(), qint64(students * exercises)));
 }
 
 // Two teachers correcting the same question at the same moment: a save is
@@ -330,8 +337,9 @@ void TestServerConcurrency::teachersSavingOneQuestionLeaveOneRow()
                                 }())));
 
     tk::ServerConnection admin(tktest::serverTarget(database));
-    const tk::ServerRows rows = admin.exec(QStringLiteral("SELECT 标识, 题目 FROM ") + tk::server::table(subject)
-                                           + QStringLiteral(" ORDER BY 标识"));
+    tk::ServerRows rows;
+    TK_VERIFY_NO_THROW(rows = admin.exec(QStringLiteral("SELECT 标识, 题目 FROM ") + tk::server::table(subject)
+                                           + QStringLiteral(" ORDER BY 标识")));
     QCOMPARE(rows.rowCount(), 2);
     QCOMPARE(rows.text(0, 0), QStringLiteral("7"));
     QVERIFY2(rows.text(0, 1) == QStringLiteral("老师0 第%1次").arg(saves - 1)

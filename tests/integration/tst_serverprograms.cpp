@@ -6,6 +6,7 @@
 // The windows are read from Qt's accessibility log, which names every
 // window and box as it appears.
 
+#include "nothrow.h"
 #include "server/serverschema.h"
 #include "testbank.h"
 #include "testserver.h"
@@ -131,13 +132,13 @@ private slots:
 void TestServerPrograms::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     tk::ServerConnection admin(tktest::serverTarget(database));
-    tk::server::setup(admin);
-    tk::server::createSubject(admin, QStringLiteral("数学"));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(tk::server::createSubject(admin, QStringLiteral("数学")));
     for (const auto &[login, role] : { std::pair{ QStringLiteral("tk_test_teacher"), tk::server::teacherRole },
                                        std::pair{ QStringLiteral("tk_test_student"), tk::server::studentRole } }) {
-        tktest::ensureLogin(admin, login, role);
+        TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, login, role));
     }
     QDir here(QCoreApplication::applicationDirPath());
     QVERIFY2(!here.entryList({ QStringLiteral("tk_server*") }, QDir::Files).isEmpty(), "no server module beside the test");
@@ -145,7 +146,7 @@ void TestServerPrograms::initTestCase()
 
 void TestServerPrograms::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerPrograms::passwordRefusedBeforeConnecting_data()

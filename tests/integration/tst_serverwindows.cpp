@@ -7,6 +7,7 @@
 
 #include "analysis/classanalysis.h"
 #include "editordriver.h"
+#include "nothrow.h"
 #include "practicedriver.h"
 #include "practice/answerlog.h"
 #include "questionanalysiswindow.h"
@@ -49,11 +50,12 @@ QList<Row> numbered(int count)
     return rows;
 }
 
-// The bank on the server, made afresh, looked at as the administrator.
+// The bank on the server, made afresh by make(), looked at as the
+// administrator. Each of these throws the server's failure.
 class ServerBank
 {
 public:
-    ServerBank()
+    void make()
     {
         m_admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
         tk::server::setup(m_admin);
@@ -96,7 +98,7 @@ public:
         QStringList out;
         for (const QStringList &r : rows(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = "
                                                         "'tk'::regnamespace AND relkind = 'r' AND relname NOT IN "
-                                                        "('base', 'list', '答题记录') ORDER BY oid")))
+                                                        "('base', 'list', '错题本', '答题记录') ORDER BY oid")))
             out << r[0];
         return out;
     }
@@ -147,6 +149,7 @@ private slots:
     void resultsShowWhoStoredThem();
     void resultAfterRestartSentAgain();
     void resultOfUnknownFateSaidSo();
+    void mistakeBookFollowsTheStudent();
     void answerLogOnTheServer();
     void answerLogRefusedSaidOnce();
 };
@@ -154,21 +157,22 @@ private slots:
 void TestServerWindows::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     ServerBank made; // the roles exist from here on
+    TK_VERIFY_NO_THROW(made.make());
     tk::ServerConnection admin(tktest::serverTarget(database));
     for (const auto &[login, role] : { std::pair{ teacherLogin, tk::server::teacherRole },
                                        std::pair{ studentLogin, tk::server::studentRole } }) {
-        tktest::ensureLogin(admin, login, role);
+        TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, login, role));
     }
     // A student login is nothing more.
-    admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" FROM ")
-               + tk::quotedName(studentLogin));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" FROM ")
+                                  + tk::quotedName(studentLogin)));
 }
 
 void TestServerWindows::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerWindows::studentPractisesAndSeesTheBoard_data()
@@ -186,12 +190,14 @@ void TestServerWindows::studentPractisesAndSeesTheBoard()
     QFETCH(QString, login);
     QFETCH(QList<bool>, choices);
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(5));
-    server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
-    server.addResult(QStringLiteral("慢"), 3, 1, 2, QStringLiteral("00:09:00"));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(5)));
+    TK_VERIFY_NO_THROW(server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30")));
+    TK_VERIFY_NO_THROW(server.addResult(QStringLiteral("慢"), 3, 1, 2, QStringLiteral("00:09:00")));
 
     TestBank folder(true, false); // the program folder: no tk.db in it
-    tk::SizeSetting(folder.programDir()).write(QString::number(choices.size()));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QString::number(choices.size())));
+    BoxRecorder boxes;
     PracticeDriver d(folder, store(login, tk::ServerLogin::Student));
     QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
     QVERIFY(d.show());
@@ -217,36 +223,41 @@ void TestServerWindows::studentPractisesAndSeesTheBoard()
     const int right = int(choices.count(true));
     const int wrong = int(choices.count(false));
     const QString size = QString::number(choices.size());
-    QCOMPARE(server.results().size(), 3);
-    const QStringList stored = server.results().last();
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results().size(), 3));
+    QStringList stored;
+    TK_VERIFY_NO_THROW(stored = server.results().last());
     QCOMPARE(stored.mid(0, 4), (QStringList{ "学生甲", size, QString::number(right), QString::number(wrong) }));
     QVERIFY2(!stored[4].isEmpty(), "no time stored");
 
     // The board: fewer than ten results, so the fewest wrong first, then the
     // time, then the order stored; the student's row is the current one.
     QCOMPARE(d.leaderboardsShown().size(), 1);
+    QList<QStringList> ranked;
+    TK_VERIFY_NO_THROW(ranked = server.rows(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 错题, 完成时间, ")
+                                            + tk::quotedName(tk::server::resultOrderColumn)));
     QStringList names;
-    for (const QStringList &r : server.rows(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 错题, 完成时间, ")
-                                            + tk::quotedName(tk::server::resultOrderColumn)))
+    for (const QStringList &r : std::as_const(ranked))
         names << r[0];
     const int rank = int(names.indexOf(QStringLiteral("学生甲"))) + 1;
     const PracticeDriver::BoardShown &board = d.leaderboardsShown().first();
     QCOMPARE(board.currentRow, rank);
     QCOMPARE(board.currentCells, (QStringList{ QString::number(rank), "学生甲", size, stored[4],
                                                QString::number(right), QString::number(wrong) }));
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void TestServerWindows::teacherMakesAndCorrectsQuestions()
 {
     ServerBank server;
-    server.addSubject(QStringLiteral("语文"), numbered(2));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("语文"), numbered(2)));
     TestBank folder(true, false);
     BoxRecorder boxes;
     boxes.answers = { true }; // "…的题库不存在,是否创建!"
     EditorDriver e(folder, boxes, store(teacherLogin, tk::ServerLogin::Own));
     QVERIFY(e.open(QStringLiteral("物理")));
     QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("物理的题库不存在,是否创建!") });
-    QCOMPARE(server.subjects(), (QStringList{ "语文", "物理" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.subjects(), (QStringList{ "语文", "物理" })));
 
     boxes.clear();
     e.newQuestion();
@@ -264,21 +275,23 @@ void TestServerWindows::teacherMakesAndCorrectsQuestions()
     e.setField(Field::Answer, QStringLiteral("C"));
     e.saveQuestion();
     QCOMPARE(boxes.texts(), QStringList());
-    QCOMPARE(server.questions(QStringLiteral("物理")),
-             (QList<QStringList>{ { "2", "光速", "A", "3e8", "1", "2", "3" },
-                                  { "1", "牛顿第二定律", "C", "甲", "乙", "丙", "丁" } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.questions(QStringLiteral("物理")),
+                                (QList<QStringList>{ { "2", "光速", "A", "3e8", "1", "2", "3" },
+                                                     { "1", "牛顿第二定律", "C", "甲", "乙", "丙", "丁" } })));
     // A student sees the subject at once.
     tk::QuestionBank student(folder.programDir(), store(studentLogin, tk::ServerLogin::Student));
-    QCOMPARE(student.subjects(), (QStringList{ "语文", "物理" }));
-    QCOMPARE(student.question(QStringLiteral("物理"), QStringLiteral("1"))->text, QStringLiteral("牛顿第二定律"));
+    TK_VERIFY_NO_THROW(QCOMPARE(student.subjects(), (QStringList{ "语文", "物理" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(student.question(QStringLiteral("物理"), QStringLiteral("1"))->text,
+            QStringLiteral("牛顿第二定律")));
 }
 
 void TestServerWindows::teacherCarriesAnExchangeFile()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     const QList<Row> first{ { "1", "题一", "A", "a", "b", "c", "d" }, { "7", "O'Brien; --", "D", "", " ", "x", "y" } };
-    server.addSubject(QStringLiteral("化学"), first);
-    server.addSubject(QStringLiteral("生物"), {});
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("化学"), first));
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("生物"), {}));
     TestBank folder(true, false);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("交换.txt"));
@@ -299,8 +312,8 @@ void TestServerWindows::teacherCarriesAnExchangeFile()
         QCOMPARE(boxes.texts(), QStringList{ QStringLiteral("导入成功，但有 1 行的选项为空（已按原样导入）：\n第 3 行：A、B") });
         QCOMPARE(e.listedQuestions(), (QStringList{ "1", "7" }));
     }
-    QCOMPARE(server.questions(QStringLiteral("生物")), first);
-    QCOMPARE(server.questions(QStringLiteral("化学")), first);
+    TK_VERIFY_NO_THROW(QCOMPARE(server.questions(QStringLiteral("生物")), first));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.questions(QStringLiteral("化学")), first));
 }
 
 void TestServerWindows::studentInTheEditorIsRefused_data()
@@ -319,9 +332,11 @@ void TestServerWindows::studentInTheEditorIsRefused()
     QFETCH(tk::ServerLogin, rights);
     QFETCH(bool, correction);
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(2));
-    server.addResult(QStringLiteral("甲"), 2, 2, 0, QStringLiteral("00:00:05"));
-    const QString before = server.dump();
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(2)));
+    TK_VERIFY_NO_THROW(server.addResult(QStringLiteral("甲"), 2, 2, 0, QStringLiteral("00:00:05")));
+    QString before;
+    TK_VERIFY_NO_THROW(before = server.dump());
     TestBank folder(true, false);
     BoxRecorder boxes;
     EditorDriver e(folder, boxes, store(studentLogin, rights));
@@ -344,7 +359,7 @@ void TestServerWindows::studentInTheEditorIsRefused()
     QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("permission denied for table 数学."));
     QVERIFY(e.isEnabled(EditorDriver::Button::Save)); // the entry stays for another try
     QCOMPARE(e.listedQuestions(), (QStringList{ "1", "2" }));
-    QCOMPARE(server.dump(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(server.dump(), before));
 
     // A new subject from the chooser.
     boxes.clear();
@@ -356,15 +371,16 @@ void TestServerWindows::studentInTheEditorIsRefused()
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], QStringLiteral("新科目的题库不存在,是否创建!"));
     QCOMPARE(texts[1], QStringLiteral("permission denied to set role \"tk_teacher\""));
-    QCOMPARE(server.dump(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(server.dump(), before));
 }
 
 void TestServerWindows::drawnExerciseWhileTeacherEdits()
 {
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(4));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(4)));
     TestBank folder(true, false);
-    tk::SizeSetting(folder.programDir()).write(QStringLiteral("4"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("4")));
     PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
     QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生乙")));
     QVERIFY(d.show());
@@ -378,12 +394,12 @@ void TestServerWindows::drawnExerciseWhileTeacherEdits()
     const QString removed = firstId == QLatin1String("4") ? QStringLiteral("3") : QStringLiteral("4");
     {
         tk::QuestionBank teacher(folder.programDir(), store(teacherLogin, tk::ServerLogin::Own));
-        teacher.deleteQuestion(QStringLiteral("数学"), firstId);
-        teacher.deleteQuestion(QStringLiteral("数学"), removed);
+        TK_VERIFY_NO_THROW(teacher.deleteQuestion(QStringLiteral("数学"), firstId));
+        TK_VERIFY_NO_THROW(teacher.deleteQuestion(QStringLiteral("数学"), removed));
         for (const QString &id : { "1", "2", "3", "4" })
             if (id != firstId && id != removed)
-                teacher.saveQuestion(QStringLiteral("数学"),
-                                     tk::Question{ id, QStringLiteral("改 %1").arg(id), "B", { "w", "r", "w2", "w3" } });
+                TK_VERIFY_NO_THROW(teacher.saveQuestion(QStringLiteral("数学"),
+                                                        tk::Question{ id, QStringLiteral("改 %1").arg(id), "B", { "w", "r", "w2", "w3" } }));
     }
 
     // The question on screen is still answered by what was laid out.
@@ -407,7 +423,8 @@ void TestServerWindows::drawnExerciseWhileTeacherEdits()
             expected << QStringLiteral("改 %1").arg(id);
     expected.sort();
     QCOMPARE(later, expected);
-    QCOMPARE(server.results(), (QList<QStringList>{ { "学生乙", "4", "3", "1", server.results().value(0).value(4) } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results(),
+            (QList<QStringList>{ { "学生乙", "4", "3", "1", server.results().value(0).value(4) } })));
     QCOMPARE(d.leaderboardsShown().size(), 1);
 }
 
@@ -418,9 +435,10 @@ void TestServerWindows::drawnExerciseWhileTeacherEdits()
 void TestServerWindows::lostConnectionDuringLayout()
 {
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(5));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(5)));
     TestBank folder(true, false);
-    tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("2")));
     BoxRecorder boxes;
     PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
     QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生乙")));
@@ -430,10 +448,11 @@ void TestServerWindows::lostConnectionDuringLayout()
     d.chooseRight();
 
     tk::ServerConnection admin(tktest::serverTarget(database));
-    const tk::ServerRows ended = admin.exec(
+    tk::ServerRows ended;
+    TK_VERIFY_NO_THROW(ended = admin.exec(
             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
                            " WHERE datname = $1 AND usename = $2"),
-            { database, studentLogin });
+            { database, studentLogin }));
     QCOMPARE(ended.rowCount(), 1);
     d.next();
 
@@ -445,8 +464,8 @@ void TestServerWindows::lostConnectionDuringLayout()
     QVERIFY(d.questionText() != first);
     QCOMPARE(d.option(d.rightSlot()), QStringLiteral("对%1").arg(id));
     d.chooseRight();
-    QCOMPARE(server.results().size(), 1);
-    QCOMPARE(server.results().last().mid(0, 4), (QStringList{ "学生乙", "2", "2", "0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results().size(), 1));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results().last().mid(0, 4), (QStringList{ "学生乙", "2", "2", "0" })));
 }
 
 // A student stores a result under another student's name (any name may be
@@ -455,6 +474,7 @@ void TestServerWindows::lostConnectionDuringLayout()
 void TestServerWindows::resultsShowWhoStoredThem()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(2));
     server.addResult(QStringLiteral("旧"), 3, 3, 0, QStringLiteral("00:00:30"));
     {
@@ -503,6 +523,7 @@ void TestServerWindows::resultsShowWhoStoredThem()
 void TestServerWindows::resultAfterRestartSentAgain()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(3));
     TestBank folder(true, false);
     tk::SizeSetting(folder.programDir()).write(QStringLiteral("2"));
@@ -532,6 +553,7 @@ void TestServerWindows::resultAfterRestartSentAgain()
 void TestServerWindows::resultOfUnknownFateSaidSo()
 {
     ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
     server.addSubject(QStringLiteral("数学"), numbered(3));
     TestBank folder(true, false);
     tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
@@ -583,15 +605,63 @@ void TestServerWindows::resultOfUnknownFateSaidSo()
     QCOMPARE(d.leaderboardsShown().size(), 2);
 }
 
+// On the server the mistake book is the server's: a lab machine needs no
+// data folder for it, and a student's mistakes made on one machine are
+// practised on another.
+void TestServerWindows::mistakeBookFollowsTheStudent()
+{
+    ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
+    server.addSubject(QStringLiteral("数学"), numbered(4));
+    const QString bookRows = QStringLiteral("SELECT id, run FROM tk.错题本 WHERE subject = '数学'"
+                                            " AND student = '学生戊' ORDER BY id");
+    QString missed;
+    {
+        TestBank first(false, false); // a lab machine: no data folder
+        tk::SizeSetting(first.programDir()).write(QStringLiteral("3"));
+        BoxRecorder boxes;
+        PracticeDriver d(first, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生戊")));
+        QVERIFY(d.show());
+        d.start();
+        missed = d.session().deck().first();
+        d.chooseWrong();
+        d.next();
+        d.chooseRight();
+        d.next();
+        d.chooseRight();
+        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.texts().join(u'|')));
+        QCOMPARE(server.rows(bookRows), (QList<QStringList>{ { missed, "0" } }));
+        QVERIFY(!QFileInfo::exists(first.programDir() + QStringLiteral("/data")));
+    }
+
+    TestBank second(false, false);
+    tk::SizeSetting(second.programDir()).write(QStringLiteral("3"));
+    BoxRecorder boxes;
+    PracticeDriver d(second, store(studentLogin, tk::ServerLogin::Student));
+    QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生戊")));
+    QVERIFY(d.show());
+    d.bookExercise();
+    QCOMPARE(d.session().deck(), QStringList{ missed });
+    d.elapse(2000);
+    d.chooseRight();
+    QCOMPARE(boxes.texts(),
+             QStringList{ QStringLiteral("错题练习结束: 共 1 题, 一次答对 1 题, 答错或查看答案 0 题, "
+                                         "用时 00:00:02。\n移出错题本 0 题。") });
+    QCOMPARE(server.rows(bookRows), (QList<QStringList>{ { missed, "1" } }));
+    QVERIFY(!QFileInfo::exists(second.programDir() + QStringLiteral("/data")));
+}
+
 void TestServerWindows::answerLogOnTheServer()
 {
     // The practice client on the server keeps its answer log there, under
     // the login that stored it, and nothing beside the programs; the
     // teacher's 题目分析 reads it from there.
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(3));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(3)));
     TestBank folder(true, false);
-    tk::SizeSetting(folder.programDir()).write(QStringLiteral("3"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("3")));
     BoxRecorder boxes;
     {
         PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
@@ -609,15 +679,16 @@ void TestServerWindows::answerLogOnTheServer()
         QCOMPARE(d.leaderboardsShown().size(), 1);
     }
     QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
-    QCOMPARE(server.rows(QStringLiteral("SELECT subject, student, kind, questions, stored_by FROM tk.\"答题记录\"")),
-             (QList<QStringList>{ { "数学", "学生甲", "0", "3", studentLogin } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.rows(QStringLiteral("SELECT subject, student, kind, questions, stored_by FROM tk.\"答题记录\"")),
+                                (QList<QStringList>{ { "数学", "学生甲", "0", "3", studentLogin } })));
     QVERIFY(!QFileInfo::exists(tk::AnswerLog(folder.programDir()).path()));
 
     tk::QuestionBank teacherBank(folder.programDir(), store(teacherLogin, tk::ServerLogin::Own));
     tk::AnswerLog log(teacherBank);
     tk::AnswerLog::Selection all;
     all.subject = QStringLiteral("数学");
-    const tk::analysis::Report report = tk::analysis::analyse(log, all);
+    tk::analysis::Report report;
+    TK_VERIFY_NO_THROW(report = tk::analysis::analyse(log, all));
     QCOMPARE(report.exercises, 1);
     QCOMPARE(report.questions.size(), 3);
     int firstRight = 0;
@@ -632,13 +703,13 @@ void TestServerWindows::answerLogOnTheServer()
     // And the windows, as the teacher opens them from 成绩.
     QuestionAnalysisWindow questions(teacherBank);
     questions.setSubject(QStringLiteral("数学"));
-    questions.analyse();
+    TK_VERIFY_NO_THROW(questions.analyse());
     QCOMPARE(questions.table()->rowCount(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(questions.table()->item(row, QuestionAnalysisWindow::Asked)->text(), QStringLiteral("1"));
     StudentAnalysisWindow students(teacherBank);
     students.setSubject(QStringLiteral("数学"));
-    students.analyse();
+    TK_VERIFY_NO_THROW(students.analyse());
     QCOMPARE(students.students()->rowCount(), 1);
     QCOMPARE(students.students()->item(0, 0)->text(), QStringLiteral("学生甲"));
 }
@@ -648,10 +719,11 @@ void TestServerWindows::answerLogRefusedSaidOnce()
     // A server set up before the log was there: the exercises go on and
     // their results are stored, and the log's trouble is said once a run.
     ServerBank server;
-    server.addSubject(QStringLiteral("数学"), numbered(2));
-    server.rows(QStringLiteral("DROP FUNCTION tk.store_exercise(text, text, integer, bigint, bigint, integer, bytea)"));
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(2)));
+    TK_VERIFY_NO_THROW(server.rows(QStringLiteral("DROP FUNCTION tk.store_exercise(text, text, integer, bigint, bigint, integer, bytea)")));
     TestBank folder(true, false);
-    tk::SizeSetting(folder.programDir()).write(QStringLiteral("1"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("1")));
     BoxRecorder boxes;
     {
         PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
@@ -667,7 +739,7 @@ void TestServerWindows::answerLogRefusedSaidOnce()
     QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("答题记录无法使用, 练习照常进行, 但本次练习不记入答题记录: ")),
              qPrintable(boxes.texts().first()));
     QVERIFY2(boxes.texts().first().contains(QStringLiteral("store_exercise")), qPrintable(boxes.texts().first()));
-    QCOMPARE(server.results().size(), 2);
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results().size(), 2));
 }
 
 QTEST_MAIN(TestServerWindows)

@@ -120,6 +120,7 @@ public:
     void fileDialog();
     void sheetPreview();
     void questionPreview();
+    void paperPreview();
     // ---- both: the boxes of lib/gui
     void boxes();
 };
@@ -145,6 +146,7 @@ const struct
     { "itemforge: file dialog", &TestSpokenTexts::fileDialog },
     { "itemforge: a sheet's preview", &TestSpokenTexts::sheetPreview },
     { "itemforge: a file of questions' preview", &TestSpokenTexts::questionPreview },
+    { "itemforge: a test paper's preview", &TestSpokenTexts::paperPreview },
     { "both: error, prompt and question boxes", &TestSpokenTexts::boxes },
 };
 
@@ -594,6 +596,46 @@ void TestSpokenTexts::questionPreview()
         QVERIFY(walk.drawn.contains(e.previewSource()));
         e.cancelPreview();
     });
+    QVERIFY(walked);
+}
+
+void TestSpokenTexts::paperPreview()
+{
+    // Writer's document: a question with its image said, its lines with
+    // Word's numbers and the key's row, what was left out with its line;
+    // then a pasted paper with a question that cannot be imported, the
+    // paper's numbers taken.
+    TestBank bank;
+    fill(bank);
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    bool walked = false;
+    e.importFile(QStringLiteral(TK_FIXTURES "/writer-numbered.docx"), [&] {
+        walked = true;
+        e.chooseQuestion(1);
+        VERIFY_SPOKEN(walk, e.preview());
+        QVERIFY(walk.drawn.contains(QStringLiteral("有一张图片，无法带入")));
+        QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::ChosenNotes)));
+        QVERIFY(walk.drawn.contains(e.previewSource()));
+        QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Numbering)));
+        QVERIFY(walk.drawn.contains(QStringLiteral("高一综合 期中练习"))); // the title's line, left out
+        QVERIFY(walk.drawn.contains(QStringLiteral("用试卷上的题号作标识(P)")));
+        e.cancelPreview();
+    });
+    QVERIFY(walked);
+    walked = false;
+    e.pastePaper(QStringLiteral("1．中国的首都是（　　）\nA．北京　B．上海　C．广州　D．深圳\n答案：A\n"
+                                "2．下列是直辖市的是（　　）\nA．北京 B．南京 C．上海 D．杭州 E．重庆\n答案：AC\n"),
+                 [&] {
+                     walked = true;
+                     e.takePaperNumbers(true);
+                     VERIFY_SPOKEN(walk, e.preview());
+                     QVERIFY(walk.drawn.contains(QStringLiteral("不能导入")));
+                     QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Numbering)));
+                     QVERIFY(walk.drawn.contains(e.previewText(EditorDriver::PreviewText::Summary)));
+                     e.cancelPreview();
+                 });
     QVERIFY(walked);
 }
 

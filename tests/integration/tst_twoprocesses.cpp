@@ -11,6 +11,7 @@
 #include "editordriver.h"
 #include "files/exchange.h"
 #include "modal.h"
+#include "nothrow.h"
 #include "practicedriver.h"
 #include "settings/sizesetting.h"
 #include "store/questionbank.h"
@@ -129,7 +130,7 @@ class Client
 public:
     explicit Client(const TestBank &bank) : m_bank(bank)
     {
-        tk::SizeSetting(bank.programDir()).write(QStringLiteral("2"));
+        tktest::writeFile(QDir(bank.programDir()).filePath("config.ini"), "[base]\nnum=2\n");
         driver = std::make_unique<PracticeDriver>(bank);
         if (!driver->logIn(subject, QStringLiteral("学生甲")))
             return; // the driver failed the test
@@ -270,7 +271,7 @@ void TestTwoProcesses::toolCannotWriteWhileClientRuns()
     QVERIFY(!e.isEnabled(Button::Save));
     e.importFile(file);
     QCOMPARE(boxes.texts(), QStringList{ "导入成功" });
-    e.bank().createSubject(QStringLiteral("新"));
+    TK_VERIFY_NO_THROW(e.bank().createSubject(QStringLiteral("新")));
     QList<Row> expected = questions(2);
     expected.removeFirst();
     expected << Row{ "1", "题 1", "A", "改", "b", "c", "d" } << Row{ "3", "q3", "A", "a", "b", "c", "d" }
@@ -358,8 +359,8 @@ void TestTwoProcesses::programsCannotReadAfterPeerWrote()
 
     // The writer ends: the next statement of each reads what it wrote.
     peer.reset();
-    QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" }));
-    QCOMPARE(tool.bank().subjects(), QStringList{ subject });
+    TK_VERIFY_NO_THROW(QCOMPARE(client.bank().studentNames(), (QStringList{ "旧", "p" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(tool.bank().subjects(), QStringList{ subject }));
 }
 
 void TestTwoProcesses::toolCannotDeleteWhileClientRuns_data()

@@ -12,6 +12,7 @@
 
 #include "care/bankbackups.h"
 #include "care/runnote.h"
+#include "nothrow.h"
 #include "programrun.h"
 #include "store/questionbank.h"
 #include "testbank.h"
@@ -123,6 +124,8 @@ void TestUncleanEnd::soundBankAfterUncleanEnd()
     QFETCH(QString, program);
     QTemporaryDir dir;
     leaveUncleanRun(dir.path(), program);
+    if (QTest::currentTestFailed())
+        return;
     const QString killedNote = notes(dir.path()).constFirst();
     const QByteArray bank = tktest::readFile(dir.filePath("data/tk.db"));
 
@@ -155,11 +158,14 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
     QFETCH(QString, program);
     QFETCH(bool, restore);
     XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
 
     QTemporaryDir dir;
     leaveUncleanRun(dir.path(), program);
+    if (QTest::currentTestFailed())
+        return;
     const QString bankPath = dir.filePath("data/tk.db");
 
     // Two backups of days before, each of a different bank, so that the
@@ -171,9 +177,9 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
     const QDateTime newer = QDateTime::currentDateTime().addDays(-1);
     {
         tk::QuestionBank bank(dir.path());
-        bank.createSubject(QStringLiteral("备份科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("备份科目")));
         QVERIFY(!bank.makeBackup(older).failed());
-        bank.createSubject(QStringLiteral("较新科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("较新科目")));
         QVERIFY(!bank.makeBackup(newer).failed());
     }
     QCOMPARE(backups.list().size(), 2);
@@ -226,14 +232,15 @@ void TestUncleanEnd::damagedBankOffersTheNewestGoodBackup()
         if (it.key() != QLatin1String("tk.db") && !it.key().startsWith(QLatin1String("running/")))
             QCOMPARE(after.value(it.key()), it.value());
     tk::QuestionBank bank(dir.path());
-    QVERIFY(bank.subjects().contains(QStringLiteral("备份科目")));
-    QVERIFY(!bank.subjects().contains(QStringLiteral("较新科目")));
+    TK_VERIFY_NO_THROW(QVERIFY(bank.subjects().contains(QStringLiteral("备份科目"))));
+    TK_VERIFY_NO_THROW(QVERIFY(!bank.subjects().contains(QStringLiteral("较新科目"))));
     QVERIFY(bank.check(tk::CheckDepth::Full).sound());
 }
 
 void TestUncleanEnd::cleanEndRemovesTheNote()
 {
     XServer x(true);
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb, openbox and xdotool (scripts/deps.sh test installs them)");
     QTemporaryDir dir;
@@ -279,6 +286,7 @@ void TestUncleanEnd::examrunBacksUpOnceADay()
 void TestUncleanEnd::failedDailyBackupIsSaidAndTheProgramGoesOn()
 {
     XServer x;
+    QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
     if (x.display().isEmpty())
         QSKIP("needs Xvfb and xdotool (scripts/deps.sh test installs them)");
     QTemporaryDir dir;
@@ -315,7 +323,7 @@ void TestUncleanEnd::mkbankRestore()
     {
         tk::QuestionBank bank(dir.path());
         QVERIFY(!bank.makeBackup(older).failed());
-        bank.createSubject(QStringLiteral("新科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("新科目")));
         QVERIFY(!bank.makeBackup(newer).failed());
     }
     const QString olderPath = backups.list().at(1).path;
@@ -358,7 +366,7 @@ void TestUncleanEnd::mkbankRestore()
     QVERIFY(QFile::copy(olderPath, own));
     {
         tk::QuestionBank bank(dir.path());
-        bank.createSubject(QStringLiteral("之后的科目"));
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("之后的科目")));
     }
     const QByteArray replaced = tktest::readFile(bankPath);
     p.start(TK_MKBANK, { "--restore", "--from", own, bankPath });

@@ -191,11 +191,12 @@ void TestEditor::opensBrowsing()
     QCOMPARE(menus.at(0), menu->menuAction());
     QCOMPARE(menus.at(1)->text(), QStringLiteral("成绩"));
     QCOMPARE(menus.at(2)->text(), QStringLiteral("编辑"));
-    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().size(), 3);
     QCOMPARE(menu->actions().at(0)->objectName(), QStringLiteral("N3"));
     QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("导入"));
-    QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("N2"));
-    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("导出"));
+    QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("actPastePaper"));
+    QCOMPARE(menu->actions().at(2)->objectName(), QStringLiteral("N2"));
+    QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("导出"));
     QVERIFY(boxes.boxes.isEmpty());
 }
 
@@ -505,7 +506,7 @@ void TestEditor::answerLetterTypedInUpperCase()
     QCOMPARE(e.field(Field::Answer), QStringLiteral("D"));
 
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(2), QStringLiteral("D"));
+    QCOMPARE(e.storedQuestions(subject).value(0).value(2), QStringLiteral("D"));
 }
 
 void TestEditor::allEmptySaveStoresEmptyTexts()
@@ -722,7 +723,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     e.typeInto(Field::Text, run);
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 
     // Shown again line by line, and stored again unchanged.
     e.setFields({});
@@ -730,7 +731,7 @@ void TestEditor::typedLineBreaksAreStoredAsCrLf()
     QCOMPARE(e.field(Field::Text), QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     e.modifyQuestion();
     e.saveQuestion();
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), stored);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), stored);
 }
 
 void TestEditor::storedLineBreaksShowAsLines_data()
@@ -767,7 +768,7 @@ void TestEditor::storedLineBreaksShowAsLines()
     e.modifyQuestion();
     e.saveQuestion();
     QVERIFY(boxes.boxes.isEmpty());
-    QCOMPARE(e.storedQuestions(subject).at(0).at(1), storedAgain);
+    QCOMPARE(e.storedQuestions(subject).value(0).value(1), storedAgain);
 }
 
 namespace {

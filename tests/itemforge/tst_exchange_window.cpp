@@ -85,11 +85,14 @@ void TestExchangeWindow::menu()
     QVERIFY(menu);
     QCOMPARE(menu->title(), QStringLiteral("导入导出"));
     const QList<QAction *> actions = menu->actions();
-    QCOMPARE(actions.size(), 2);
+    // 粘贴试题 stands beside 导入, whose preview it shares.
+    QCOMPARE(actions.size(), 3);
     QCOMPARE(actions[0]->objectName(), QStringLiteral("N3"));
     QCOMPARE(actions[0]->text(), QStringLiteral("导入"));
-    QCOMPARE(actions[1]->objectName(), QStringLiteral("N2"));
-    QCOMPARE(actions[1]->text(), QStringLiteral("导出"));
+    QCOMPARE(actions[1]->objectName(), QStringLiteral("actPastePaper"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("粘贴试题"));
+    QCOMPARE(actions[2]->objectName(), QStringLiteral("N2"));
+    QCOMPARE(actions[2]->text(), QStringLiteral("导出"));
 }
 
 void TestExchangeWindow::exportThenImportDoublesEveryQuestion()

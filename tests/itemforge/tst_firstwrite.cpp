@@ -3,17 +3,29 @@
 // a save, an import) is preceded by one backup and no later change makes
 // another; a backup that fails is said once, and every change goes in. A
 // backup folder start-up finds unwritable is said there, and not again.
+// The backup is made off the GUI thread, as the program makes it: the change
+// waits for it, the progress window shows while it lasts, and a change asked
+// for meanwhile is refused; the backup holds the bank as before the change.
 
 #include "care/bankbackups.h"
 #include "dialogs.h"
 #include "editordriver.h"
 #include "files/exchange.h"
+#include "nothrow.h"
+#include "programstart.h"
 #include "settings/writeaccess.h"
 #include "testbank.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 using tktest::BoxRecorder;
 using tktest::EditorDriver;
@@ -33,6 +45,7 @@ class TestFirstWrite : public QObject
 private slots:
     void oneBackupBeforeTheFirstChange_data();
     void oneBackupBeforeTheFirstChange();
+    void changeWaitsForTheBackup();
 };
 
 void TestFirstWrite::oneBackupBeforeTheFirstChange_data()
@@ -69,7 +82,8 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
     // As the program asks for it at its start: only where a backup can be
     // made.
     if (e.writeAccess().keeps(tk::WriteAccess::Loss::Backups))
-        e.bank().backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); });
+        e.bank().backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); },
+                                        tk::backupWithProgress);
     QStringList atStart;
     if (takenBefore) {
         // Said before the chooser: the backups, nothing else.
@@ -126,8 +140,8 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
         tk::QuestionBank copy(dir.path());
         QVERIFY(QDir().mkpath(dir.filePath("data")));
         QVERIFY(QFile::copy(made.constFirst().path, copy.databasePath()));
-        QCOMPARE(copy.subjects(), QStringList{ subject });
-        QCOMPARE(copy.questionCount(subject), QStringLiteral("1"));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.subjects(), QStringList{ subject }));
+        TK_VERIFY_NO_THROW(QCOMPARE(copy.questionCount(subject), QStringLiteral("1")));
     }
     // Every change went in.
     const QList<QStringList> rows = e.storedQuestions(subject);
@@ -135,7 +149,71 @@ void TestFirstWrite::oneBackupBeforeTheFirstChange()
     QVERIFY(std::any_of(rows.cbegin(), rows.cend(),
                         [](const QStringList &r) { return r.at(1) == QStringLiteral("再一题"); }));
     if (first == QLatin1String("create subject"))
-        QVERIFY(e.bank().subjectExists(newSubject));
+        TK_VERIFY_NO_THROW(QVERIFY(e.bank().subjectExists(newSubject)));
+}
+
+// A backup that lasts (a large bank): made on another thread while the save
+// waits, the progress window on screen meanwhile, a change asked for from
+// an event meanwhile refused, the save going in only after the backup,
+// which holds the bank without it.
+void TestFirstWrite::changeWaitsForTheBackup()
+{
+    TestBank bank;
+    bank.addSubject(subject, { { "1", "原题", "A", "a", "b", "c", "d" } });
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QThread *backupThread = nullptr;
+    int rowsWhileBackingUp = -1;
+    e.bank().backUpBeforeFirstWrite([](const QString &failure) { tk::showMessage(nullptr, failure); },
+                                    [&](const std::function<tk::BackupOutcome()> &work) {
+                                        return tk::backupWithProgress([&] {
+                                            backupThread = QThread::currentThread();
+                                            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+                                            return work();
+                                        });
+                                    });
+    QVERIFY(e.open(subject));
+
+    bool windowShown = false;
+    QString refused;
+    QTimer during;
+    during.setSingleShot(true);
+    during.setInterval(600);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<QProgressDialog *>(w) && w->isVisible())
+                windowShown = true;
+        rowsWhileBackingUp = int(bank.rows(QStringLiteral("SELECT * FROM \"%1\"").arg(subject)).size());
+        try {
+            e.bank().saveQuestion(subject, tk::Question{ QStringLiteral("9"), QStringLiteral("插进来的题"),
+                                                         QStringLiteral("A"), { "a", "b", "c", "d" } });
+        } catch (const tk::Error &error) {
+            refused = error.message();
+        }
+    });
+    during.start();
+    e.newQuestion();
+    e.setFields({ "第一题", "A", "a", "b", "c", "d" });
+    e.saveQuestion();
+
+    QVERIFY(backupThread && backupThread != QApplication::instance()->thread());
+    QVERIFY(windowShown);
+    QCOMPARE(rowsWhileBackingUp, 1);
+    QVERIFY2(!refused.isEmpty(), "a change during the backup went in");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<QProgressDialog *>(w) && w->isVisible()));
+    const QList<QStringList> rows = e.storedQuestions(subject);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.last().at(1), QStringLiteral("第一题"));
+
+    const QList<tk::Backup> made = tk::BankBackups(bank.dbPath()).list();
+    QCOMPARE(made.size(), 1);
+    e.releaseBank();
+    QTemporaryDir dir;
+    tk::QuestionBank copy(dir.path());
+    QVERIFY(QDir().mkpath(dir.filePath("data")));
+    QVERIFY(QFile::copy(made.constFirst().path, copy.databasePath()));
+    QCOMPARE(copy.questionCount(subject), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestFirstWrite)

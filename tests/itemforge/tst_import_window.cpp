@@ -569,8 +569,8 @@ void TestImportWindow::notAFileOfQuestions()
     QCOMPARE(boxes.boxes.size(), 2);
     QCOMPARE(boxes.boxes.at(0).kind, tk::Box::Error);
     QCOMPARE(boxes.boxes.at(0).text,
-             QStringLiteral("不能导入“%1”：它不是交换文件、表格文件（.xlsx、.ods、.csv、.txt）"
-                            "或 Moodle 的题目文件（Moodle XML、GIFT、Aiken）.")
+             QStringLiteral("不能导入“%1”：它不是交换文件、表格文件（.xlsx、.ods、.csv、.txt）、"
+                            "Moodle 的题目文件（Moodle XML、GIFT、Aiken）或试卷（.docx、.txt）.")
                      .arg(QDir::toNativeSeparators(binary)));
     QCOMPARE(boxes.boxes.at(1).kind, tk::Box::Error);
     QVERIFY2(boxes.boxes.at(1).text.contains(QStringLiteral("假的.xlsx")), qPrintable(boxes.boxes.at(1).text));

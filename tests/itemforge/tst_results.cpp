@@ -80,6 +80,8 @@ private slots:
     void accuracyRoundsHalvesUp();
     void sortByColumn_data();
     void sortByColumn();
+    void sortCountsThatAreNoNumbers_data();
+    void sortCountsThatAreNoNumbers();
     void filterByName_data();
     void filterByName();
     void exportWritesWhatIsShown();
@@ -189,6 +191,43 @@ void TestResults::sortByColumn()
     // Rows move whole: every shown row is one of the stored ones.
     for (const QStringList &row : e.shownResults())
         QVERIFY2(shownInStoredOrder.contains(row), qPrintable(row.join('|')));
+}
+
+void TestResults::sortCountsThatAreNoNumbers_data()
+{
+    // Results another tool stored with counts that are no whole numbers (a
+    // text, NULL); "007" went in as the number 7. Sorted by a count, the
+    // numbers come first by value, then the others by their text; the other
+    // way round when descending.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("size") << 1 << 1 << QStringList{ "007", "n30", "n100", "NULL", "abc", "三十" };
+    QTest::newRow("size descending") << 1 << 2 << QStringList{ "三十", "abc", "NULL", "n100", "n30", "007" };
+    QTest::newRow("wrong") << 3 << 1 << QStringList{ "n100", "n30", "007", "abc", "三十", "NULL" };
+}
+
+void TestResults::sortCountsThatAreNoNumbers()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, order);
+    TestBank bank;
+    bank.addSubject(subject, tktest::numberedQuestions(2));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('n30', 30, 30, 3, '00:00:01')"));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('三十', '三十', 30, 'x', '00:00:02')"));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('n100', 100, 100, 1, '00:00:03')"));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('abc', 'abc', 1, 'w', '00:00:04')"));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('007', '007', 7, 7, '00:00:05')"));
+    bank.exec(QStringLiteral("INSERT INTO list VALUES ('NULL', NULL, 0, 'z', '00:00:06')"));
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    QVERIFY(e.openResults());
+    for (int i = 0; i < clicks; ++i)
+        e.clickResultsHeader(column);
+    QCOMPARE(names(e.shownResults()), order);
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void TestResults::filterByName_data()

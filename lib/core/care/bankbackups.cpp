@@ -242,6 +242,21 @@ BackupOutcome BankBackups::make(sqlite3 *bank, const QDateTime &now)
     return outcome;
 }
 
+BackupOutcome BankBackups::makeFromFile(const QDateTime &now)
+{
+    Connection source(OpenMode::ReadOnly);
+    source.setDatabase(m_bankPath);
+    try {
+        source.open();
+    } catch (const Error &e) {
+        BackupOutcome outcome;
+        outcome.folder = folder();
+        outcome.failure = e.message();
+        return outcome;
+    }
+    return make(source.handle(), now);
+}
+
 QList<Backup> BankBackups::kept(QList<Backup> backups, const QDateTime &now)
 {
     sortNewestFirst(backups);

@@ -106,6 +106,11 @@ public:
     // the other program) comes back in the outcome, and nothing of the
     // failed backup is left behind.
     BackupOutcome make(sqlite3 *bank, const QDateTime &now = QDateTime::currentDateTime());
+    // The same read through a connection of its own to the bank's file, for
+    // reading while the bank's connection holds no more than a shared lock
+    // (it has not written in this run): on any thread, since it uses no
+    // connection of another.
+    BackupOutcome makeFromFile(const QDateTime &now = QDateTime::currentDateTime());
 
     // Removes the backups that the bounded set does not keep, and ".partial"
     // files older than a day (left by a backup that never ended). Returns

@@ -194,9 +194,9 @@ CheckReport checkBackupFile(const QString &path)
 
 namespace {
 
-// A value as a key that compares as the engine compares values of one
-// column: whole numbers as themselves, everything else as its type and bytes.
-struct Keys
+// The values of one column as keys that compare as the engine compares
+// them: whole numbers as themselves, everything else as its type and bytes.
+struct ColumnKeys
 {
     std::vector<qint64> numbers;
     std::vector<QByteArray> others;
@@ -222,26 +222,32 @@ struct Keys
     }
 };
 
-// The values of a that b lacks (both sorted), at most limit of them named,
-// all of them counted.
+// How the keys of the backup are counted against the bank's.
+enum class Counted {
+    EachKeyOnce, // a key in the bank stands for every equal key of the backup
+    EachRow,     // a key in the bank stands for one equal key of the backup
+};
+
+// Counts the keys of the backup that the bank lacks (both sorted) and calls
+// nameLost for the first nameAtMost of them.
 template<typename T>
-qsizetype missingIn(const std::vector<T> &a, const std::vector<T> &b, bool repeats, int limit,
-                    const std::function<void(const T &)> &name)
+qsizetype countMissing(const std::vector<T> &backupKeys, const std::vector<T> &bankKeys, Counted counted,
+                       qsizetype nameAtMost, const std::function<void(const T &)> &nameLost)
 {
     qsizetype missing = 0;
-    auto j = b.begin();
-    for (auto i = a.begin(); i != a.end(); ++i) {
-        if (!repeats && i != a.begin() && *i == *(i - 1))
+    auto inBank = bankKeys.begin();
+    for (auto inBackup = backupKeys.begin(); inBackup != backupKeys.end(); ++inBackup) {
+        if (counted == Counted::EachKeyOnce && inBackup != backupKeys.begin() && *inBackup == *(inBackup - 1))
             continue;
-        while (j != b.end() && *j < *i)
-            ++j;
-        if (j != b.end() && *j == *i) {
-            if (repeats)
-                ++j; // each row of b stands for one row of a
+        while (inBank != bankKeys.end() && *inBank < *inBackup)
+            ++inBank;
+        if (inBank != bankKeys.end() && *inBank == *inBackup) {
+            if (counted == Counted::EachRow)
+                ++inBank; // used up by this row of the backup
             continue;
         }
-        if (missing++ < limit)
-            name(*i);
+        if (missing++ < nameAtMost)
+            nameLost(*inBackup);
     }
     return missing;
 }
@@ -310,9 +316,11 @@ void eachRow(Connection &bank, const QString &sql, Row &&row)
 
 CheckReport compareFiles(Connection &bank, Connection &backup)
 {
-    constexpr int named = 5;
-    QStringList lost;
+    // The report names this many of the bank's losses and counts them all.
+    constexpr qsizetype namedAtMost = 5;
+    QStringList lostNames;
     qsizetype lostCount = 0;
+    const auto stillToName = [&] { return std::max<qsizetype>(0, namedAtMost - lostCount); };
 
     QStringList subjects;
     eachBackupRow(backup,
@@ -328,57 +336,64 @@ CheckReport compareFiles(Connection &bank, Connection &backup)
             Query q(bank);
             q.open(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ") + quoted(subject));
             if (!q.next()) {
-                if (lostCount++ < named)
-                    lost << QStringLiteral("科目“%1”").arg(subject);
+                if (lostCount++ < namedAtMost)
+                    lostNames << QStringLiteral("科目“%1”").arg(subject);
                 continue;
             }
         }
-        // Every identifier of the backup's subject must still be there.
+        // Every identifier of the backup's subject must still be there; an
+        // identifier on several rows is one question.
         const QString select = QStringLiteral("SELECT 标识 FROM ") + identifierSql(subject);
-        Keys had, has;
+        ColumnKeys backupIds, bankIds;
         try {
-            eachBackupRow(backup, select, [&](const Query &q) { had.add(q, 0); });
+            eachBackupRow(backup, select, [&](const Query &q) { backupIds.add(q, 0); });
         } catch (const BackupUnreadable &e) {
             // A table without the identifier column: not one the programs made.
             if (e.refused)
                 continue;
             throw;
         }
-        eachRow(bank, select, [&](const Query &q) { has.add(q, 0); });
-        had.sort();
-        has.sort();
-        const auto nameId = [&](const QString &id) {
-            lost << QStringLiteral("科目“%1”的题 %2").arg(subject, id);
+        eachRow(bank, select, [&](const Query &q) { bankIds.add(q, 0); });
+        backupIds.sort();
+        bankIds.sort();
+        const auto nameLostQuestion = [&](const QString &id) {
+            lostNames << QStringLiteral("科目“%1”的题 %2").arg(subject, id);
         };
-        const int room = int(std::max<qsizetype>(0, named - lostCount));
-        const qsizetype gone = missingIn<qint64>(had.numbers, has.numbers, false, room, [&](const qint64 &n) {
-            nameId(QString::number(n));
-        });
-        lostCount += gone;
-        lostCount += missingIn<QByteArray>(had.others, has.others, false,
-                                           int(std::max<qsizetype>(0, named - lostCount)),
-                                           [&](const QByteArray &k) { nameId(QString::fromUtf8(k.mid(1))); });
+        lostCount += countMissing<qint64>(backupIds.numbers, bankIds.numbers, Counted::EachKeyOnce, stillToName(),
+                                          [&](const qint64 &n) { nameLostQuestion(QString::number(n)); });
+        lostCount += countMissing<QByteArray>(
+                backupIds.others, bankIds.others, Counted::EachKeyOnce, stillToName(),
+                [&](const QByteArray &key) { nameLostQuestion(QString::fromUtf8(key.mid(1))); });
     }
 
-    // Every result of the backup must still be there, as often as it was.
-    std::vector<size_t> had, has;
-    eachBackupRow(backup, QStringLiteral("SELECT * FROM list"), [&](const Query &q) { had.push_back(rowHash(q)); });
-    eachRow(bank, QStringLiteral("SELECT * FROM list"), [&](const Query &q) { has.push_back(rowHash(q)); });
-    std::sort(had.begin(), had.end());
-    std::sort(has.begin(), has.end());
-    std::vector<size_t> gone;
-    missingIn<size_t>(had, has, true, std::numeric_limits<int>::max(),
-                      [&](const size_t &h) { gone.push_back(h); });
-    if (!gone.empty()) {
-        lostCount += qsizetype(gone.size());
-        // Named by their rows in the backup; should they not be read again,
+    // Every result of the backup must still be there, as often as it was:
+    // of two equal results (the same student, counts and time), one lost is
+    // a loss.
+    std::vector<size_t> backupResults, bankResults;
+    eachBackupRow(backup, QStringLiteral("SELECT * FROM list"),
+                  [&](const Query &q) { backupResults.push_back(rowHash(q)); });
+    eachRow(bank, QStringLiteral("SELECT * FROM list"), [&](const Query &q) { bankResults.push_back(rowHash(q)); });
+    std::sort(backupResults.begin(), backupResults.end());
+    std::sort(bankResults.begin(), bankResults.end());
+    std::vector<size_t> lostResults; // sorted, one for each lost row
+    lostCount += countMissing<size_t>(backupResults, bankResults, Counted::EachRow,
+                                      std::numeric_limits<qsizetype>::max(),
+                                      [&](const size_t &result) { lostResults.push_back(result); });
+    if (!lostResults.empty()) {
+        // Named by their rows in the backup, each lost row once: of equal
+        // rows only as many as were lost; should they not be read again,
         // they go unnamed.
         try {
             Query q(backup);
             q.open(QStringLiteral("SELECT * FROM list"));
-            while (lost.size() < named && q.next())
-                if (std::binary_search(gone.begin(), gone.end(), rowHash(q)))
-                    lost << QStringLiteral("成绩“%1 %2”").arg(q.text(0), q.text(4));
+            while (lostNames.size() < namedAtMost && !lostResults.empty() && q.next()) {
+                const size_t result = rowHash(q);
+                const auto lost = std::lower_bound(lostResults.begin(), lostResults.end(), result);
+                if (lost == lostResults.end() || *lost != result)
+                    continue;
+                lostResults.erase(lost);
+                lostNames << QStringLiteral("成绩“%1 %2”").arg(q.text(0), q.text(4));
+            }
         } catch (const Error &) {
         }
     }
@@ -387,7 +402,8 @@ CheckReport compareFiles(Connection &bank, Connection &backup)
         return report(CheckReport::Outcome::Sound, QString());
     return report(CheckReport::Outcome::Damaged,
                   QStringLiteral("题库中缺少备份里已有的 %1 项内容：").arg(lostCount)
-                          + lost.join(QStringLiteral("；")) + (lostCount > lost.size() ? QStringLiteral("……") : QString()));
+                          + lostNames.join(QStringLiteral("；"))
+                          + (lostCount > lostNames.size() ? QStringLiteral("……") : QString()));
 }
 
 } // namespace

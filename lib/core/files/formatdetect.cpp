@@ -6,6 +6,7 @@
 #include "files/formattexts.h"
 #include "files/gift.h"
 #include "files/moodlexml.h"
+#include "files/paperreader.h"
 #include "files/textsheet.h"
 
 #include <QDir>
@@ -97,6 +98,8 @@ FileFormat detectFormat(const QString &fileName, const QByteArray &head)
     if (head.startsWith("PK\x03\x04")) {
         if (suffix == u"ods" || head.contains("mimetypeapplication/vnd.oasis.opendocument.spreadsheet"))
             return FileFormat::Ods;
+        if (suffix == u"docx" || (suffix != u"xlsx" && head.contains("word/")))
+            return FileFormat::Docx;
         if (suffix == u"xlsx" || head.contains("[Content_Types].xml") || head.contains("xl/"))
             return FileFormat::Xlsx;
         return FileFormat::Unknown;
@@ -105,6 +108,8 @@ FileFormat detectFormat(const QString &fileName, const QByteArray &head)
         return FileFormat::Xlsx;
     if (suffix == u"ods")
         return FileFormat::Ods;
+    if (suffix == u"docx" || suffix == u"doc")
+        return FileFormat::Docx;
 
     const QByteArray bytes = withoutCutCharacter(head.first(std::min(head.size(), detectionBytes)));
     const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
@@ -123,6 +128,8 @@ FileFormat detectFormat(const QString &fileName, const QByteArray &head)
     const int aiken = aikenMarks(lines);
     if (gift > 0 || aiken > 0)
         return gift >= aiken ? FileFormat::Gift : FileFormat::Aiken;
+    if (looksLikePaper(text))
+        return FileFormat::PaperText;
     return FileFormat::DelimitedText;
 }
 

@@ -19,6 +19,8 @@ enum class FileFormat {
     MoodleXml,
     Gift,
     Aiken,
+    Docx,      // a Word document, read as a test paper (files/docxreader.h)
+    PaperText, // a text laid out as a test paper (files/paperreader.h)
 };
 
 // How many first bytes detectFormat looks at.
@@ -38,6 +40,11 @@ constexpr qsizetype detectionBytes = 64 * 1024;
 //   ({=…}, {~…}, {#…}, {T}, {…->…}), a "::title::" or "$CATEGORY:" line, and
 //   Aiken where it has an "ANSWER: X" line right after an option line; the
 //   one with more of its marks wins, GIFT on a tie.
+// - A zip that holds word/ (or named .docx) is a Word document; a file named
+//   .docx or .doc is taken for one whatever it holds (its reader says what
+//   is wrong with it: an old .doc is to be saved as .docx).
+// - A text laid out as a test paper (numbered questions with options:
+//   tk::files::looksLikePaper) is PaperText.
 // - Any other text is DelimitedText; a file holding NUL bytes early on and
 //   no zip is Unknown.
 FileFormat detectFormat(const QString &fileName, const QByteArray &head);

@@ -135,6 +135,8 @@ QString formatName(FileFormat format)
     case FileFormat::MoodleXml: return QStringLiteral("Moodle XML");
     case FileFormat::Gift: return QStringLiteral("GIFT");
     case FileFormat::Aiken: return QStringLiteral("Aiken");
+    case FileFormat::Docx: return QStringLiteral("Word 文档（.docx）");
+    case FileFormat::PaperText: return QStringLiteral("文本试卷");
     }
     return QString();
 }

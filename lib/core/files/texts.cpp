@@ -242,4 +242,227 @@ QString existingSkipped()
     return QStringLiteral("标识已在科目中的题没有导入");
 }
 
+// ----------------------------------------------------------------- test papers
+
+namespace paper {
+
+// -- why a question could not be read whole
+
+QString noText()
+{
+    return QStringLiteral("只有题号，没有题目");
+}
+
+QString noOptions()
+{
+    return QStringLiteral("没有选项");
+}
+
+QString oneOption()
+{
+    return QStringLiteral("只有一个选项");
+}
+
+QString moreThanFourOptions(const QString &letters)
+{
+    return QStringLiteral("多于四个选项（有 %1），题库只能存四个").arg(letters);
+}
+
+QString optionMissing(const QString &letters)
+{
+    return QStringLiteral("缺少选项 %1").arg(letters);
+}
+
+QString optionRepeated(const QString &letters)
+{
+    return QStringLiteral("选项 %1 出现了两次，只取了第一个").arg(letters);
+}
+
+QString optionsOutOfOrder(const QString &order)
+{
+    return QStringLiteral("选项次序是 %1，已按字母放好").arg(order);
+}
+
+QString noAnswer()
+{
+    return QStringLiteral("没有答案");
+}
+
+QString answerUnreadable(const QString &written)
+{
+    constexpr qsizetype shown = 20;
+    const QString w = written.size() > shown ? written.left(shown) + QStringLiteral("……") : written;
+    return QStringLiteral("没有答案（“%1”不是选项字母）").arg(w);
+}
+
+QString answerNotAnOption(const QString &answer)
+{
+    return QStringLiteral("答案“%1”不是本题的选项").arg(answer);
+}
+
+QString answersDisagree(const QString &taken, const QString &other)
+{
+    return QStringLiteral("答案前后不一：“%1”和“%2”，取了“%1”").arg(taken, other);
+}
+
+QString noNumber()
+{
+    return QStringLiteral("没有题号");
+}
+
+QString numberMissing(int first, int last)
+{
+    if (first == last)
+        return QStringLiteral("前面缺少第 %1 题").arg(first);
+    return QStringLiteral("前面缺少第 %1–%2 题").arg(first).arg(last);
+}
+
+QString numberingRestarts()
+{
+    return QStringLiteral("题号重新从 1 开始");
+}
+
+QString numberOutOfSequence(int before)
+{
+    return QStringLiteral("题号没有接上前一题（第 %1 题）").arg(before);
+}
+
+QString images(int count)
+{
+    return count == 1 ? QStringLiteral("有一张图片，无法带入")
+                      : QStringLiteral("有 %1 张图片，无法带入").arg(count);
+}
+
+QString formulas(int count)
+{
+    return count == 1 ? QStringLiteral("有一个公式，无法带入")
+                      : QStringLiteral("有 %1 个公式，无法带入").arg(count);
+}
+
+QString answerFromExplanation(const QString &answer)
+{
+    return QStringLiteral("答案“%1”取自解析").arg(answer);
+}
+
+// -- lines left out
+
+QString preamble()
+{
+    return QStringLiteral("试卷标题或说明");
+}
+
+QString heading()
+{
+    return QStringLiteral("大题标题");
+}
+
+QString scoreNote()
+{
+    return QStringLiteral("分数说明");
+}
+
+QString pageMark()
+{
+    return QStringLiteral("页眉页脚");
+}
+
+QString explanation()
+{
+    return QStringLiteral("解析");
+}
+
+QString keyHeading()
+{
+    return QStringLiteral("答案标题");
+}
+
+QString keyProblem()
+{
+    return QStringLiteral("答案");
+}
+
+QString stray()
+{
+    return QStringLiteral("不属于题目的文字");
+}
+
+QString notAQuestion()
+{
+    return QStringLiteral("不是题目");
+}
+
+QString explanationNotKept()
+{
+    return QStringLiteral("题库不存解析");
+}
+
+QString strayWhy()
+{
+    return QStringLiteral("不属于哪一道题");
+}
+
+QString keyWithoutQuestion(int number, const QString &answer)
+{
+    return QStringLiteral("第 %1 题的答案“%2”找不到对应的题目").arg(number).arg(answer);
+}
+
+QString keyAmbiguous(int number)
+{
+    return QStringLiteral("第 %1 题的答案对应不止一道题，没有取用").arg(number);
+}
+
+QString keyCountWrong(const QString &range)
+{
+    return QStringLiteral("%1 的答案个数不对，没有取用").arg(range);
+}
+
+QString leftOutByTeacher()
+{
+    return QStringLiteral("预览中选择不导入");
+}
+
+QString notImportable(const QString &why)
+{
+    return QStringLiteral("不能导入：%1").arg(why);
+}
+
+// -- names
+
+QString questionName(int number)
+{
+    return QStringLiteral("第 %1 题").arg(number);
+}
+
+// -- the paper
+
+QString cutAtLimit(int line)
+{
+    return QStringLiteral("试卷超过读取的上限，从第 %1 行起没有读取").arg(line);
+}
+
+// -- Word documents
+
+QString notADocument(const QString &file)
+{
+    return QStringLiteral("无法读取“%1”：它不是 Word 的 .docx 文档").arg(file);
+}
+
+QString oldOrEncryptedDocument(const QString &file)
+{
+    return QStringLiteral("无法读取“%1”：它是旧版 Word 的 .doc 文档或加密的文档，请在 Word 或 WPS 中另存为 .docx 后再导入")
+            .arg(file);
+}
+
+QString documentTypeRefused(const QString &file)
+{
+    return QStringLiteral("不读取“%1”：其中含有文档类型声明（DTD），Word 文档不应有它").arg(file);
+}
+
+QString documentBrokenOff(const QString &why)
+{
+    return QStringLiteral("%1（此前的内容已读出）").arg(why);
+}
+
+} // namespace paper
+
 } // namespace tk::files::texts

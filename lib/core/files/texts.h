@@ -5,7 +5,8 @@
 
 // Every text the file readers, the column mapping and the import give the
 // teacher, in one place: errors that stop a file, notes on cells and rows,
-// the reasons a row is skipped and the import's report.
+// the reasons a row is skipped and the import's report; and the test
+// paper's: why a question could not be read whole, what a line left out is.
 namespace tk::files::texts {
 
 // ---- a file that cannot be read (tk::Error)
@@ -64,5 +65,60 @@ QString notImportedHeading(int count);
 QString notesHeading(int count);
 QString leftOutHeading(int count);
 QString existingSkipped();
+
+// ---- test papers (files/paperreader.h)
+namespace paper {
+
+// -- why a question could not be read whole
+QString noText();
+QString noOptions();
+QString oneOption();
+QString moreThanFourOptions(const QString &letters);
+QString optionMissing(const QString &letters);
+QString optionRepeated(const QString &letters);
+QString optionsOutOfOrder(const QString &order);
+QString noAnswer();
+QString answerUnreadable(const QString &written);
+QString answerNotAnOption(const QString &answer);
+QString answersDisagree(const QString &taken, const QString &other);
+QString noNumber();
+QString numberMissing(int first, int last);
+QString numberingRestarts();
+QString numberOutOfSequence(int before);
+QString images(int count);
+QString formulas(int count);
+QString answerFromExplanation(const QString &answer);
+
+// -- what a line left out is, and why
+QString preamble();
+QString heading();
+QString scoreNote();
+QString pageMark();
+QString explanation();
+QString keyHeading();
+QString keyProblem();
+QString stray();
+QString notAQuestion();
+QString explanationNotKept();
+QString strayWhy();
+QString keyWithoutQuestion(int number, const QString &answer);
+QString keyAmbiguous(int number);
+QString keyCountWrong(const QString &range);
+QString leftOutByTeacher();
+QString notImportable(const QString &why);
+
+// -- a question's name in the report
+QString questionName(int number);
+
+// -- the paper as a whole (a NUL in it: texts::endsAtNul)
+QString cutAtLimit(int line);
+
+// -- a Word document that cannot be read (tk::Error), or was read in part
+QString notADocument(const QString &file);
+QString oldOrEncryptedDocument(const QString &file);
+QString documentTypeRefused(const QString &file);
+QString documentBrokenOff(const QString &why);
+
+} // namespace paper
 
 } // namespace tk::files::texts

@@ -1,11 +1,11 @@
 #include "files/xlsxreader.h"
 
 #include "errors.h"
+#include "files/packagerels.h"
 #include "files/texts.h"
 #include "files/xmlpart.h"
 
 #include <QHash>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -17,61 +17,6 @@ namespace {
 
 using cellformat::Kind;
 
-struct Relationship
-{
-    QString id;
-    QString type;
-    QString target; // the part's name in the package
-};
-
-// A part's name from a relationship's target, relative to the folder of
-// the part that names it; ".." and "." resolved, "%20" decoded.
-QString resolvePart(const QString &fromFolder, const QString &target)
-{
-    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
-    const QString joined = decoded.startsWith(u'/') ? decoded.mid(1)
-            : fromFolder.isEmpty()                  ? decoded
-                                                    : fromFolder + u'/' + decoded;
-    QStringList parts;
-    for (const QString &p : joined.split(u'/', Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
-            parts.removeLast();
-        else if (p != QLatin1String("."))
-            parts.append(p);
-    }
-    return parts.join(u'/');
-}
-
-QString folderOf(const QString &part)
-{
-    const qsizetype slash = part.lastIndexOf(u'/');
-    return slash < 0 ? QString() : part.left(slash);
-}
-
-// The relationships of a part, from its .rels part; none when it has none.
-QList<Relationship> relationshipsOf(ZipReader &zip, const QString &part)
-{
-    const QString folder = folderOf(part);
-    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
-    const QString relsName = (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/")
-            + file + QStringLiteral(".rels");
-    QList<Relationship> out;
-    XmlPart xml(zip, relsName);
-    if (!xml.isOpen())
-        return out;
-    while (xml.next()) {
-        if (!xml.isStartElement() || xml.name() != "Relationship")
-            continue;
-        if (xml.attribute("TargetMode") == "External")
-            continue;
-        out.append({ QString::fromUtf8(xml.attribute("Id")), QString::fromUtf8(xml.attribute("Type")),
-                     resolvePart(folder, QString::fromUtf8(xml.attribute("Target"))) });
-    }
-    if (!xml.complete())
-        throw Error(xml.failure());
-    return out;
-}
-
 // Where the byte first stands in the bytes; -1 when it does not.
 qsizetype byteIndex(QByteArrayView bytes, char c)
 {
@@ -79,11 +24,6 @@ qsizetype byteIndex(QByteArrayView bytes, char c)
         return -1; // also a missing attribute's view, which points nowhere
     const void *at = std::memchr(bytes.data(), c, size_t(bytes.size()));
     return at ? static_cast<const char *>(at) - bytes.data() : -1;
-}
-
-bool typeIs(const QString &type, QStringView last)
-{
-    return type.endsWith(u'/' + last.toString());
 }
 
 // A cell reference's column (from 0) and row (from 1): "B3" gives 1 and 3.

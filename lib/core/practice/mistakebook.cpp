@@ -148,37 +148,139 @@ QStringList textsOf(const Question &q)
     return { q.text, q.answer, q.options[0], q.options[1], q.options[2], q.options[3] };
 }
 
+// The book kept in a file beside the bank (data/错题本.db).
+class FileBook final : public BookStore
+{
+public:
+    FileBook(QString path, QString bankPath) : m_path(std::move(path)), m_bankPath(std::move(bankPath)) {}
+
+    QString place() const override { return QDir::toNativeSeparators(m_path); }
+
+    QList<BookEntry> entries(const QString &subject, const QString &student) override
+    {
+        QList<BookEntry> out;
+        // A book never written is empty; reading it makes no file.
+        if (!QFileInfo::exists(m_path))
+            return out;
+        BookFile book(m_path);
+        if (!book.checkSchema(false))
+            return out;
+        Query q(book.connection());
+        q.openBound(selectStudent, { subject, student });
+        while (q.next())
+            out.append(entryOf(q));
+        return out;
+    }
+
+    void entryKeys(const QString &subject, const QString &student,
+                   const std::function<void(const QString &id, QByteArray &&key)> &visit) override
+    {
+        if (!QFileInfo::exists(m_path))
+            return;
+        BookFile book(m_path);
+        if (!book.checkSchema(false))
+            return;
+        Query q(book.connection());
+        q.openBound(selectStudent, { subject, student });
+        while (q.next()) {
+            QByteArray key;
+            key.reserve(256);
+            for (int c = 1; c <= 6; ++c)
+                appendTextKey(key, q, c);
+            visit(q.text(0), std::move(key));
+        }
+    }
+
+    void change(const QString &subject, const QString &student,
+                const std::function<void(Editor &)> &work) override
+    {
+        const bool made = !QFileInfo::exists(m_path);
+        BookFile book(m_path);
+        if (made)
+            shareLikeTheBank();
+        Connection &c = book.connection();
+
+        class FileEditor final : public Editor
+        {
+        public:
+            FileEditor(Connection &c, const QString &subject, const QString &student)
+                : m_find(c), m_insert(c), m_restart(c), m_count(c), m_remove(c), m_subject(subject),
+                  m_student(student)
+            {
+            }
+            std::optional<BookEntry> find(const QString &id) override
+            {
+                m_find.openBound(selectOne, { m_subject, m_student, id });
+                std::optional<BookEntry> stored;
+                if (m_find.next())
+                    stored = entryOf(m_find);
+                m_find.close();
+                return stored;
+            }
+            void missed(const Question &q, bool inBook) override
+            {
+                if (inBook)
+                    m_restart.execBound(restartEntry, textsOf(q) + QStringList{ m_subject, m_student, q.id });
+                else
+                    m_insert.execBound(insertEntry, QStringList{ m_subject, m_student, q.id } + textsOf(q));
+            }
+            void counted(const QString &id, int run) override
+            {
+                m_count.execBound(countEntry, { QString::number(run), m_subject, m_student, id });
+            }
+            void removed(const QString &id) override
+            {
+                m_remove.execBound(deleteEntry, { m_subject, m_student, id });
+            }
+
+        private:
+            Query m_find, m_insert, m_restart, m_count, m_remove;
+            const QString &m_subject;
+            const QString &m_student;
+        } editor(c, subject, student);
+
+        book.inTransaction([&] {
+            book.checkSchema(true);
+            work(editor);
+        });
+    }
+
+private:
+    // Whoever may write the bank may write the book: a book made by one user
+    // of a shared computer is not read-only for the next. (SQLite gives its
+    // journal the book's mode in turn.)
+    void shareLikeTheBank() const
+    {
+        if (QFileInfo::exists(m_bankPath))
+            QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+    }
+
+    QString m_path;
+    QString m_bankPath;
+};
+
 } // namespace
 
 MistakeBook::MistakeBook(const QString &programDir)
     : m_path(QDir(programDir).filePath(QStringLiteral("data/错题本.db"))),
-      m_bankPath(QDir(programDir).filePath(QStringLiteral("data/tk.db")))
+      m_store(std::make_unique<FileBook>(m_path, QDir(programDir).filePath(QStringLiteral("data/tk.db"))))
 {
 }
 
-void MistakeBook::shareLikeTheBank() const
+MistakeBook::MistakeBook(QuestionBank &bank) : MistakeBook(bank.programDir())
 {
-    // Whoever may write the bank may write the book: a book made by one user
-    // of a shared computer is not read-only for the next. (SQLite gives its
-    // journal the book's mode in turn.)
-    if (QFileInfo::exists(m_bankPath))
-        QFile::setPermissions(m_path, QFile::permissions(m_bankPath));
+    if (std::unique_ptr<BookStore> server = bank.mistakeBookStore()) {
+        m_store = std::move(server);
+        m_onServer = true;
+    }
 }
+
+MistakeBook::~MistakeBook() = default;
+MistakeBook::MistakeBook(MistakeBook &&) noexcept = default;
 
 QList<MistakeBook::Entry> MistakeBook::entries(const QString &subject, const QString &student)
 {
-    QList<Entry> out;
-    // A book never written is empty; reading it makes no file.
-    if (!QFileInfo::exists(m_path))
-        return out;
-    BookFile book(m_path);
-    if (!book.checkSchema(false))
-        return out;
-    Query q(book.connection());
-    q.openBound(selectStudent, { subject, student });
-    while (q.next())
-        out.append(entryOf(q));
-    return out;
+    return m_store->entries(subject, student);
 }
 
 MistakeBook::Change MistakeBook::record(const QString &subject, const QString &student,
@@ -187,41 +289,23 @@ MistakeBook::Change MistakeBook::record(const QString &subject, const QString &s
     Change done;
     if (outcomes.isEmpty())
         return done;
-    const bool made = !QFileInfo::exists(m_path);
-    BookFile book(m_path);
-    if (made)
-        shareLikeTheBank();
-    Connection &c = book.connection();
-    Query find(c), insert(c), restart(c), count(c), remove(c);
-    book.inTransaction([&] {
-        book.checkSchema(true);
+    m_store->change(subject, student, [&](BookStore::Editor &book) {
+        done = Change();
         for (const PracticeSession::Outcome &o : outcomes) {
             const Question &q = o.question;
-            find.openBound(selectOne, { subject, student, q.id });
-            std::optional<Entry> stored;
-            if (find.next())
-                stored = entryOf(find);
-            find.close();
+            const std::optional<BookEntry> stored = book.find(q.id);
             if (o.missed) {
-                if (stored) {
-                    restart.execBound(restartEntry,
-                                      textsOf(q) + QStringList{ subject, student, q.id });
-                    ++done.restarted;
-                } else {
-                    insert.execBound(insertEntry,
-                                     QStringList{ subject, student, q.id } + textsOf(q));
-                    ++done.entered;
-                }
+                book.missed(q, stored.has_value());
+                ++(stored ? done.restarted : done.entered);
             } else if (stored) {
                 if (stored->question != q) {
-                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    book.removed(q.id);
                     ++done.dropped;
                 } else if (stored->run + 1 >= runToLeave) {
-                    remove.execBound(deleteEntry, { subject, student, q.id });
+                    book.removed(q.id);
                     ++done.left;
                 } else {
-                    count.execBound(countEntry,
-                                    { QString::number(stored->run + 1), subject, student, q.id });
+                    book.counted(q.id, stored->run + 1);
                     ++done.counted;
                 }
             }
@@ -237,43 +321,37 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
         *dropped = 0;
     // The student's entries as keys of their stored texts, in the form the
     // bank's walk gives its rows: compared as bytes, nothing decoded. An
-    // identifier that is a whole number's text is looked up by the number.
-    if (!QFileInfo::exists(m_path))
-        return {};
+    // entry is found by its text among the rows whose identifier the engine
+    // holds as a text (a subject whose identifier column holds texts keeps
+    // "7" and "007" as two texts), and, when it is a whole number's text, by
+    // the number among the rows that hold a number ("007" is no such text).
     struct Item
     {
         QString id;
         QByteArray key;
+        bool settled = false;
         bool current = false;
     };
     std::vector<Item> items;
     QHash<qint64, qsizetype> byNumber;
     QHash<QString, qsizetype> byText;
-    {
-        BookFile book(m_path);
-        if (!book.checkSchema(false))
-            return {};
-        Query q(book.connection());
-        q.openBound(selectStudent, { subject, student });
-        while (q.next()) {
-            Item item;
-            item.id = q.text(0);
-            item.key.reserve(256);
-            for (int c = 1; c <= 6; ++c)
-                appendTextKey(item.key, q, c);
-            const qsizetype index = qsizetype(items.size());
-            if (const std::optional<qint64> n = wholeNumber(item.id))
-                byNumber.insert(*n, index);
-            else
-                byText.insert(item.id, index);
-            items.push_back(std::move(item));
-        }
-    }
+    m_store->entryKeys(subject, student, [&](const QString &id, QByteArray &&key) {
+        Item item;
+        item.id = id;
+        item.key = std::move(key);
+        const qsizetype index = qsizetype(items.size());
+        if (const std::optional<qint64> n = wholeNumber(item.id))
+            byNumber.insert(*n, index);
+        byText.insert(item.id, index);
+        items.push_back(std::move(item));
+    });
     if (items.empty())
         return {};
 
     // One walk over the subject: the first row with an identifier is the
-    // one an exercise shows, so each entry is settled by the first.
+    // one an exercise shows, so each entry is settled by the first (of
+    // either kind: an entry found by its number is not found by its text
+    // again).
     qsizetype unsettled = qsizetype(items.size());
     bank.walkQuestionKeys(
             subject,
@@ -281,12 +359,11 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
                 return id.number ? byNumber.contains(*id.number) : byText.contains(id.text);
             },
             [&](const QuestionBank::RowId &id, const QByteArray &key) {
-                qsizetype index = 0;
-                if (id.number)
-                    index = byNumber.take(*id.number);
-                else
-                    index = byText.take(id.text);
-                items[size_t(index)].current = items[size_t(index)].key == key;
+                Item &item = items[size_t(id.number ? byNumber.take(*id.number) : byText.take(id.text))];
+                if (item.settled)
+                    return true;
+                item.settled = true;
+                item.current = item.key == key;
                 return --unsettled > 0;
             });
 
@@ -296,12 +373,9 @@ QStringList MistakeBook::questionsToPractise(QuestionBank &bank, const QString &
     for (const Item &item : items)
         (item.current ? pool : stale).append(item.id);
     if (!stale.isEmpty()) {
-        BookFile book(m_path);
-        Query remove(book.connection());
-        book.inTransaction([&] {
-            book.checkSchema(false);
+        m_store->change(subject, student, [&](BookStore::Editor &book) {
             for (const QString &id : std::as_const(stale))
-                remove.execBound(deleteEntry, { subject, student, id });
+                book.removed(id);
         });
     }
     if (dropped)

@@ -2,10 +2,13 @@
 
 #include "practice/practicesession.h"
 #include "question.h"
+#include "store/bookstore.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tk {
 
@@ -15,8 +18,11 @@ class QuestionBank;
 // student got wrong or peeked at, kept until the student has answered them
 // right at the first choice in two later exercises in a row.
 //
-// It is a file of its own, data/错题本.db beside the bank, never a table of
-// the bank (whose every table other than base and list is a subject). The
+// On the embedded bank it is a file of its own, data/错题本.db beside the
+// bank, never a table of the bank (whose every table other than base and
+// list is a subject); on the class server it is the server's (table
+// tk.错题本, see server/serverbook.h), so that a student's book is the same
+// on every machine of the lab. The rules below are the same for both. The
 // file is opened for each operation and closed again at its end, so no lock
 // on it outlives an operation; it is made, with its table, by the first
 // operation that writes. Subject and student are keys exactly as given (the
@@ -38,24 +44,31 @@ class MistakeBook
 {
 public:
     // The book's schema version, kept in the file's user_version.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = bookFileVersion;
     // Right first choices in a row that take a question out of the book.
-    static constexpr int runToLeave = 2;
+    static constexpr int runToLeave = bookRunToLeave;
 
     // The book of the program in programDir: programDir/data/错题本.db.
     // Nothing is opened yet. A book file it makes gets the permissions of
     // the bank beside it (data/tk.db), so that every user who may write the
     // bank may write the book.
     explicit MistakeBook(const QString &programDir);
+    // The book of the bank: the server's when the bank is on the class
+    // server (it uses the bank's connection, so the bank must outlive it),
+    // else the file in the bank's programDir().
+    explicit MistakeBook(QuestionBank &bank);
+    ~MistakeBook();
+    MistakeBook(MistakeBook &&) noexcept;
 
+    // The book's file (also on a server: the file that is not used there).
     QString path() const { return m_path; }
+    // Is the book the class server's?
+    bool onServer() const { return m_onServer; }
+    // Where the book is, as a message names it.
+    QString place() const { return m_store->place(); }
 
     // One question of the book as stored.
-    struct Entry
-    {
-        Question question; // identifier, texts, stored letter as shown when it entered
-        int run = 0;       // right first choices in a row since
-    };
+    using Entry = BookEntry;
     // The student's entries for the subject, by identifier. A book file that
     // does not exist yet is an empty book (nothing is made).
     QList<Entry> entries(const QString &subject, const QString &student);
@@ -82,11 +95,9 @@ public:
                                     const QString &student, int *dropped = nullptr);
 
 private:
-    // A book file just made gets the bank's permissions.
-    void shareLikeTheBank() const;
-
     QString m_path;
-    QString m_bankPath;
+    std::unique_ptr<BookStore> m_store;
+    bool m_onServer = false;
 };
 
 } // namespace tk

@@ -1,6 +1,7 @@
 #include "server/serverschema.h"
 
 #include "columns.h"
+#include "server/serverbook.h"
 #include "server/serverconnection.h"
 #include "server/serverlog.h"
 
@@ -46,8 +47,9 @@ QStringList subjects(ServerConnection &con)
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 ORDER BY c.oid"),
-            { schema, baseTable, listTable, logTable });
+                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 AND c.relname <> $5"
+                           " ORDER BY c.oid"),
+            { schema, baseTable, listTable, bookTable, logTable });
     QStringList out;
     for (int i = 0; i < rows.rowCount(); ++i)
         out << rows.text(i, 0);
@@ -250,6 +252,10 @@ QStringList setup(ServerConnection &con)
                           .arg(storedByColumn, storedAtColumn)
                           .arg(maxStudentName);
 
+        // The mistake book and the answer log: before the subjects below, so
+        // that a subject in the place of either is said rather than given a
+        // subject's rights.
+        report << setupBook(con);
         report << setupLog(con);
 
         // Every subject a teacher makes later (as the teacher role, see

@@ -1,6 +1,7 @@
 #include "server/serverstore.h"
 
 #include "columns.h"
+#include "server/serverbook.h"
 #include "server/serverschema.h"
 #include "store/questionbank.h"
 #include "store/questionkey.h"
@@ -129,8 +130,8 @@ QStringList ServerStore::subjects()
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
                            " AND c.relname <> 'base' AND c.relname <> 'list' AND c.relname <> $2"
-                           " ORDER BY c.oid"),
-            { server::schema, server::logTable });
+                           " AND c.relname <> $3 ORDER BY c.oid"),
+            { server::schema, server::bookTable, server::logTable });
     QStringList names;
     names.reserve(rows.rowCount());
     for (int i = 0; i < rows.rowCount(); ++i)
@@ -142,9 +143,9 @@ bool ServerStore::subjectExists(const QString &subject)
 {
     return m_con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c"
                                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-                                     " WHERE n.nspname = $1 AND c.relname = $2"
-                                     " AND c.relkind IN ('r', 'p') AND c.relname <> $3"),
-                      { server::schema, subject, server::logTable })
+                                     " WHERE n.nspname = $1 AND c.relname = $2 AND c.relname <> $3"
+                                     " AND c.relname <> $4 AND c.relkind IN ('r', 'p')"),
+                      { server::schema, subject, server::bookTable, server::logTable })
                    .rowCount()
             > 0;
 }
@@ -490,6 +491,15 @@ QStringList ServerStore::findQuestions(const QString &subject, const QString &wh
         }
     }
     return found;
+}
+
+} // namespace tk
+
+namespace tk {
+
+std::unique_ptr<BookStore> ServerStore::mistakeBook()
+{
+    return std::make_unique<ServerBook>(m_con);
 }
 
 } // namespace tk

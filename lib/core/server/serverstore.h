@@ -28,6 +28,8 @@ namespace tk {
 //   which an UPDATE or VACUUM FULL changes); columnNames("list") leaves that
 //   column out, and the login and time the server records for each result
 //   (readResults() gives the login as StoredResults::storedBy);
+// - the mistake book is the server's too, table tk::server::bookTable (no
+//   subject), reached through its functions;
 // - care of the data is the server's: makeBackup() makes nothing and check()
 //   checks nothing, each saying so (the server's administrator backs it up
 //   with the server's own tools, and the server checks its own pages).
@@ -90,6 +92,8 @@ public:
     void deleteQuestion(const QString &subject, const QString &id) override;
     void deleteSubject(const QString &subject) override;
     QStringList findQuestions(const QString &subject, const QString &what) override;
+    // The server's mistake book (tk::ServerBook), on this store's connection.
+    std::unique_ptr<BookStore> mistakeBook() override;
 
     // The identifier as the server's bigint column would take it (blanks
     // around it, a sign, decimal digits, in range); nothing for any other text.

@@ -186,15 +186,17 @@ WriteAccess probeWriteAccess(const QString &programDir, WriteUse use)
                 if (!QFileInfo::exists(BankBackups(bank).folder()))
                     lost << Loss::Backups;
             }
-            if (practice)
+            // On the server the mistake book is the server's too.
+            if (practice && embedded)
                 lost << Loss::MistakeBook;
-            access.refuse(data, *why, true, lost);
+            if (!lost.isEmpty())
+                access.refuse(data, *why, true, lost);
         }
         if (embedded) {
             probeSubfolder(access, RunNote::folderOf(bank), Loss::RunNote);
             probeSubfolder(access, BankBackups(bank).folder(), Loss::Backups);
         }
-        if (practice)
+        if (practice && embedded)
             probeFile(access, MistakeBook(programDir).path(), Loss::MistakeBook);
     }
     if (practice)
@@ -303,8 +305,11 @@ QString writeAccessMessage(const WriteAccess &access)
     text += QStringLiteral("\n请管理员让使用本程序的每个用户都能修改文件夹%1及其中的文件和文件夹")
                     .arg(folders.join(QStringLiteral("、")));
 #ifdef Q_OS_WIN
-    text += QStringLiteral("（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限；"
-                           "或者把程序文件夹放到用户可以写入的地方，不要放在 Program Files 中）。");
+    if (access.dataApart)
+        text += QStringLiteral("（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限）。");
+    else
+        text += QStringLiteral("（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限；"
+                               "或者把程序文件夹放到用户可以写入的地方，不要放在 Program Files 中）。");
 #else
     QStringList quoted;
     for (const QString &folder : access.folders())

@@ -65,6 +65,10 @@ struct WriteAccess
     };
 
     WriteUse use = WriteUse::Practice;
+    // The data lives apart from the programs (datafolder.ini names its
+    // folder: an installed copy), so that moving the program folder would
+    // not help; the message then does not suggest it.
+    bool dataApart = false;
     QList<Refusal> refusals; // in the order they were tried
     QList<Loss> losses;      // each once, in the order of Loss
 

@@ -145,6 +145,12 @@ void Connection::open()
         }
     }
     m_db = db;
+    ++m_openings;
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? qint64(sqlite3_last_insert_rowid(m_db)) : 0;
 }
 
 void Connection::close()

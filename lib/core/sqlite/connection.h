@@ -86,6 +86,11 @@ public:
     void close();
     // Is the file open (the last opening succeeded and no close() followed)?
     bool connected() const { return m_db != nullptr; }
+    // How many times the connection was opened: what was read while the
+    // count stood still was read under the locks this connection holds.
+    quint64 openings() const { return m_openings; }
+    // The row id of the last row inserted on the connection (0 for none).
+    qint64 lastInsertRowId() const;
 
     // The column names of a table, in column order (none for a missing
     // table). Opens the connection when closed; throws tk::Error.
@@ -124,6 +129,7 @@ private:
     sqlite3_stmt *m_commit = nullptr;
     QString m_path;
     sqlite3 *m_db = nullptr;
+    quint64 m_openings = 0;
     OpenMode m_mode;
 };
 

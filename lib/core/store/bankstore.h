@@ -4,6 +4,7 @@
 #include "care/bankcheck.h"
 #include "files/exchange.h"
 #include "question.h"
+#include "store/bookstore.h"
 #include "store/identifiers.h"
 #include "store/logstore.h"
 
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tk {
@@ -82,6 +84,11 @@ public:
     // Drops the subject; the bank has already refused "base" and "list".
     virtual void deleteSubject(const QString &subject) = 0;
     virtual QStringList findQuestions(const QString &subject, const QString &what) = 0;
+
+    // The mistake book this store keeps for its students (on the store's
+    // connection, so the store must outlive it); nothing when the book is a
+    // file of its own beside the bank (the embedded bank).
+    virtual std::unique_ptr<BookStore> mistakeBook() { return nullptr; }
 
     // Where the answer log keeps its exercises when the store keeps it
     // (the class server, on the store's own connection); nothing when the

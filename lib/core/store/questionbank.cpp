@@ -3,6 +3,7 @@
 #include "sqlite/connection.h"
 #include "store/sqlitestore.h"
 
+#include <QDateTime>
 #include <QDir>
 
 #include <cstring>
@@ -151,9 +152,30 @@ CheckReport QuestionBank::check(CheckDepth depth)
     return m_store->check(depth);
 }
 
-void QuestionBank::backUpBeforeFirstWrite(std::function<void(const QString &failure)> report)
+void QuestionBank::backUpBeforeFirstWrite(std::function<void(const QString &failure)> report,
+                                          BackupRunner runner)
 {
-    m_firstWrite = std::make_unique<FirstWriteBackup>([this] { return makeBackup(); });
+    if (runner) {
+        m_firstWrite = std::make_unique<FirstWriteBackup>([this, runner = std::move(runner)] {
+            // Nothing of this run was written yet, so the bank's connection
+            // holds no more than a shared lock and another may read the file.
+            // The bank is opened first, as makeBackup() does, for its locks.
+            try {
+                if (!isOpen())
+                    open();
+            } catch (const Error &e) {
+                BackupOutcome outcome;
+                outcome.folder = BankBackups(databasePath()).folder();
+                outcome.failure = e.message();
+                return outcome;
+            }
+            const QString path = databasePath();
+            const QDateTime now = QDateTime::currentDateTime();
+            return runner([path, now] { return BankBackups(path).makeFromFile(now); });
+        });
+    } else {
+        m_firstWrite = std::make_unique<FirstWriteBackup>([this] { return makeBackup(); });
+    }
     m_reportBackupFailure = std::move(report);
 }
 
@@ -161,11 +183,22 @@ void QuestionBank::beforeWrite()
 {
     if (writesRefused())
         throw Error(m_writeRefusal);
+    if (m_backingUp)
+        throw Error(QStringLiteral("题库正在备份，请等备份完成后再修改"));
     if (!m_firstWrite || m_firstWrite->attempted())
         return;
-    if (const std::optional<QString> failure = m_firstWrite->beforeWrite())
-        if (m_reportBackupFailure)
-            m_reportBackupFailure(*failure);
+    std::optional<QString> failure;
+    {
+        struct Backing
+        {
+            bool &flag;
+            explicit Backing(bool &f) : flag(f) { flag = true; }
+            ~Backing() { flag = false; }
+        } backing(m_backingUp);
+        failure = m_firstWrite->beforeWrite();
+    }
+    if (failure && m_reportBackupFailure)
+        m_reportBackupFailure(*failure);
 }
 
 // ---------------------------------------- the results window, deleting, finding

@@ -153,7 +153,15 @@ public:
     // it, the first of them in the run makes a backup (makeBackup); when that
     // fails, report is called once with the message for the user, and the
     // write goes on. No later write makes another.
-    void backUpBeforeFirstWrite(std::function<void(const QString &failure)> report);
+    //
+    // With a runner, the backup is made through it: the runner runs the
+    // work it is given (which reads the bank's file through a connection of
+    // its own, so that it may run on another thread) and returns its
+    // outcome once it is done; the write waits for it, and a write asked
+    // for meanwhile (from an event the runner let through) is refused.
+    using BackupRunner = std::function<BackupOutcome(const std::function<BackupOutcome()> &work)>;
+    void backUpBeforeFirstWrite(std::function<void(const QString &failure)> report,
+                                BackupRunner runner = {});
 
     // ---- a bank this run cannot write
     //
@@ -196,6 +204,10 @@ public:
     // nothing.
     QStringList findQuestions(const QString &subject, const QString &what);
 
+    // The store's own mistake book (see BankStore::mistakeBook): the class
+    // server's, on the bank's connection; nothing on the embedded bank.
+    std::unique_ptr<BookStore> mistakeBookStore() { return m_store->mistakeBook(); }
+
     // ---- the answer log
 
     // Where the store keeps the answer log (the class server's table), or
@@ -206,6 +218,7 @@ public:
 private:
     void beforeWrite();
     std::unique_ptr<FirstWriteBackup> m_firstWrite;
+    bool m_backingUp = false; // the first write's backup is being made
     std::function<void(const QString &)> m_reportBackupFailure;
     QString m_writeRefusal;
 

@@ -25,6 +25,27 @@ QString selectQuestion(const QString &subject, const QString &id)
             + quoted(id);
 }
 
+QString selectAllWithRowId(const QString &subject)
+{
+    return QStringLiteral("SELECT *, _rowid_ FROM ") + quoted(subject);
+}
+
+QString selectQuestionAtRow(const QString &subject)
+{
+    return QStringLiteral("SELECT * FROM ") + quoted(subject)
+            + QStringLiteral(" where _rowid_=? and 标识=?");
+}
+
+QString selectRow(const QString &subject)
+{
+    return QStringLiteral("SELECT * FROM ") + quoted(subject) + QStringLiteral(" where _rowid_=?");
+}
+
+QString catalogueOfTable()
+{
+    return QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE tbl_name = ? COLLATE NOCASE");
+}
+
 QString countQuestions(const QString &subject)
 {
     return QStringLiteral("SELECT count(*) FROM ") + quoted(subject);
@@ -50,6 +71,21 @@ QString leaderboard(qint64 resultCount)
         return QStringLiteral(
                 "SELECT * FROM list order by 完成数量 desc,错题,完成时间 asc, rowid limit 10");
     return QStringLiteral("SELECT * FROM list order by 错题,完成时间");
+}
+
+QString leaderboardWithRowId()
+{
+    return QStringLiteral(
+            "SELECT *, _rowid_ FROM list order by 完成数量 desc,错题,完成时间 asc, rowid limit 10");
+}
+
+QString leaderboardAmong(int count)
+{
+    QString marks;
+    for (int i = 0; i < count; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return QStringLiteral("SELECT *, _rowid_ FROM list where _rowid_ in (") + marks
+            + QStringLiteral(") order by 完成数量 desc,错题,完成时间 asc, rowid limit 10");
 }
 
 QString tableExists(const QString &subject)

@@ -17,6 +17,18 @@ QString distinctNames();
 QString selectAll(const QString &subject);
 // The rows of one question, found by identifier.
 QString selectQuestion(const QString &subject, const QString &id);
+// The identifier walk with each row's row id as its last column, for a plain
+// table whose columns hide no row id (see tk::RowIndex).
+QString selectAllWithRowId(const QString &subject);
+// The row at a row id (the first parameter) when its identifier equals the
+// second parameter, compared as selectQuestion compares it.
+QString selectQuestionAtRow(const QString &subject);
+// The row at a row id (the parameter).
+QString selectRow(const QString &subject);
+// The catalogue's entries of a table and of what belongs to it (its
+// indexes, triggers), the name the parameter, letter case as the engine
+// takes it in table names.
+QString catalogueOfTable();
 // Number of questions of a subject.
 QString countQuestions(const QString &subject);
 // One finished exercise into the results table.
@@ -26,6 +38,11 @@ QString insertResult(const QString &name, const QString &size, const QString &ri
 QString countResults();
 // The leaderboard, in the form that fits the number of stored results.
 QString leaderboard(qint64 resultCount);
+// The leaderboard of ten or more results with each row's row id as its
+// last column.
+QString leaderboardWithRowId();
+// The same ranking among the rows at the row ids given as count parameters.
+QString leaderboardAmong(int count);
 // Is there a table of exactly this name?
 QString tableExists(const QString &subject);
 // A new, empty subject with the template's columns.

@@ -42,21 +42,22 @@ std::array<int, exchange::questionFields> columnPositions(const Query &query)
     return positions;
 }
 
-// The walk over a subject's identifiers that both programs make: every row,
-// in the order the engine returns them. An identifier the engine holds as a
-// whole number goes to number() without becoming a text; any other goes to
-// other(), which reads it from the query's column.
-template<typename Number, typename Other>
-void walkIdentifiers(Query &query, const QString &subject, Number number, Other other)
+// Do two names name the same table? The engine folds the letters A to Z
+// in table names, and nothing else.
+bool sameTable(const QString &a, const QString &b)
 {
-    query.open(sql::selectAll(subject));
-    const int idColumn = query.column(col::id);
-    while (query.next()) {
-        if (const std::optional<qint64> n = query.storedInteger(idColumn))
-            number(*n);
-        else
-            other(idColumn);
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + (u'a' - u'A'));
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + (u'a' - u'A'));
+        if (x != y)
+            return false;
     }
+    return true;
 }
 
 // Identifiers stored as whole numbers, put in text order without making a
@@ -142,8 +143,10 @@ SqliteStore::SqliteStore(const QString &databasePath)
 
 SqliteStore::~SqliteStore()
 {
-    // The kept insert goes before the connection it runs on.
+    // The kept statements go before the connection they run on.
     m_insert.reset();
+    m_lookup.reset();
+    m_boardQuery.reset();
 }
 
 void SqliteStore::open()
@@ -159,6 +162,175 @@ bool SqliteStore::isOpen() const
 void SqliteStore::close()
 {
     m_connection->close();
+}
+
+// ------------------------------------------- a question's row by its row id
+//
+// The layout's statement finds the first row, in the order of a scan of the
+// table, whose identifier equals the one asked for; in a subject without an
+// index that is a walk in ascending row ids. The identifier walk notes each
+// whole number's first row (tk::RowIndex), and a question is read by that row
+// id and its identifier together: the row comes back only when its
+// identifier equals the one asked for under the same comparison. When it
+// does, and the engine holds that identifier as the whole number the index
+// was asked about, the comparison turned the text asked for into a number
+// (a text never equals a whole number without that), so every row it
+// matches holds that number, and the index holds the first of them: the
+// scan would find the same row. In every other case (a text identifier, a
+// number the walk did not meet, a row gone) the scan runs as before.
+
+// The walk over a subject's identifiers that both programs make: every row,
+// in the order the engine returns them. An identifier the engine holds as a
+// whole number goes to number() without becoming a text; any other goes to
+// other(), which reads it from the query's column.
+template<typename Number, typename Other>
+void SqliteStore::walkIdentifiers(Query &query, const QString &subject, Number number, Other other)
+{
+    m_rows.clear();
+    m_rowsSubject.clear();
+    int rowIdColumn = -1;
+    if (rowIdsReadable(subject)) {
+        try {
+            query.open(sql::selectAllWithRowId(subject));
+            // A column of the table named like the row id: the plain walk then.
+            rowIdColumn = SqliteStore::rowIdColumn(query);
+        } catch (const Error &) {
+            // A table the catalogue did not tell apart (a module's): the
+            // plain walk says whatever is wrong, if anything.
+            rowIdColumn = -1;
+        }
+    }
+    if (rowIdColumn < 0)
+        query.open(sql::selectAll(subject));
+    const int idColumn = query.column(col::id);
+    if (rowIdColumn >= 0)
+        m_rows.begin();
+    while (query.next()) {
+        const std::optional<qint64> n = query.storedInteger(idColumn);
+        if (rowIdColumn >= 0)
+            m_rows.add(query.storedInteger(rowIdColumn).value_or(0), n);
+        if (n)
+            number(*n);
+        else
+            other(idColumn);
+    }
+    if (rowIdColumn >= 0) {
+        m_rows.finish();
+        m_rowsSubject = subject;
+        m_rowsOpening = m_connection->openings();
+    }
+}
+
+int SqliteStore::rowIdColumn(const Query &query)
+{
+    // The engine names the row id's column "rowid"; a column of the table
+    // named so, or "_rowid_" or "oid", would hide it.
+    const int last = query.columnCount() - 1;
+    if (last < 0 || query.column(QStringLiteral("_rowid_")) >= 0
+        || query.column(QStringLiteral("oid")) >= 0 || query.column(QStringLiteral("rowid")) != last)
+        return -1;
+    return last;
+}
+
+// A plain table of that name (no view, no virtual table, none without row
+// ids) with no index: its scan is in ascending row ids, and so is the
+// layout's statement's.
+bool SqliteStore::rowIdsReadable(const QString &subject, bool indexesAllowed)
+{
+    Query q(*m_connection);
+    q.openBound(sql::catalogueOfTable(), { subject });
+    int tables = 0;
+    while (q.next()) {
+        const QString type = q.text(0);
+        if (type == QLatin1String("trigger") || (indexesAllowed && type == QLatin1String("index")))
+            continue;
+        if (type != QLatin1String("table") || !sameTable(q.text(1), subject))
+            return false; // an index, or a view of that name
+        const QString definition = q.text(2).toUpper();
+        if (definition.contains(QLatin1String("VIRTUAL")) || definition.contains(QLatin1String("WITHOUT")))
+            return false;
+        ++tables;
+    }
+    return tables == 1;
+}
+
+std::optional<Question> SqliteStore::questionAtRow(const QString &subject, const QString &id)
+{
+    if (m_rowsSubject.isNull() || m_rowsSubject != subject
+        || m_rowsOpening != m_connection->openings() || !m_connection->connected())
+        return std::nullopt;
+    bool isNumber = false;
+    const qint64 number = id.toLongLong(&isNumber, 10);
+    if (!isNumber)
+        return std::nullopt;
+    const std::optional<qint64> row = m_rows.firstRow(number);
+    if (!row)
+        return std::nullopt;
+    if (!m_lookup)
+        m_lookup = std::make_unique<Query>(*m_connection);
+    Query &q = *m_lookup;
+    q.openBound(sql::selectQuestionAtRow(subject), { decimalText(*row), id });
+    std::optional<Question> found;
+    if (q.next()) {
+        const auto at = columnPositions(q);
+        if (q.storedInteger(at[0]) == number) {
+            Question question;
+            question.id = q.text(at[0]);
+            question.text = q.text(at[1]);
+            question.answer = q.text(at[2]);
+            for (std::size_t i = 0; i < question.options.size(); ++i)
+                question.options[i] = q.text(at[3 + i]);
+            found = std::move(question);
+        }
+    }
+    q.close();
+    return found;
+}
+
+bool SqliteStore::rowsOf(const QString &table) const
+{
+    return !m_rowsSubject.isNull() && sameTable(m_rowsSubject, table);
+}
+
+void SqliteStore::noteInsert(const QString &table)
+{
+    if (rowsOf(table))
+        m_rows.inserted(m_connection->lastInsertRowId());
+}
+
+// A question saved: every row of its identifier deleted, one inserted. The
+// delete and the insert compare and convert the same text the same way, so
+// when the new row holds a whole number, no other row holds it any more.
+void SqliteStore::noteReplace(const QString &subject)
+{
+    if (!rowsOf(subject))
+        return;
+    const qint64 row = m_connection->lastInsertRowId();
+    Query q(*m_connection);
+    q.openBound(sql::selectRow(subject), { decimalText(row) });
+    std::optional<qint64> number;
+    if (q.next())
+        number = q.storedInteger(q.column(col::id));
+    if (number)
+        m_rows.replace(*number, row);
+    else
+        m_rows.inserted(row);
+}
+
+void SqliteStore::touchedTable(const QString &table)
+{
+    // The results table written through a subject's operations (its name in
+    // other letter case stands in the subject list).
+    if (sameTable(table, QStringLiteral("list")))
+        m_board.valid = false;
+}
+
+void SqliteStore::noteNewTable(const QString &table)
+{
+    if (rowsOf(table)) {
+        m_rows.clear();
+        m_rowsSubject.clear();
+    }
 }
 
 // ------------------------------------------------------------------ subjects
@@ -187,6 +359,8 @@ bool SqliteStore::subjectExists(const QString &subject)
 void SqliteStore::createSubject(const QString &subject)
 {
     Query(*m_connection).execSQL(sql::createSubject(subject));
+    noteNewTable(subject);
+    touchedTable(subject);
 }
 
 QStringList SqliteStore::columnNames(const QString &subject)
@@ -245,6 +419,9 @@ QString SqliteStore::questionCount(const QString &subject)
 
 std::optional<Question> SqliteStore::question(const QString &subject, const QString &id)
 {
+    if (std::optional<Question> found = questionAtRow(subject, id))
+        return found;
+    ++m_questionScans;
     Query q(*m_connection);
     q.open(sql::selectQuestion(subject, id));
     if (!q.next())
@@ -280,6 +457,8 @@ void SqliteStore::saveQuestion(const QString &subject, const Question &question)
         m_connection->rollback();
         throw;
     }
+    noteReplace(subject);
+    touchedTable(subject);
 }
 
 // ------------------------------------------------------------------- results
@@ -301,15 +480,52 @@ void SqliteStore::storeResult(const ExerciseResult &result)
             .execSQL(sql::insertResult(result.name, QString::number(result.size),
                                        QString::number(result.right),
                                        QString::number(result.wrong), result.time));
+    noteInsert(QStringLiteral("list"));
+    if (m_board.valid)
+        m_board.stored.push_back(m_connection->lastInsertRowId());
 }
 
 void SqliteStore::readLeaderboard(const std::function<void(const ResultRow &)> &visit)
 {
+    if (m_board.valid && m_board.opening == m_connection->openings() && m_connection->connected()) {
+        if (!m_board.stored.empty()) {
+            // The ten shown before and the results stored since, ranked by the
+            // engine with the leaderboard's own order.
+            std::vector<qint64> among = m_board.rowIds;
+            among.insert(among.end(), m_board.stored.begin(), m_board.stored.end());
+            QStringList ids;
+            for (const qint64 id : among)
+                ids << decimalText(id);
+            if (!m_boardQuery)
+                m_boardQuery = std::make_unique<Query>(*m_connection);
+            m_board.valid = false; // until the new ten are read whole
+            m_boardQuery->openBound(sql::leaderboardAmong(int(ids.size())), ids);
+            readBoardRows(*m_boardQuery, {});
+            m_boardQuery->close();
+            m_board.stored.clear();
+            m_board.valid = true;
+        }
+        for (const ResultRow &row : m_board.rows)
+            visit(row);
+        return;
+    }
+
+    m_board = KeptBoard();
+    ++m_leaderboardScans;
     Query q(*m_connection);
     q.open(sql::countResults());
     const qint64 count = q.next() ? q.text(0).toLongLong() : 0;
 
-    q.open(sql::leaderboard(count));
+    // Ten or more results in a plain table: the ranking orders every row
+    // (its last key is the row id), so it can be kept current.
+    const bool keep = count > 9 && rowIdsReadable(QStringLiteral("list"), true);
+    q.open(keep ? sql::leaderboardWithRowId() : sql::leaderboard(count));
+    if (keep && rowIdColumn(q) >= 0) {
+        readBoardRows(q, visit);
+        m_board.opening = m_connection->openings();
+        m_board.valid = true;
+        return;
+    }
     const int name = q.column(col::name);
     const int size = q.column(col::size);
     const int time = q.column(col::time);
@@ -319,6 +535,27 @@ void SqliteStore::readLeaderboard(const std::function<void(const ResultRow &)> &
     // when there are at most nine.
     for (int shown = 0; shown < 10 && q.next(); ++shown)
         visit(ResultRow{ q.text(name), q.text(size), q.text(time), q.text(right), q.text(wrong) });
+}
+
+// The ranked rows of a leaderboard with row ids, into m_board, each handed
+// to visit (when given) as it is read.
+void SqliteStore::readBoardRows(Query &q, const std::function<void(const ResultRow &)> &visit)
+{
+    const int name = q.column(col::name);
+    const int size = q.column(col::size);
+    const int time = q.column(col::time);
+    const int right = q.column(col::right);
+    const int wrong = q.column(col::wrong);
+    const int rowId = q.columnCount() - 1;
+    m_board.rowIds.clear();
+    m_board.rows.clear();
+    for (int shown = 0; shown < 10 && q.next(); ++shown) {
+        m_board.rowIds.push_back(q.storedInteger(rowId).value_or(0));
+        m_board.rows.push_back(
+                ResultRow{ q.text(name), q.text(size), q.text(time), q.text(right), q.text(wrong) });
+        if (visit)
+            visit(m_board.rows.back());
+    }
 }
 
 // ------------------------------------------------------------- exchange file
@@ -338,6 +575,8 @@ std::optional<QString> SqliteStore::importQuestion(const QString &subject,
     try {
         m_insert->execBound(m_insertSql, values, exchange::questionFields);
         m_connection->commit();
+        noteInsert(subject);
+        touchedTable(subject);
         return std::nullopt;
     } catch (const Error &e) {
         m_connection->rollback();
@@ -539,6 +778,8 @@ qint64 SqliteStore::clearResults()
         q.close();
         q.execSQL(sql::deleteResults());
         m_connection->commit();
+        noteNewTable(QStringLiteral("list"));
+        m_board.valid = false;
         return count;
     } catch (...) {
         m_connection->rollback();
@@ -558,11 +799,14 @@ qint64 SqliteStore::deleteResult(qint64 key)
 void SqliteStore::deleteQuestion(const QString &subject, const QString &id)
 {
     Query(*m_connection).execSQL(sql::deleteQuestion(subject, id));
+    touchedTable(subject);
 }
 
 void SqliteStore::deleteSubject(const QString &subject)
 {
     Query(*m_connection).execSQL(sql::dropSubject(subject));
+    noteNewTable(subject);
+    touchedTable(subject);
 }
 
 QStringList SqliteStore::findQuestions(const QString &subject, const QString &what)

@@ -10,6 +10,7 @@
 #include "care/bankstartup.h"
 #include "care/runnote.h"
 #include "errors.h"
+#include "nothrow.h"
 #include "sqlite/connection.h"
 #include "store/questionbank.h"
 
@@ -33,6 +34,14 @@
 #endif
 #ifdef Q_OS_LINUX
 #include "tmpfsmount.h"
+#endif
+#ifdef Q_OS_UNIX
+#include "ordinaryuser.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#else
+#include <qt_windows.h>
 #endif
 
 using tktest::BankContent;
@@ -187,6 +196,59 @@ private:
     QProcess m_proc;
 };
 
+// ---- another program starting at the same moment, probing a note: this
+// test's own program, started with "--probe-note NOTE". It takes the lock a
+// starting program's look at the notes takes (shared, without waiting),
+// prints "probing" once it holds it, and lets go at the end of its input.
+
+int probeNote(char **argv)
+{
+    const QString note = QString::fromLocal8Bit(argv[2]);
+#ifdef Q_OS_WIN
+    const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(note).utf16()),
+                                 GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED range = {};
+    range.OffsetHigh = 0x100; // the byte the notes are locked on, past their text
+    const bool held = h != INVALID_HANDLE_VALUE
+            && LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range);
+#else
+    const int fd = ::open(QFile::encodeName(note).constData(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+#endif
+    std::printf("%s\n", held ? "probing" : "no lock");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    return held ? 0 : 1;
+}
+
+class NoteProber
+{
+public:
+    explicit NoteProber(const QString &note)
+    {
+        m_proc.setProgram(QCoreApplication::applicationFilePath());
+        m_proc.setArguments({ QStringLiteral("--probe-note"), note });
+        m_proc.start();
+        if (!m_proc.waitForStarted(10000) || !m_proc.waitForReadyRead(10000))
+            qFatal("the note prober did not start");
+        m_said = m_proc.readLine().trimmed();
+    }
+    ~NoteProber()
+    {
+        m_proc.closeWriteChannel();
+        if (!m_proc.waitForFinished(10000))
+            m_proc.kill();
+    }
+    bool probing() const { return m_said == "probing"; }
+
+private:
+    QProcess m_proc;
+    QByteArray m_said;
+};
+
 // ---- a full disk (a small or read-only tmpfs: tmpfsmount.h)
 
 #ifdef Q_OS_UNIX
@@ -232,11 +294,15 @@ private slots:
     void backupFailures_data();
     void backupFailures();
     void firstWriteBackupTellsOnce();
+    void backupOfTheDay_data();
+    void backupOfTheDay();
 
     // checks
     void damageIsFound_data();
     void damageIsFound();
     void lostQuestionsAreFoundAgainstTheBackup();
+    void lostEqualResults_data();
+    void lostEqualResults();
     void subjectNamesAsStored();
     void damageToldOnlyOfTheBank_data();
     void damageToldOnlyOfTheBank();
@@ -244,6 +310,7 @@ private slots:
     // the note of a run
     void notesOfRunsInOtherProcesses();
     void noteOfThisProcess();
+    void deadNoteWhileAnotherStartProbesIt();
 
     // start-up and restore
     void startupFindings_data();
@@ -252,6 +319,8 @@ private slots:
     void startAfterBothProgramsEndedUncleanly();
     void restoreKeepsTheDamagedBankAside();
     void restoreIsRefused();
+    void restoreKeepsTheBanksMode_data();
+    void restoreKeepsTheBanksMode();
 };
 
 // ------------------------------------------------------------------ backups
@@ -368,9 +437,9 @@ void TestBankCare::backupThroughTheProgramsConnection()
 {
     ProgramDir program(someContent());
     tk::QuestionBank bank(program.path());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::Question q{ QStringLiteral("301"), QStringLiteral("新题"), QStringLiteral("B"), { "a", "b", "c", "d" } };
-    bank.saveQuestion(QStringLiteral("语文"), q);
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
 
     // After its write the program's connection holds the file's exclusive
     // lock: no other connection can read the bank, and a locked bank is not
@@ -401,8 +470,9 @@ void TestBankCare::backupThroughTheProgramsConnection()
     QCOMPARE(entries(program.backups()).size(), 2);
 
     // The program goes on with its connection.
-    bank.saveQuestion(QStringLiteral("语文"), q);
-    QCOMPARE(bank.question(QStringLiteral("语文"), QStringLiteral("301"))->text, QStringLiteral("新题"));
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(QStringLiteral("语文"), QStringLiteral("301"))->text,
+            QStringLiteral("新题")));
 }
 
 void TestBankCare::backupFailures_data()
@@ -456,8 +526,8 @@ void TestBankCare::backupFailures()
     }
 
     tk::QuestionBank bank(program.path());
-    bank.open();
-    bank.subjects();
+    TK_VERIFY_NO_THROW(bank.open());
+    TK_VERIFY_NO_THROW(bank.subjects());
     const QStringList present = entries(program.backups());
     tk::BackupOutcome outcome;
     {
@@ -479,8 +549,8 @@ void TestBankCare::backupFailures()
 
     // The work goes on.
     tk::Question q{ QStringLiteral("7"), QStringLiteral("改过"), QStringLiteral("C"), { "a", "b", "c", "d" } };
-    bank.saveQuestion(QStringLiteral("语文"), q);
-    QCOMPARE(*bank.question(QStringLiteral("语文"), QStringLiteral("7")), q);
+    TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("语文"), q));
+    TK_VERIFY_NO_THROW(QCOMPARE(*bank.question(QStringLiteral("语文"), QStringLiteral("7")), q));
     QFile::setPermissions(program.backups(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
@@ -511,6 +581,44 @@ void TestBankCare::firstWriteBackupTellsOnce()
     QCOMPARE(made, 2);
     QVERIFY(working.outcome()->made);
     QCOMPARE(tk::BankBackups(program.bank()).list().size(), 1);
+}
+
+void TestBankCare::backupOfTheDay_data()
+{
+    // The days of the backups in the folder (from monday) and the day asked
+    // about: examrun makes its backup of the day when this says no.
+    QTest::addColumn<QList<int>>("days");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("none") << QList<int>{} << 0 << false;
+    QTest::newRow("the day of the only one") << QList<int>{ 0 } << 0 << true;
+    QTest::newRow("only a later one") << QList<int>{ 1 } << 0 << false;
+    QTest::newRow("only an earlier one") << QList<int>{ -1 } << 0 << false;
+    QTest::newRow("one before and one after") << QList<int>{ -1, 1 } << 0 << false;
+    QTest::newRow("the day among others") << QList<int>{ -7, 0, 3 } << 0 << true;
+    QTest::newRow("the same time of day, a week later") << QList<int>{ 7 } << 0 << false;
+}
+
+void TestBankCare::backupOfTheDay()
+{
+    QFETCH(QList<int>, days);
+    QFETCH(int, asked);
+    QFETCH(bool, found);
+    ProgramDir program(someContent(5));
+    {
+        Handle h(program.bank());
+        for (int day : days) {
+            // Late in the evening and early in the morning, so that a day is
+            // not told by the hours since.
+            const tk::BackupOutcome o = tk::BankBackups(program.bank())
+                                                .make(h.db, QDateTime(monday.date().addDays(day),
+                                                                      day < 0 ? QTime(23, 59) : QTime(0, 1)));
+            QVERIFY2(o.made, qPrintable(o.failure));
+        }
+    }
+    QCOMPARE(tk::BankBackups(program.bank()).list().size(), days.size());
+    QCOMPARE(tk::BankBackups(program.bank()).hasBackupOn(monday.date().addDays(asked)), found);
 }
 
 // ------------------------------------------------------------------- checks
@@ -564,19 +672,28 @@ void TestBankCare::damageIsFound()
 void TestBankCare::lostQuestionsAreFoundAgainstTheBackup()
 {
     ProgramDir program(someContent());
+    {
+        // Identifiers on two rows each, a number's and a text's.
+        Handle h(program.bank());
+        h.exec("INSERT INTO 语文 (标识, 题目) VALUES (5, '又一行'), ('甲', 'a'), ('甲', 'b')");
+    }
     const QString backup = QDir(program.data()).filePath(QStringLiteral("copy.db"));
     QFile::copy(program.bank(), backup);
     QVERIFY(tk::compareWithBackup(program.bank(), backup).sound());
     {
         // What the programs do after a backup never makes it a loss: a
-        // question saved with a new text, new questions, results and subjects.
+        // question saved with a new text, new questions, results and subjects,
+        // one of an identifier's two rows deleted (the question is still
+        // there).
         Handle h(program.bank());
+        h.exec("DELETE FROM 语文 WHERE 题目 IN ('又一行', 'b')");
         h.exec("UPDATE 语文 SET 题目 = '新的' WHERE 标识 = 5");
         h.exec("INSERT INTO 语文 (标识, 题目) VALUES (9999, 'x')");
         h.exec("INSERT INTO list VALUES ('李四', 30, 30, 0, '00:05:00')");
         h.exec("CREATE TABLE 英语 AS SELECT * FROM base WHERE 1=0");
     }
-    QVERIFY(tk::compareWithBackup(program.bank(), backup).sound());
+    const tk::CheckReport after = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(after.sound(), qPrintable(after.detail));
 
     struct Loss
     {
@@ -591,6 +708,51 @@ void TestBankCare::lostQuestionsAreFoundAgainstTheBackup()
         QVERIFY2(r.damaged(), loss.sql);
         QVERIFY2(r.detail.contains(QString::fromUtf8(loss.named)), qPrintable(r.detail));
     }
+}
+
+void TestBankCare::lostEqualResults_data()
+{
+    // The same student with the same counts and time on several rows: as
+    // many exercises, as many rows of the leaderboard.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("lost");
+
+    QTest::newRow("one of two") << 2 << 1;
+    QTest::newRow("both of two") << 2 << 2;
+    QTest::newRow("one of three") << 3 << 1;
+    QTest::newRow("two of three") << 3 << 2;
+    QTest::newRow("six of six, more than are named") << 6 << 6;
+}
+
+void TestBankCare::lostEqualResults()
+{
+    QFETCH(int, rows);
+    QFETCH(int, lost);
+    BankContent content = someContent(5);
+    while (content.results.size() < rows)
+        content.results << content.results.first();
+    content.results << QStringList{ QStringLiteral("李四"), QStringLiteral("30"), QStringLiteral("30"),
+                                    QStringLiteral("0"), QStringLiteral("00:05:00") };
+    ProgramDir program(content);
+    const QString backup = QDir(program.data()).filePath(QStringLiteral("copy.db"));
+    QFile::copy(program.bank(), backup);
+    const tk::CheckReport same = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(same.sound(), qPrintable(same.detail));
+
+    // Each lost row is counted and named once, the other student's result
+    // not at all; five are named at most.
+    Handle(program.bank()).exec(QStringLiteral("DELETE FROM list WHERE rowid IN"
+                                               " (SELECT rowid FROM list WHERE 姓名 = '张三' LIMIT %1)")
+                                        .arg(lost)
+                                        .toUtf8()
+                                        .constData());
+    const tk::CheckReport r = tk::compareWithBackup(program.bank(), backup);
+    QVERIFY2(r.damaged(), "lost results of a student with equal results went unseen");
+    QStringList named;
+    for (int i = 0; i < std::min(lost, 5); ++i)
+        named << QStringLiteral("成绩“张三 00:10:05”");
+    QCOMPARE(r.detail, QStringLiteral("题库中缺少备份里已有的 %1 项内容：").arg(lost) + named.join(QStringLiteral("；"))
+                     + (lost > 5 ? QStringLiteral("……") : QString()));
 }
 
 void TestBankCare::subjectNamesAsStored()
@@ -638,7 +800,7 @@ void TestBankCare::damageToldOnlyOfTheBank()
     const auto stop = qScopeGuard([] { tk::setDamageObserver(nullptr); });
 
     tk::QuestionBank bank(program.path());
-    bank.open(); // before the damage: the catalogue is read only by the check
+    TK_VERIFY_NO_THROW(bank.open()); // before the damage: the catalogue is read only by the check
     damage(program.bank(), QStringLiteral("header"));
     tk::CheckReport r;
     if (who == QLatin1String("connection"))
@@ -730,6 +892,31 @@ void TestBankCare::noteOfThisProcess()
     QVERIFY(!none.isLeft());
     QVERIFY(!none.failure().isEmpty());
     QVERIFY(!none.endCleanly());
+}
+
+void TestBankCare::deadNoteWhileAnotherStartProbesIt()
+{
+    // Both programs start at once after a power cut: while one looks at the
+    // notes, the other does. The look takes a shared lock, so the note of the
+    // run that did not end is unclean to both, and each checks the bank.
+    ProgramDir program(someContent(5));
+    leaveUncleanNote(program.bank(), QStringLiteral("itemforge"));
+    const QList<tk::RunNote::Run> dead = tk::RunNote::uncleanRuns(program.bank());
+    QCOMPARE(dead.size(), 1);
+    damage(program.bank(), QStringLiteral("page"));
+    {
+        NoteProber other(dead.first().notePath);
+        QVERIFY2(other.probing(), "the other start could not take the probe's lock");
+        QCOMPARE(tk::RunNote::uncleanRuns(program.bank()).size(), 1);
+        QVERIFY(tk::RunNote::liveRuns(program.bank()).isEmpty());
+        const tk::StartupFinding f = tk::inspectBankAtStart(program.bank());
+        QCOMPARE(f.uncleanRuns.size(), 1);
+        QVERIFY(f.checked);
+        QVERIFY2(f.damaged(), qPrintable(f.report.detail));
+    }
+    // The other start is over: nothing of its look is left on the note.
+    QCOMPARE(tk::RunNote::uncleanRuns(program.bank()).size(), 1);
+    QVERIFY(tk::RunNote::clear(tk::RunNote::uncleanRuns(program.bank())).isEmpty());
 }
 
 // ------------------------------------------------------- start-up, restore
@@ -829,7 +1016,7 @@ void TestBankCare::startWhileTheOtherProgramHoldsTheBank()
     leaveUncleanNote(program.bank(), QStringLiteral("examrun"));
     // The other program has written: it holds the file until it ends.
     tk::QuestionBank other(program.path());
-    other.storeResult({ QStringLiteral("王五"), 30, 29, 1, QStringLiteral("00:09:00") });
+    TK_VERIFY_NO_THROW(other.storeResult({ QStringLiteral("王五"), 30, 29, 1, QStringLiteral("00:09:00") }));
 
     const tk::StartupFinding f = tk::inspectBankAtStart(program.bank());
     QCOMPARE(f.report.outcome, tk::CheckReport::Outcome::NotChecked);
@@ -868,7 +1055,7 @@ void TestBankCare::startAfterBothProgramsEndedUncleanly()
     QVERIFY(f.damaged());
     QVERIFY2(tk::damageMessage(f).contains(QStringLiteral("itemforge")), qPrintable(tk::damageMessage(f)));
     // Whichever program starts next restores once, for both.
-    tk::restoreAtStart(f, monday.addDays(1));
+    TK_VERIFY_NO_THROW(tk::restoreAtStart(f, monday.addDays(1)));
     QVERIFY(tk::RunNote::uncleanRuns(program.bank()).isEmpty());
     const tk::StartupFinding next = tk::inspectBankAtStart(program.bank());
     QVERIFY(!next.checked);
@@ -908,7 +1095,8 @@ void TestBankCare::restoreKeepsTheDamagedBankAside()
     f.uncleanRuns = tk::RunNote::uncleanRuns(program.bank());
     f.offer = tk::BankBackups(program.bank()).newestGood();
     QVERIFY(f.offer);
-    const tk::RestoreOutcome outcome = tk::restoreAtStart(f, monday.addDays(1));
+    tk::RestoreOutcome outcome;
+    TK_VERIFY_NO_THROW(outcome = tk::restoreAtStart(f, monday.addDays(1)));
 
     // The damaged bank and its journal are kept, as they were, under a name
     // with the time; the journal never reaches the restored file.
@@ -928,7 +1116,7 @@ void TestBankCare::restoreKeepsTheDamagedBankAside()
     QVERIFY(restored.readFrom(program.bank()));
     QCOMPARE(restored, someContent());
     tk::QuestionBank bank(program.path());
-    QCOMPARE(bank.questionCount(QStringLiteral("语文")), QStringLiteral("300"));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.questionCount(QStringLiteral("语文")), QStringLiteral("300")));
     QVERIFY(!tk::inspectBankAtStart(program.bank()).damaged());
 }
 
@@ -966,13 +1154,52 @@ void TestBankCare::restoreIsRefused()
     tk::RunNote::clear(tk::RunNote::uncleanRuns(program.bank()));
     refused(backups[0], QStringLiteral("没有通过检查"));
     // The one before still does.
-    QCOMPARE(tk::restoreBackup(program.bank(), backups[1], monday.addDays(1)).from, backups[1]);
+    TK_VERIFY_NO_THROW(QCOMPARE(tk::restoreBackup(program.bank(), backups[1], monday.addDays(1)).from,
+            backups[1]));
+}
+
+void TestBankCare::restoreKeepsTheBanksMode_data()
+{
+    QTest::addColumn<int>("mode");
+    // The package's shared bank, writable by every user of the computer; a
+    // group's; one user's.
+    QTest::newRow("0666, the package's") << 0666;
+    QTest::newRow("0664") << 0664;
+    QTest::newRow("0600") << 0600;
+}
+
+void TestBankCare::restoreKeepsTheBanksMode()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a file's mode is POSIX only");
+#else
+    QFETCH(int, mode);
+    ProgramDir program(someContent(5));
+    {
+        Handle h(program.bank());
+        QVERIFY(tk::BankBackups(program.bank()).make(h.db, monday).made);
+    }
+    damage(program.bank(), QStringLiteral("page"));
+    tktest::setMode(program.bank(), mode_t(mode));
+    // Whatever mode this process would give a new file.
+    const mode_t mask = ::umask(022);
+    const auto restoreMask = qScopeGuard([&] { ::umask(mask); });
+
+    const QList<tk::Backup> backups = tk::BankBackups(program.bank()).list();
+    TK_VERIFY_NO_THROW(tk::restoreBackup(program.bank(), backups.first(), monday.addDays(1)));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(program.bank()).constData(), &st), 0);
+    QCOMPARE(QString::number(st.st_mode & 07777, 8), QString::number(mode, 8));
+    QCOMPARE(tktest::integrityOf(program.bank()), QStringLiteral("ok"));
+#endif
 }
 
 int main(int argc, char **argv)
 {
     if (argc == 4 && qstrcmp(argv[1], "--hold-note") == 0)
         return holdNote(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--probe-note") == 0)
+        return probeNote(argv);
     QCoreApplication app(argc, argv);
     TestBankCare test;
     QTEST_SET_MAIN_SOURCE_PATH

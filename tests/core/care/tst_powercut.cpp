@@ -32,6 +32,7 @@
 #include "bankcontent.h"
 #include "care/bankstartup.h"
 #include "errors.h"
+#include "nothrow.h"
 #include "powercutvfs.h"
 #include "practice/answerlog.h"
 #include "store/questionbank.h"
@@ -337,7 +338,8 @@ void TestPowerCut::cutsAtRandomPoints()
         QTemporaryDir sessionDir;
         const QString sessionBank = prepareProgramDir(sessionDir);
         vfs.watch(QStringList{ sessionBank, tk::answerLogPath(sessionBank) });
-        const Session session = runSession(sessionDir.path(), steps, vfs, now);
+        Session session;
+        TK_VERIFY_NO_THROW(session = runSession(sessionDir.path(), steps, vfs, now));
         vfs.unwatch();
         const int total = vfs.operations();
         QVERIFY(total > 0);

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "files/exchange.h"
 #include "legacytext.h"
+#include "nothrow.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
 #include "testbank.h"
@@ -515,7 +516,8 @@ void TestExchange::fileFromChineseWindows()
     f.write(headerGb + "\r\n" + hex("31 7c d6d0cec4 7c 61 7c 7c 7c 7c"));
     f.close();
 
-    const QStringList lines = ex::splitLines(ex::decode(ex::readFile(path)));
+    QStringList lines;
+    TK_VERIFY_NO_THROW(lines = ex::splitLines(ex::decode(ex::readFile(path))));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], header);
     QCOMPARE(ex::splitFields(lines[1]), (QStringList{ "1", "中文", "a", "", "", "", "" }));
@@ -556,8 +558,8 @@ void TestExchange::writeReplacesAndFails()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(1000, 'x'));
     }
-    ex::writeFile(path, "ab\r\n");
-    QCOMPARE(ex::readFile(path), QByteArray("ab\r\n"));
+    TK_VERIFY_NO_THROW(ex::writeFile(path, "ab\r\n"));
+    TK_VERIFY_NO_THROW(QCOMPARE(ex::readFile(path), QByteArray("ab\r\n")));
 
     QVERIFY_THROWS_EXCEPTION(tk::Error, ex::writeFile(dir.filePath("no/such/folder.csv"), "x"));
 }
@@ -702,7 +704,7 @@ void TestExchange::importSpreadsheetFile()
     ex::ImportOutcome outcome;
     {
         tk::QuestionBank qb(bank.programDir());
-        outcome = tk::importSubject(qb, subject, path, progress);
+        TK_VERIFY_NO_THROW(outcome = tk::importSubject(qb, subject, path, progress));
     }
     QCOMPARE(asked, example.isNull() ? QStringList() : QStringList{ example });
     QCOMPARE(shown, becomes);
@@ -745,7 +747,7 @@ void TestExchange::importUnquotedLineNumbers()
     ex::ImportOutcome outcome;
     {
         tk::QuestionBank qb(bank.programDir());
-        outcome = tk::importSubject(qb, subject, path, progress);
+        TK_VERIFY_NO_THROW(outcome = tk::importSubject(qb, subject, path, progress));
     }
     QCOMPARE(lines, (QList<int>{ 2, 4, 5, 6, 8 }));
     QCOMPARE(totals, QList<int>(5, 5));
@@ -765,7 +767,7 @@ void TestExchange::importUnquotedLineNumbers()
     progress.before = [](int done, int) { return done < 3; };
     {
         tk::QuestionBank qb(bank.programDir());
-        outcome = tk::importSubject(qb, subject, path, progress);
+        TK_VERIFY_NO_THROW(outcome = tk::importSubject(qb, subject, path, progress));
     }
     QCOMPARE(outcome.imported, 2);
     QCOMPARE(outcome.firstNotReached, 6);
@@ -812,7 +814,7 @@ void TestExchange::importEmptyOptions()
     ex::ImportOutcome outcome;
     {
         tk::QuestionBank qb(bank.programDir());
-        outcome = tk::importSubject(qb, subject, path);
+        TK_VERIFY_NO_THROW(outcome = tk::importSubject(qb, subject, path));
     }
     const QStringList fields = ex::splitFields(line);
     if (fields.size() == ex::questionFields) {

@@ -40,7 +40,11 @@ void TestFormatDetect::detect_data()
     QTest::newRow("ods by its mimetype entry")
             << "题库" << zip + "mimetypeapplication/vnd.oasis.opendocument.spreadsheet" << FileFormat::Ods;
     QTest::newRow("ods by name") << "题库.ODS" << zip << FileFormat::Ods;
-    QTest::newRow("another zip") << "a.zip" << zip + "word/document.xml" << FileFormat::Unknown;
+    QTest::newRow("a Word document by its content") << "a.zip" << zip + "word/document.xml" << FileFormat::Docx;
+    QTest::newRow("a Word document by name") << "试卷.DOCX" << zip << FileFormat::Docx;
+    QTest::newRow("an old .doc, for its reader to say so")
+            << "试卷.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << FileFormat::Docx;
+    QTest::newRow("another zip") << "a.zip" << zip + "META-INF/manifest.xml" << FileFormat::Unknown;
     QTest::newRow("a file named .xlsx that is none") << "a.xlsx" << QByteArray("标识,题目\n") << FileFormat::Xlsx;
     QTest::newRow("Moodle XML") << "a.txt" << QByteArray("\xEF\xBB\xBF  <?xml version=\"1.0\"?>\n<quiz>")
                                 << FileFormat::MoodleXml;
@@ -70,6 +74,13 @@ void TestFormatDetect::detect_data()
             << "a.txt" << QByteArray("Q \\{?\nA. a\nB. b\nANSWER: B\n\nR\nA. a\nANSWER: A") << FileFormat::Aiken;
     QTest::newRow("ANSWER: without options is no Aiken")
             << "a.txt" << QByteArray("Q?\nANSWER: B\n") << FileFormat::DelimitedText;
+    QTest::newRow("a paper") << "a.txt"
+                             << QByteArray("一、选择题\n1．中国的首都是（　　）\nA．北京　B．上海\n答案：A\n"
+                                           "2．下列说法正确的是\nA．甲\nB．乙\n")
+                             << FileFormat::PaperText;
+    QTest::newRow("a paper of one question") << "a.txt" << QByteArray("1. 2+3=（ ） A．4 B．5") << FileFormat::PaperText;
+    QTest::newRow("numbered rows of a sheet")
+            << "a.csv" << QByteArray("1.,题目,A\n2.,题目,B\n") << FileFormat::DelimitedText;
     QTest::newRow("empty") << "a.txt" << QByteArray() << FileFormat::DelimitedText;
     QTest::newRow("binary") << "a.txt" << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00", 9) << FileFormat::Unknown;
     QTest::newRow("a UTF-8 character cut at the end of the head")
@@ -91,6 +102,7 @@ void TestFormatDetect::documentedFixtures_data()
     QTest::newRow("GIFT") << "gift-documented.txt" << FileFormat::Gift;
     QTest::newRow("Aiken") << "aiken-documented.txt" << FileFormat::Aiken;
     QTest::newRow("Moodle XML") << "moodlexml-documented.xml" << FileFormat::MoodleXml;
+    QTest::newRow("Word") << "writer-typed.docx" << FileFormat::Docx;
 }
 
 void TestFormatDetect::documentedFixtures()

@@ -5,6 +5,7 @@
 // read-only, locked by another process).
 
 #include "errors.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "practice/practicesession.h"
 #include "sqlite/connection.h"
@@ -98,6 +99,8 @@ private slots:
     void newFile();
     void changedOrDeletedQuestion_data();
     void changedOrDeletedQuestion();
+    void identifiersAsTheSubjectHoldsThem();
+    void exerciseIsOneTransaction();
     void fromTheSession();
     void drawFromTheBook();
     void unusableFile_data();
@@ -132,10 +135,13 @@ void TestMistakeBook::entryAndExit()
     tk::MistakeBook book(bank.programDir());
     for (qsizetype i = 0; i < exercises.size(); ++i) {
         const bool missed = exercises.at(i) == u'M';
-        const QString before = runs(book).value(0);
-        const tk::MistakeBook::Change change = book.record(subject, student, { outcome(7, missed) });
+        QString before;
+        TK_VERIFY_NO_THROW(before = runs(book).value(0));
+        tk::MistakeBook::Change change;
+        TK_VERIFY_NO_THROW(change = book.record(subject, student, { outcome(7, missed) }));
         const QString expected = after.at(i);
-        QCOMPARE(runs(book), expected == "-" ? QStringList() : QStringList{ "7:" + expected });
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book),
+                expected == "-" ? QStringList() : QStringList{ "7:" + expected }));
         // The change names what happened, once.
         QCOMPARE(change.entered, missed && before.isEmpty() ? 1 : 0);
         QCOMPARE(change.restarted, missed && !before.isEmpty() ? 1 : 0);
@@ -149,17 +155,18 @@ void TestMistakeBook::oneExerciseOfSeveralQuestions()
 {
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
-    book.record(subject, student, { outcome(1, false), outcome(3, false) });
-    QCOMPARE(runs(book), (QStringList{ "1:1", "2:0", "3:1" }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, false), outcome(3, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:1", "2:0", "3:1" })));
 
     // One exercise: 1 leaves, 2 counts, 3 missed again, 4 new, 5 right and
     // never in the book.
-    const tk::MistakeBook::Change c = book.record(
+    tk::MistakeBook::Change c;
+    TK_VERIFY_NO_THROW(c = book.record(
             subject, student,
             { outcome(1, false), outcome(2, false), outcome(3, true), outcome(4, true),
-              outcome(5, false) });
-    QCOMPARE(runs(book), (QStringList{ "2:1", "3:0", "4:0" }));
+              outcome(5, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "2:1", "3:0", "4:0" })));
     QCOMPARE(c.left, 1);
     QCOMPARE(c.counted, 1);
     QCOMPARE(c.restarted, 1);
@@ -167,7 +174,8 @@ void TestMistakeBook::oneExerciseOfSeveralQuestions()
     QCOMPARE(c.dropped, 0);
 
     // The texts kept are those shown.
-    const QList<tk::MistakeBook::Entry> entries = book.entries(subject, student);
+    QList<tk::MistakeBook::Entry> entries;
+    TK_VERIFY_NO_THROW(entries = book.entries(subject, student));
     QCOMPARE(entries.at(1).question, questionOf(row(3)));
 }
 
@@ -179,17 +187,18 @@ void TestMistakeBook::keyedExactly()
     const QStringList students{ student, QStringLiteral(" 小明"), QStringLiteral("Li"),
                                 QStringLiteral("li"), QStringLiteral("O'Brien") };
     for (qsizetype i = 0; i < students.size(); ++i)
-        book.record(subject, students.at(i), { outcome(int(i) + 1, true) });
-    book.record(QStringLiteral("物理"), student, { outcome(9, true) });
+        TK_VERIFY_NO_THROW(book.record(subject, students.at(i), { outcome(int(i) + 1, true) }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("物理"), student, { outcome(9, true) }));
 
     for (qsizetype i = 0; i < students.size(); ++i)
-        QCOMPARE(runs(book, subject, students.at(i)), QStringList{ QString::number(i + 1) + ":0" });
-    QCOMPARE(runs(book, QStringLiteral("物理"), student), QStringList{ "9:0" });
-    QCOMPARE(runs(book, QStringLiteral("物理"), QStringLiteral("Li")), QStringList());
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book, subject, students.at(i)),
+                QStringList{ QString::number(i + 1) + ":0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book, QStringLiteral("物理"), student), QStringList{ "9:0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book, QStringLiteral("物理"), QStringLiteral("Li")), QStringList()));
 
     // A right answer of another student leaves this one's entry alone.
-    book.record(subject, QStringLiteral(" 小明"), { outcome(1, false), outcome(1, false) });
-    QCOMPARE(runs(book), QStringList{ "1:0" });
+    TK_VERIFY_NO_THROW(book.record(subject, QStringLiteral(" 小明"), { outcome(1, false), outcome(1, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:0" }));
 }
 
 void TestMistakeBook::newFile()
@@ -200,10 +209,10 @@ void TestMistakeBook::newFile()
     QCOMPARE(QFileInfo(book.path()).absolutePath(), QFileInfo(bank.dbPath()).absolutePath());
 
     // Reading a book never written makes no file.
-    QCOMPARE(book.entries(subject, student).size(), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(book.entries(subject, student).size(), 0));
     QVERIFY(!QFileInfo::exists(book.path()));
     // Nor does an exercise with nothing to note.
-    book.record(subject, student, {});
+    TK_VERIFY_NO_THROW(book.record(subject, student, {}));
     QVERIFY(!QFileInfo::exists(book.path()));
 
     // Made with the bank's permissions: on a shared computer every user who
@@ -211,7 +220,7 @@ void TestMistakeBook::newFile()
 #ifdef Q_OS_UNIX
     tktest::setMode(bank.dbPath(), 0666);
 #endif
-    book.record(subject, student, { outcome(1, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true) }));
     QVERIFY(QFileInfo::exists(book.path()));
     QCOMPARE(QFile::permissions(book.path()), QFile::permissions(bank.dbPath()));
     sqlite3 *db = nullptr;
@@ -240,9 +249,13 @@ void TestMistakeBook::changedOrDeletedQuestion_data()
     QTest::newRow("answer letter changed") << "UPDATE 数学 SET 标准答案 = 'D' WHERE 标识 = 2" << true;
     QTest::newRow("deleted") << "DELETE FROM 数学 WHERE 标识 = 2" << true;
     // The exercise shows the first row with the identifier: a second row
-    // added after it changes nothing.
+    // added after it changes nothing; one before it is what is shown now.
     QTest::newRow("a later row with the same identifier")
             << "INSERT INTO 数学 VALUES ('2', 'x', 'A', 'a', 'b', 'c', 'd')" << false;
+    QTest::newRow("an earlier row with the same identifier")
+            << "INSERT INTO 数学 (rowid, 标识, 题目, 标准答案, A, B, C, D)"
+               " VALUES (0, '2', 'x', 'A', 'a', 'b', 'c', 'd')"
+            << true;
 }
 
 void TestMistakeBook::changedOrDeletedQuestion()
@@ -254,33 +267,128 @@ void TestMistakeBook::changedOrDeletedQuestion()
     testBank.addSubject(subject, { row(1), row(2), row(3) });
     tk::QuestionBank bank(testBank.programDir());
     tk::MistakeBook book(testBank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
     testBank.exec(change);
 
     // Drawing drops it quietly, and only it.
     int dropped = -1;
-    QCOMPARE(book.questionsToPractise(bank, subject, student, &dropped),
-             (stale ? QStringList{ "1", "3" } : QStringList{ "1", "2", "3" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(book.questionsToPractise(bank, subject, student, &dropped),
+                                (stale ? QStringList{ "1", "3" } : QStringList{ "1", "2", "3" })));
     QCOMPARE(dropped, stale ? 1 : 0);
-    QCOMPARE(runs(book),
-             (stale ? QStringList{ "1:0", "3:0" } : QStringList{ "1:0", "2:0", "3:0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book),
+                                (stale ? QStringList{ "1:0", "3:0" } : QStringList{ "1:0", "2:0", "3:0" })));
 
     // Answered right in its new form before any draw: it leaves at once
     // rather than counting toward the old form's run.
     TestBank other;
     other.addSubject(subject, { row(2) });
     tk::MistakeBook second(other.programDir());
-    second.record(subject, student, { outcome(2, true) });
+    TK_VERIFY_NO_THROW(second.record(subject, student, { outcome(2, true) }));
     tk::PracticeSession::Outcome now = outcome(2, false);
     now.question.text = QStringLiteral("题 2 (新)");
-    const tk::MistakeBook::Change c = second.record(subject, student, { now });
+    tk::MistakeBook::Change c;
+    TK_VERIFY_NO_THROW(c = second.record(subject, student, { now }));
     QCOMPARE(c.dropped, 1);
-    QCOMPARE(runs(second), QStringList());
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(second), QStringList()));
     // Missed in its new form: it stays, with the new texts and its run from 0.
-    second.record(subject, student, { outcome(2, true) });
+    TK_VERIFY_NO_THROW(second.record(subject, student, { outcome(2, true) }));
     now.missed = true;
-    second.record(subject, student, { now });
-    QCOMPARE(second.entries(subject, student).value(0).question.text, QStringLiteral("题 2 (新)"));
+    TK_VERIFY_NO_THROW(second.record(subject, student, { now }));
+    TK_VERIFY_NO_THROW(QCOMPARE(second.entries(subject, student).value(0).question.text,
+            QStringLiteral("题 2 (新)")));
+}
+
+void TestMistakeBook::identifiersAsTheSubjectHoldsThem()
+{
+    // Subjects made by another tool. One whose identifier column holds texts
+    // (its declared type gives it text affinity, so "12" is a text too):
+    // "007" and "7" are two questions there, each found by its own text.
+    TestBank testBank;
+    testBank.exec(QStringLiteral("CREATE TABLE 文本 (标识 TEXT, 题目 TEXT, 标准答案 TEXT, A TEXT, B TEXT, C TEXT, D TEXT)"));
+    QList<Row> rows{ row(7), row(8), row(9), row(12) };
+    rows[0][0] = QStringLiteral("007");
+    rows[1][0] = QStringLiteral("7");
+    rows[2][0] = QStringLiteral("x9");
+    for (const Row &r : rows)
+        testBank.exec(QStringLiteral("INSERT INTO 文本 VALUES ('%1')").arg(r.join(QStringLiteral("', '"))));
+    QCOMPARE(testBank.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM 文本")), (QList<QStringList>{ { "text" } }));
+    // One whose identifier column has no type, holding the number 7 and,
+    // after it, the text "007": the exercise shows "007" by its text.
+    testBank.exec(QStringLiteral("CREATE TABLE 无类型 (标识, 题目, 标准答案, A, B, C, D)"));
+    testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES (7, '七', 'A', 'a', 'b', 'c', 'd')"));
+    testBank.exec(QStringLiteral("INSERT INTO 无类型 VALUES ('%1')").arg(rows[0].join(QStringLiteral("', '"))));
+    // The same, holding the number 7, after it the text "7" of another
+    // question, then 8: the exercise shows 7 by the number's row, the first.
+    testBank.exec(QStringLiteral("CREATE TABLE 混合 (标识, 题目, 标准答案, A, B, C, D)"));
+    const Row seven{ QStringLiteral("7"), QStringLiteral("七"), "A", "a", "b", "c", "d" };
+    const Row eight{ QStringLiteral("8"), QStringLiteral("八"), "A", "a", "b", "c", "d" };
+    testBank.exec(QStringLiteral("INSERT INTO 混合 VALUES (7, '七', 'A', 'a', 'b', 'c', 'd'),"
+                                 " ('7', '又一个七', 'B', 'a', 'b', 'c', 'd'), (8, '八', 'A', 'a', 'b', 'c', 'd')"));
+
+    tk::QuestionBank bank(testBank.programDir());
+    TK_VERIFY_NO_THROW(bank.open());
+    tk::MistakeBook book(testBank.programDir());
+    QList<tk::PracticeSession::Outcome> missed;
+    for (const Row &r : rows)
+        missed << tk::PracticeSession::Outcome{ questionOf(r), true };
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("文本"), student, missed));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("无类型"), student, { missed.first() }));
+    TK_VERIFY_NO_THROW(book.record(QStringLiteral("混合"), student,
+                                   { tk::PracticeSession::Outcome{ questionOf(seven), true },
+                                     tk::PracticeSession::Outcome{ questionOf(eight), true } }));
+
+    QStringList pool;
+    int dropped = -1;
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("文本"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "007", "12", "7", "x9" }));
+    QCOMPARE(dropped, 0);
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("无类型"), student, &dropped));
+    QCOMPARE(pool, QStringList{ "007" });
+    QCOMPARE(dropped, 0);
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("混合"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "7", "8" }));
+    QCOMPARE(dropped, 0);
+    // The texts still count: a changed "007" leaves, "7" stays.
+    bank.close();
+    testBank.exec(QStringLiteral("UPDATE 文本 SET 题目 = '改' WHERE 标识 = '007'"));
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, QStringLiteral("文本"), student, &dropped));
+    QCOMPARE(pool, (QStringList{ "12", "7", "x9" }));
+    QCOMPARE(dropped, 1);
+}
+
+void TestMistakeBook::exerciseIsOneTransaction()
+{
+    // The book refuses the third write of an exercise (a trigger of the
+    // test's stands for a disk that fills up there): the two before it are
+    // taken back, and the book is as it was.
+    TestBank bank;
+    tk::MistakeBook book(bank.programDir());
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true), outcome(3, true) }));
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(2, false) }));
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(tk::engineFileName(book.path()).constData(), &db, SQLITE_OPEN_READWRITE,
+                                 nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(db,
+                                    "CREATE TRIGGER full BEFORE INSERT ON mistakes WHEN NEW.id = '4'"
+                                    " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(rc, SQLITE_OK);
+    }
+    const auto before = dataFiles(bank);
+    QCOMPARE(runs(book), (QStringList{ "1:0", "2:1", "3:0" }));
+
+    // 1 restarts, 2 leaves, 4 is refused as it enters, 3 would count.
+    try {
+        book.record(subject, student, { outcome(1, true), outcome(2, false), outcome(4, true), outcome(3, false) });
+        QFAIL("the refused write went through");
+    } catch (const tk::Error &e) {
+        QCOMPARE(e.message(), QStringLiteral("database or disk is full"));
+    }
+    QCOMPARE(runs(book), (QStringList{ "1:0", "2:1", "3:0" }));
+    QCOMPARE(dataFiles(bank), before);
 }
 
 void TestMistakeBook::fromTheSession()
@@ -290,61 +398,63 @@ void TestMistakeBook::fromTheSession()
     TestBank testBank;
     testBank.addSubject(subject, { row(1), row(2), row(3) });
     tk::QuestionBank bank(testBank.programDir());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::PracticeSession session(bank);
     session.setClock([] { return 0u; });
     session.setRandomSeed(3);
-    session.openSubject(subject, student);
+    TK_VERIFY_NO_THROW(session.openSubject(subject, student));
     session.applyExerciseSize(3);
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
     const QStringList deck = session.deck();
     const auto slotOf = [](const QString &letter) { return letter.at(0).unicode() - u'A'; };
     for (int q = 0; q < 3; ++q) {
-        session.layOut();
+        TK_VERIFY_NO_THROW(session.layOut());
         const int right = slotOf(session.answer());
         if (q == 1)
-            session.markChoice((right + 2) % 4);
-        session.markChoice(right);
+            TK_VERIFY_NO_THROW(session.markChoice((right + 2) % 4));
+        TK_VERIFY_NO_THROW(session.markChoice(right));
         if (q == 2)
-            session.peek();
+            TK_VERIFY_NO_THROW(session.peek());
         if (q < 2)
-            QVERIFY(session.next());
+            TK_VERIFY_NO_THROW(QVERIFY(session.next()));
     }
     QVERIFY(session.isComplete());
 
     tk::MistakeBook book(testBank.programDir());
     const QList<tk::PracticeSession::Outcome> first = session.takeOutcomes();
     QCOMPARE(first.size(), 3);
-    book.record(subject, student, first);
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
-    for (const tk::MistakeBook::Entry &e : book.entries(subject, student))
+    TK_VERIFY_NO_THROW(book.record(subject, student, first));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" }))));
+    QList<tk::MistakeBook::Entry> entries;
+    TK_VERIFY_NO_THROW(entries = book.entries(subject, student));
+    for (const tk::MistakeBook::Entry &e : std::as_const(entries))
         QCOMPARE(e.question, questionOf(row(e.question.id.toInt())));
 
     // Nothing new to hand over until the last question is chosen on again.
     QCOMPARE(session.takeOutcomes().size(), 0);
-    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    TK_VERIFY_NO_THROW(session.markChoice((slotOf(session.answer()) + 1) % 4));
     QCOMPARE(session.takeOutcomes().size(), 0); // it was missed already (peeked)
     // A new exercise of the same question, right this time, then a wrong
     // click on it after the completion: the right first counts, then the
     // wrong one takes the run back to 0.
     session.applyExerciseSize(1);
-    QCOMPARE(session.startFrom({ deck.at(1) }), tk::PracticeSession::Start::Started);
-    session.layOut();
-    session.markChoice(slotOf(session.answer()));
-    book.record(subject, student, session.takeOutcomes());
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":1", deck.at(2) + ":0" })));
-    session.markChoice((slotOf(session.answer()) + 1) % 4);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom({ deck.at(1) }), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(session.layOut());
+    TK_VERIFY_NO_THROW(session.markChoice(slotOf(session.answer())));
+    TK_VERIFY_NO_THROW(book.record(subject, student, session.takeOutcomes()));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":1", deck.at(2) + ":0" }))));
+    TK_VERIFY_NO_THROW(session.markChoice((slotOf(session.answer()) + 1) % 4));
     const QList<tk::PracticeSession::Outcome> again = session.takeOutcomes();
     QCOMPARE(again.size(), 1);
     QVERIFY(again.first().missed);
-    book.record(subject, student, again);
-    QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" })));
+    TK_VERIFY_NO_THROW(book.record(subject, student, again));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (inOrder({ deck.at(1) + ":0", deck.at(2) + ":0" }))));
 
     // An exercise not completed hands nothing over.
     session.applyExerciseSize(3);
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
-    session.layOut();
-    session.markChoice(0);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(session.layOut());
+    TK_VERIFY_NO_THROW(session.markChoice(0));
     QVERIFY(!session.isComplete());
     QCOMPARE(session.takeOutcomes().size(), 0);
 }
@@ -357,19 +467,20 @@ void TestMistakeBook::drawFromTheBook()
         rows << row(i);
     testBank.addSubject(subject, rows);
     tk::QuestionBank bank(testBank.programDir());
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     tk::MistakeBook book(testBank.programDir());
-    book.record(subject, student, { outcome(4, true), outcome(9, true), outcome(17, true) });
-    const QStringList pool = book.questionsToPractise(bank, subject, student);
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(4, true), outcome(9, true), outcome(17, true) }));
+    QStringList pool;
+    TK_VERIFY_NO_THROW(pool = book.questionsToPractise(bank, subject, student));
     QCOMPARE(pool, (QStringList{ "17", "4", "9" }));
 
     tk::PracticeSession session(bank);
     session.setRandomSeed(11);
-    session.openSubject(subject, student);
+    TK_VERIFY_NO_THROW(session.openSubject(subject, student));
     // The smaller of the exercise size and the book's size, only from the book.
     for (int size : { 2, 3, 30 }) {
         session.applyExerciseSize(size);
-        QCOMPARE(session.startFrom(pool), tk::PracticeSession::Start::Started);
+        TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom(pool), tk::PracticeSession::Start::Started));
         QVERIFY(session.isBookExercise());
         QCOMPARE(session.deck().size(), qMin(size, 3));
         for (const QString &id : session.deck())
@@ -378,9 +489,9 @@ void TestMistakeBook::drawFromTheBook()
                  session.deck().size());
     }
     // An empty book starts nothing; a normal start is no book exercise.
-    QCOMPARE(session.startFrom({}), tk::PracticeSession::Start::NoQuestions);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.startFrom({}), tk::PracticeSession::Start::NoQuestions));
     QVERIFY(session.deck().isEmpty());
-    QCOMPARE(session.start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(session.start(), tk::PracticeSession::Start::Started));
     QVERIFY(!session.isBookExercise());
 }
 
@@ -441,7 +552,7 @@ void TestMistakeBook::readOnlyFile()
 #else
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true), outcome(2, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true), outcome(2, true) }));
     const QString data = QFileInfo(book.path()).path();
     tktest::setMode(bank.programDir(), 0755);
     tktest::setMode(data, 0555);
@@ -452,14 +563,14 @@ void TestMistakeBook::readOnlyFile()
         if (user.failed())
             QSKIP("running as root, which cannot take another user's identity here");
         // Read, yes; a change is refused whole.
-        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" })));
         try {
             book.record(subject, student, { outcome(1, false), outcome(3, true) });
             QFAIL("a change went into a read-only book");
         } catch (const tk::Error &e) {
             QCOMPARE(e.message(), QStringLiteral("attempt to write a readonly database"));
         }
-        QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" }));
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:0", "2:0" })));
     }
     tktest::setMode(data, 0755);
     tktest::setMode(book.path(), 0644);
@@ -471,7 +582,7 @@ void TestMistakeBook::lockedByAnotherProcess()
 {
     TestBank bank;
     tk::MistakeBook book(bank.programDir());
-    book.record(subject, student, { outcome(1, true) });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, true) }));
     const auto before = dataFiles(bank);
     {
         // Another process opened the book the way the programs open a file
@@ -486,13 +597,13 @@ void TestMistakeBook::lockedByAnotherProcess()
             QCOMPARE(e.message(), QStringLiteral("database is locked"));
         }
         // Reading goes on beside the other reader.
-        QCOMPARE(runs(book), QStringList{ "1:0" });
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:0" }));
         peer.quit();
     }
     QCOMPARE(dataFiles(bank), before);
     // With the other process gone, the book works again.
-    book.record(subject, student, { outcome(1, false) });
-    QCOMPARE(runs(book), QStringList{ "1:1" });
+    TK_VERIFY_NO_THROW(book.record(subject, student, { outcome(1, false) }));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), QStringList{ "1:1" }));
 }
 
 QTEST_MAIN(TestMistakeBook)

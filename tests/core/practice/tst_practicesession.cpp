@@ -4,6 +4,7 @@
 // result to store.
 
 #include "errors.h"
+#include "nothrow.h"
 #include "practice/practicesession.h"
 #include "store/questionbank.h"
 #include "testbank.h"
@@ -55,8 +56,15 @@ struct Practice
 {
     Practice(const QList<Row> &rows, int size, quint32 seed = 5,
              const QString &student = QStringLiteral("小明"))
+        : size(size), seed(seed), student(student)
     {
         testBank.addSubject(QStringLiteral("数学"), rows);
+    }
+
+    // The bank opened and the session on the subject; throws the bank's
+    // failure.
+    void open()
+    {
         bank = std::make_unique<tk::QuestionBank>(testBank.programDir());
         bank->open();
         session = std::make_unique<tk::PracticeSession>(*bank);
@@ -65,6 +73,10 @@ struct Practice
         session->openSubject(QStringLiteral("数学"), student);
         session->applyExerciseSize(size);
     }
+
+    int size;
+    quint32 seed;
+    QString student;
 
     TestBank testBank;
     quint32 now = 1000;
@@ -123,11 +135,14 @@ void TestPracticeSession::draw()
     QFETCH(int, deckSize);
 
     Practice p(questions(ids), size, 42);
+    TK_VERIFY_NO_THROW(p.open());
+
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->questionCount(), int(ids.size()));
     QCOMPARE(p.session->questionIds().toStringList(), ids);
     QCOMPARE(p.session->exerciseSize(), qMin(size, int(ids.size())));
 
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     QCOMPARE(deck.size(), deckSize);
     QCOMPARE(QSet<QString>(deck.cbegin(), deck.cend()).size(), deckSize); // no repeats
@@ -135,24 +150,24 @@ void TestPracticeSession::draw()
         QVERIFY2(ids.contains(id), qPrintable(id));
     QCOMPARE(p.session->position(), 0);
     QVERIFY(p.session->hasQuestion());
-    p.session->layOut();
+    TK_VERIFY_NO_THROW(p.session->layOut());
     const QStringList firstOrder = p.session->optionOrder();
 
     // The same seed on the same subject draws the same deck and options.
     tk::PracticeSession again(*p.bank);
     again.setClock([] { return 0u; });
     again.setRandomSeed(42);
-    again.openSubject(QStringLiteral("数学"), QStringLiteral("小红"));
+    TK_VERIFY_NO_THROW(again.openSubject(QStringLiteral("数学"), QStringLiteral("小红")));
     again.applyExerciseSize(size);
-    QCOMPARE(again.start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(again.start(), tk::PracticeSession::Start::Started));
     QCOMPARE(again.deck(), deck);
-    again.layOut();
+    TK_VERIFY_NO_THROW(again.layOut());
     QCOMPARE(again.optionOrder(), firstOrder);
 
     // Every start draws afresh.
     bool changed = false;
     for (int round = 0; round < 20 && !changed; ++round) {
-        p.session->start();
+        TK_VERIFY_NO_THROW(p.session->start());
         changed = p.session->deck() != deck;
     }
     QVERIFY(changed);
@@ -177,22 +192,25 @@ void TestPracticeSession::startRefused()
     QFETCH(tk::PracticeSession::Start, refusal);
 
     Practice p(questions(numbered(count)), 3);
+    TK_VERIFY_NO_THROW(p.open());
+
+    TK_VERIFY_NO_THROW(p.open());
     if (count > 0) {
         // An exercise runs, one choice made.
-        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
-        p.session->layOut();
-        QVERIFY(p.session->markChoice(0));
+        TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
+        TK_VERIFY_NO_THROW(p.session->layOut());
+        TK_VERIFY_NO_THROW(QVERIFY(p.session->markChoice(0)));
     }
     const int right = p.session->rightCount();
     const int wrong = p.session->wrongCount();
     p.session->setExerciseSize(size);
-    QCOMPARE(p.session->start(), refusal);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), refusal));
     // The deck is dropped: no question to mark or go on from.
     QVERIFY(p.session->deck().isEmpty());
     QVERIFY(!p.session->hasQuestion());
-    QVERIFY(!p.session->markChoice(0));
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->markChoice(0)));
     QVERIFY(!p.session->nextAllowed());
-    QVERIFY(!p.session->next());
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->next()));
     QCOMPARE(p.session->rightCount(), right);
     QCOMPARE(p.session->wrongCount(), wrong);
 }
@@ -217,10 +235,14 @@ void TestPracticeSession::layoutAndMarking()
     QFETCH(QString, column);
 
     Practice p({ question("7", stored) }, 1);
+    TK_VERIFY_NO_THROW(p.open());
+
+    TK_VERIFY_NO_THROW(p.open());
     QSet<QString> orders;
     for (int round = 0; round < 30; ++round) {
-        QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
-        const tk::PracticeSession::Layout layout = p.session->layOut();
+        TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
+        tk::PracticeSession::Layout layout;
+        TK_VERIFY_NO_THROW(layout = p.session->layOut());
         const QStringList order = p.session->optionOrder();
         QStringList sorted = order;
         std::sort(sorted.begin(), sorted.end());
@@ -240,15 +262,16 @@ void TestPracticeSession::layoutAndMarking()
         // Only the slot showing the correct column is right; every choice
         // on the deck's only question is its last.
         for (int slot = 0; slot < 4; ++slot) {
-            const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(slot);
+            std::optional<tk::PracticeSession::Mark> mark;
+            TK_VERIFY_NO_THROW(mark = p.session->markChoice(slot));
             QVERIFY(mark);
             QCOMPARE(mark->right, slot == slotOf(answer));
             QVERIFY(mark->last);
         }
         QCOMPARE(p.session->rightCount(), column.isEmpty() ? 0 : 1);
         QCOMPARE(p.session->wrongCount(), column.isEmpty() ? 4 : 3);
-        QVERIFY(!p.session->markChoice(-1));
-        QVERIFY(!p.session->markChoice(4));
+        TK_VERIFY_NO_THROW(QVERIFY(!p.session->markChoice(-1)));
+        TK_VERIFY_NO_THROW(QVERIFY(!p.session->markChoice(4)));
         QCOMPARE(p.session->rightCount() + p.session->wrongCount(), 4);
     }
     QVERIFY(orders.size() > 5); // a fresh option order every layout
@@ -257,43 +280,45 @@ void TestPracticeSession::layoutAndMarking()
 void TestPracticeSession::walkThroughTheDeck()
 {
     Practice p(questions(numbered(10)), 3);
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(p.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     QCOMPARE(deck.size(), 3);
     // A size set meanwhile applies from the next start: the deck keeps its size.
     p.session->applyExerciseSize(10);
     for (int q = 0; q < 3; ++q) {
         QCOMPARE(p.session->position(), q);
-        QCOMPARE(p.session->layOut().text, QStringLiteral("题 ") + deck.value(q));
+        TK_VERIFY_NO_THROW(QCOMPARE(p.session->layOut().text, QStringLiteral("题 ") + deck.value(q)));
         QCOMPARE(p.session->isLastQuestion(), q == 2);
         // No "next" before a choice.
         QVERIFY(!p.session->nextAllowed());
-        QVERIFY(!p.session->next());
+        TK_VERIFY_NO_THROW(QVERIFY(!p.session->next()));
         QCOMPARE(p.session->position(), q);
 
         const int rightSlot = slotOf(p.session->answer());
         QVERIFY(rightSlot >= 0);
         const int wrongSlot = (rightSlot + 1) % 4;
-        const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(wrongSlot);
+        std::optional<tk::PracticeSession::Mark> mark;
+        TK_VERIFY_NO_THROW(mark = p.session->markChoice(wrongSlot));
         QVERIFY(mark);
         QVERIFY(!mark->right);
         QCOMPARE(mark->last, q == 2);
         QCOMPARE(p.session->nextAllowed(), q < 2);
         if (q < 2)
-            QVERIFY(p.session->next());
+            TK_VERIFY_NO_THROW(QVERIFY(p.session->next()));
     }
     // Never past the deck, however often the last question is chosen on.
-    QVERIFY(!p.session->next());
-    const std::optional<tk::PracticeSession::Mark> again =
-            p.session->markChoice(slotOf(p.session->answer()));
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->next()));
+    std::optional<tk::PracticeSession::Mark> again;
+    TK_VERIFY_NO_THROW(again = p.session->markChoice(slotOf(p.session->answer())));
     QVERIFY(again && again->right && again->last);
-    QVERIFY(!p.session->next());
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->next()));
     QCOMPARE(p.session->position(), 2);
     QCOMPARE(p.session->rightCount(), 1);
     QCOMPARE(p.session->wrongCount(), 3);
 
     // A restart begins again at the first question with both counts at 0.
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     QCOMPARE(p.session->position(), 0);
     QCOMPARE(p.session->rightCount() + p.session->wrongCount(), 0);
     QVERIFY(!p.session->nextAllowed());
@@ -327,12 +352,15 @@ void TestPracticeSession::clock()
     QFETCH(QString, text);
 
     Practice p(questions(numbered(3)), 3);
+    TK_VERIFY_NO_THROW(p.open());
+
+    TK_VERIFY_NO_THROW(p.open());
     p.now = start;
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
-    p.session->layOut();
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(p.session->layOut());
     QCOMPARE(p.session->startTick(), start);
     for (int i = 0; i < peeks; ++i)
-        QCOMPARE(p.session->peek(), p.session->answer());
+        TK_VERIFY_NO_THROW(QCOMPARE(p.session->peek(), p.session->answer()));
     QCOMPARE(p.session->startTick(), quint32(start - 5000u * quint32(peeks)));
 
     p.now = now;
@@ -345,9 +373,10 @@ void TestPracticeSession::clock()
 void TestPracticeSession::questionGoneMeanwhile()
 {
     Practice p({ question("1", "B"), question("2", "C") }, 2);
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
-    QVERIFY(!p.session->layOut().answer.isEmpty());
-    QVERIFY(p.session->markChoice(0));
+    TK_VERIFY_NO_THROW(p.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->layOut().answer.isEmpty()));
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->markChoice(0)));
     const int right = p.session->rightCount();
     const int wrong = p.session->wrongCount();
 
@@ -355,14 +384,16 @@ void TestPracticeSession::questionGoneMeanwhile()
     p.bank->close();
     const QString deleted = p.session->deck().value(1);
     p.testBank.exec("DELETE FROM 数学 WHERE 标识=" + deleted);
-    QVERIFY(p.session->next());
-    const tk::PracticeSession::Layout gone = p.session->layOut();
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->next()));
+    tk::PracticeSession::Layout gone;
+    TK_VERIFY_NO_THROW(gone = p.session->layOut());
     QCOMPARE(gone.text, QString());
     QCOMPARE(gone.options, (std::array<QString, 4>{}));
     QCOMPARE(gone.answer, QString());
-    QCOMPARE(p.session->peek(), QString());
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->peek(), QString()));
     for (int slot = 0; slot < 4; ++slot) {
-        const std::optional<tk::PracticeSession::Mark> mark = p.session->markChoice(slot);
+        std::optional<tk::PracticeSession::Mark> mark;
+        TK_VERIFY_NO_THROW(mark = p.session->markChoice(slot));
         QVERIFY(mark && !mark->right && mark->last);
     }
     QCOMPARE(p.session->rightCount(), right);
@@ -370,11 +401,11 @@ void TestPracticeSession::questionGoneMeanwhile()
 
     // The whole subject gone: the layout fails with the engine's message,
     // the correct slot of the question before is not kept.
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     for (int round = 0; round < 100 && p.session->deck().value(0) == deleted; ++round)
-        p.session->start();
+        TK_VERIFY_NO_THROW(p.session->start());
     QVERIFY(p.session->deck().value(0) != deleted);
-    QVERIFY(!p.session->layOut().answer.isEmpty());
+    TK_VERIFY_NO_THROW(QVERIFY(!p.session->layOut().answer.isEmpty()));
     p.bank->close();
     p.testBank.exec("DROP TABLE 数学");
     try {
@@ -391,20 +422,21 @@ void TestPracticeSession::resultAsStored()
 {
     // Five rows, two identifiers: the deck and so the stored size is 2.
     Practice p(questions({ "1", "1", "2", "2", "2" }), 5, 5, QStringLiteral("  王 '五'\t"));
+    TK_VERIFY_NO_THROW(p.open());
     p.now = 0;
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     // Finished before the clock was first shown: the time is empty.
     QCOMPARE(p.session->result().time, QString());
 
-    p.session->layOut();
+    TK_VERIFY_NO_THROW(p.session->layOut());
     QVERIFY(slotOf(p.session->answer()) >= 0);
-    QVERIFY(p.session->markChoice((slotOf(p.session->answer()) + 1) % 4));
-    QVERIFY(p.session->next());
-    p.session->layOut();
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->markChoice((slotOf(p.session->answer()) + 1) % 4)));
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->next()));
+    TK_VERIFY_NO_THROW(p.session->layOut());
     p.now = 65400;
     p.session->updateClock();
     p.now = 99000; // later than the clock last shown
-    QVERIFY(p.session->markChoice(slotOf(p.session->answer())));
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->markChoice(slotOf(p.session->answer()))));
 
     tk::ExerciseResult result = p.session->result();
     QCOMPARE(result.name, QStringLiteral("王 '五'"));
@@ -415,7 +447,7 @@ void TestPracticeSession::resultAsStored()
 
     // A restart clears the counts; the clock text stands until it is next shown.
     p.session->setExerciseSize(1);
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     result = p.session->result();
     QCOMPARE(result.size, 1);
     QCOMPARE(result.right + result.wrong, 0);
@@ -427,7 +459,8 @@ void TestPracticeSession::resultAsStored()
 void TestPracticeSession::subjectThatIsNoTable()
 {
     Practice p(questions(numbered(4)), 2);
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(p.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
     try {
         p.session->openSubject(QStringLiteral("没有"), QStringLiteral("小红"));
@@ -449,24 +482,25 @@ void TestPracticeSession::notesAcrossAFailedLayout()
     // question: a layout that fails in the middle must not cost the notes of
     // the questions after it.
     Practice p(questions(numbered(3)), 3);
-    QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
+    TK_VERIFY_NO_THROW(p.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started));
     const QStringList deck = p.session->deck();
-    p.session->layOut();
-    p.session->markChoice(slotOf(p.session->answer()));
-    QVERIFY(p.session->next());
+    TK_VERIFY_NO_THROW(p.session->layOut());
+    TK_VERIFY_NO_THROW(p.session->markChoice(slotOf(p.session->answer())));
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->next()));
 
     p.bank->close();
     p.testBank.exec("ALTER TABLE 数学 RENAME TO 暂存");
     QVERIFY_THROWS_EXCEPTION(tk::Error, p.session->layOut());
-    p.session->peek();
-    p.session->markChoice(0); // no correct slot: wrong
-    QVERIFY(p.session->next());
+    TK_VERIFY_NO_THROW(p.session->peek());
+    TK_VERIFY_NO_THROW(p.session->markChoice(0)); // no correct slot: wrong
+    TK_VERIFY_NO_THROW(QVERIFY(p.session->next()));
     p.bank->close();
     p.testBank.exec("ALTER TABLE 暂存 RENAME TO 数学");
-    p.session->layOut();
+    TK_VERIFY_NO_THROW(p.session->layOut());
     const int right = slotOf(p.session->answer());
-    p.session->markChoice((right + 1) % 4);
-    p.session->markChoice(right);
+    TK_VERIFY_NO_THROW(p.session->markChoice((right + 1) % 4));
+    TK_VERIFY_NO_THROW(p.session->markChoice(right));
     QVERIFY(p.session->isComplete());
 
     const QList<tk::PracticeSession::QuestionRecord> records = p.session->records();
@@ -505,6 +539,7 @@ void TestPracticeSession::singleAnswersDrawAsBefore()
     QList<Row> rows = questions(numbered(12));
     rows << Row{ "13", "判断", "A", "对", "错", "", "" };
     Practice p(rows, 13, 9);
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
     QRandomGenerator same(9);
     QCOMPARE(p.session->deck(), tk::getrandom(13, p.session->questionIds(), same));
@@ -537,6 +572,7 @@ void TestPracticeSession::multipleAnswers()
     QFETCH(QString, columns);
 
     Practice p({ question("7", stored) }, 1);
+    TK_VERIFY_NO_THROW(p.open());
     QSet<QString> orders;
     for (int round = 0; round < 20; ++round) {
         QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
@@ -605,6 +641,7 @@ void TestPracticeSession::multipleNoted()
     // What the review and the mistake book read of a 多选 question: each set
     // marked, the right set, missed when any set was wrong.
     Practice p({ question("1", "A,C"), question("2", "BD") }, 2);
+    TK_VERIFY_NO_THROW(p.open());
     QCOMPARE(p.session->start(), tk::PracticeSession::Start::Started);
     const auto tick = [&](const QString &slotLetters) {
         for (int slot = 0; slot < 4; ++slot)
@@ -670,6 +707,7 @@ void TestPracticeSession::twoOptions()
     QFETCH(int, optionCount);
 
     Practice p({ row }, 1);
+    TK_VERIFY_NO_THROW(p.open());
     const tk::AnswerKey key = tk::answerKey(row.at(2), row.at(3), row.at(4), row.at(5), row.at(6));
     QSet<QString> orders;
     for (int round = 0; round < 20; ++round) {

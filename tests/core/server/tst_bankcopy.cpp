@@ -4,6 +4,7 @@
 
 #include "bankcontent.h"
 #include "columns.h"
+#include "nothrow.h"
 #include "practice/answerlog.h"
 #include "server/bankcopy.h"
 #include "server/serverschema.h"
@@ -52,12 +53,20 @@ QString literal(const QVariant &v)
     return v.toString();
 }
 
+// A name quoted by hand for the fixture's own statements, sharing no code
+// with the quoting under test.
+QString identifier(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))
+            + QLatin1Char('"');
+}
+
 QString insert(const QString &table, const QVariantList &row)
 {
     QStringList values;
     for (const QVariant &v : row)
         values << literal(v);
-    return QStringLiteral("INSERT INTO ") + tk::quotedName(table) + QStringLiteral(" VALUES (")
+    return QStringLiteral("INSERT INTO ") + identifier(table) + QStringLiteral(" VALUES (")
             + values.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
@@ -120,7 +129,7 @@ QByteArrayList fileContent(const QString &path)
     for (const QByteArrayList &t : tables) {
         out << "subject " + t.first();
         const QString name = tk::textFromUtf8(t.first().mid(2));
-        for (const QByteArrayList &row : fileRows(db, QStringLiteral("SELECT * FROM ") + tk::quotedName(name)
+        for (const QByteArrayList &row : fileRows(db, QStringLiteral("SELECT * FROM ") + identifier(name)
                                                                + QStringLiteral(" ORDER BY rowid")))
             out << row.join('|');
     }
@@ -155,7 +164,7 @@ QByteArrayList serverContent(const QString &db = database)
     // they were stored, whose number is the server's own, not a result column.
     const auto rowsOf = [&](const QString &table, const QString &orderBy) {
         QByteArrayList out;
-        const tk::ServerRows r = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(table)
+        const tk::ServerRows r = admin.exec(QStringLiteral("SELECT * FROM tk.") + identifier(table)
                                             + QStringLiteral(" ORDER BY ") + orderBy);
         for (int i = 0; i < r.rowCount(); ++i) {
             QByteArrayList row;
@@ -177,7 +186,7 @@ QByteArrayList serverContent(const QString &db = database)
         out << rowsOf(subject, QStringLiteral("ctid"));
     }
     out << "results";
-    out << rowsOf(QStringLiteral("list"), tk::quotedName(tk::server::resultOrderColumn));
+    out << rowsOf(QStringLiteral("list"), identifier(tk::server::resultOrderColumn));
     return out;
 }
 
@@ -195,7 +204,7 @@ QStringList serverState(const QString &db)
         QString line = r.text(i, 0) + QLatin1Char(' ') + r.text(i, 1);
         if (r.text(i, 1) == QLatin1String("r"))
             line += QLatin1Char(' ')
-                    + admin.exec(QStringLiteral("SELECT count(*) FROM ") + tk::server::table(r.text(i, 0)))
+                    + admin.exec(QStringLiteral("SELECT count(*) FROM tk.") + identifier(r.text(i, 0)))
                               .text(0, 0);
         out << line;
     }
@@ -206,8 +215,8 @@ QStringList serverState(const QString &db)
 void freshServerBank()
 {
     tk::ServerConnection admin(target());
-    admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
-    tk::server::setup(admin);
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE")));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
 }
 
 QStringList leaderboard(tk::QuestionBank &bank)
@@ -264,14 +273,14 @@ void writeHostileBank(const TestBank &bank)
     int t = 0;
     for (int s = 0; s < hostileSubjects.size(); ++s) {
         const QString &subject = hostileSubjects[s];
-        bank.exec(createSubject(subject));
+        TK_VERIFY_NO_THROW(bank.exec(createSubject(subject)));
         if (s == hostileSubjects.size() - 1)
             break;
         for (int q = 0; q < ids.size(); ++q) {
             QVariantList row{ ids[(q + s) % ids.size()] };
             for (int c = 0; c < 6; ++c)
                 row << (c == 1 && q == 4 ? QVariant() : QVariant(hostileTexts[t++ % hostileTexts.size()]));
-            bank.exec(insert(subject, row));
+            TK_VERIFY_NO_THROW(bank.exec(insert(subject, row)));
         }
     }
     const QList<QVariantList> results{
@@ -289,7 +298,7 @@ void writeHostileBank(const TestBank &bank)
         { QStringLiteral("郑十"), QVariant(), 0, QVariant(), QString() },
     };
     for (const QVariantList &r : results)
-        bank.exec(insert(QStringLiteral("list"), r));
+        TK_VERIFY_NO_THROW(bank.exec(insert(QStringLiteral("list"), r)));
 }
 
 qint64 fileQuestionCount()
@@ -323,17 +332,6 @@ MkbankRun mkbank(const QStringList &args)
 
 } // namespace
 
-// Runs a copy that must succeed; a refusal fails the test with its message
-// instead of ending the whole run.
-#define COPIED(counts, call)                                                                       \
-    do {                                                                                           \
-        try {                                                                                      \
-            counts = call;                                                                         \
-        } catch (const tk::Error &e) {                                                             \
-            QFAIL(qPrintable(QStringLiteral("refused: ") + e.message()));                          \
-        }                                                                                          \
-    } while (false)
-
 class TestBankCopy : public QObject
 {
     Q_OBJECT
@@ -349,6 +347,9 @@ private slots:
     void damagedFileRefused();
     void refusedFromServer_data();
     void refusedFromServer();
+    void serverWithOneFixedTable_data();
+    void serverWithOneFixedTable();
+    void downKeepsTheStoredOrderOfResults();
     void mkbankBothWays();
     void answerLogGoesWithTheBank();
 };
@@ -356,38 +357,38 @@ private slots:
 void TestBankCopy::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
-    tktest::recreateDatabase(bareDatabase);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(bareDatabase));
 }
 
 void TestBankCopy::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
-    tktest::dropDatabase(bareDatabase);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(bareDatabase));
 }
 
 void TestBankCopy::roundTripKeepsEveryByte()
 {
     TestBank original;
-    writeHostileBank(original);
+    TK_VERIFY_NO_THROW(writeHostileBank(original));
     const QByteArrayList content = fileContent(original.dbPath());
     QCOMPARE(content.count("results"), 1); // the fixture is what the test thinks it is
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
 
     tk::BankCopyCounts up;
-    COPIED(up, tk::copyBankToServer(original.dbPath(), target()));
+    TK_VERIFY_NO_THROW(up = tk::copyBankToServer(original.dbPath(), target()));
     QCOMPARE(up.subjects, qint64(hostileSubjects.size()));
     QCOMPARE(up.questions, fileQuestionCount());
     QCOMPARE(up.results, qint64(12));
     // On the server: the same subjects in the same order, the same rows in
     // the same order, the same bytes.
-    QCOMPARE(serverContent(), content);
+    TK_VERIFY_NO_THROW(QCOMPARE(serverContent(), content));
     tk::QuestionBank serverBank(original.programDir(), std::make_unique<tk::ServerStore>(target()));
-    QCOMPARE(serverBank.subjects(), hostileSubjects);
+    TK_VERIFY_NO_THROW(QCOMPARE(serverBank.subjects(), hostileSubjects));
 
     TestBank back(true, false);
     tk::BankCopyCounts down;
-    COPIED(down, tk::copyBankFromServer(target(), back.dbPath()));
+    TK_VERIFY_NO_THROW(down = tk::copyBankFromServer(target(), back.dbPath()));
     QCOMPARE(down.subjects, up.subjects);
     QCOMPARE(down.questions, up.questions);
     QCOMPARE(down.results, up.results);
@@ -400,14 +401,17 @@ void TestBankCopy::roundTripKeepsEveryByte()
     // Both files open as banks and show the same subjects, questions and leaderboard.
     tk::QuestionBank before(original.programDir());
     tk::QuestionBank after(back.programDir());
-    QCOMPARE(after.subjects(), hostileSubjects);
-    const QStringList board = leaderboard(before);
+    TK_VERIFY_NO_THROW(QCOMPARE(after.subjects(), hostileSubjects));
+    QStringList board;
+    TK_VERIFY_NO_THROW(board = leaderboard(before));
     QCOMPARE(board.size(), 10);
-    QCOMPARE(leaderboard(after), board);
+    TK_VERIFY_NO_THROW(QCOMPARE(leaderboard(after), board));
     for (const QString &subject : hostileSubjects) {
-        QCOMPARE(after.questionCount(subject), before.questionCount(subject));
-        const std::optional<tk::Question> a = before.question(subject, QStringLiteral("-5"));
-        const std::optional<tk::Question> b = after.question(subject, QStringLiteral("-5"));
+        TK_VERIFY_NO_THROW(QCOMPARE(after.questionCount(subject), before.questionCount(subject)));
+        std::optional<tk::Question> a;
+        TK_VERIFY_NO_THROW(a = before.question(subject, QStringLiteral("-5")));
+        std::optional<tk::Question> b;
+        TK_VERIFY_NO_THROW(b = after.question(subject, QStringLiteral("-5")));
         QCOMPARE(b.has_value(), a.has_value());
         if (a) {
             QCOMPARE(b->text, a->text);
@@ -418,20 +422,22 @@ void TestBankCopy::roundTripKeepsEveryByte()
 
 void TestBankCopy::addsAfterWhatTheServerHolds()
 {
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
     {
         QTemporaryDir programDir;
         tk::QuestionBank bank(programDir.path(), std::make_unique<tk::ServerStore>(target()));
-        bank.createSubject(QStringLiteral("先有"));
-        bank.saveQuestion(QStringLiteral("先有"), tk::Question{ QStringLiteral("1"), QStringLiteral("旧题"),
-                                                               QStringLiteral("A"), { "a", "b", "c", "d" } });
-        bank.storeResult(tk::ExerciseResult{ QStringLiteral("老王"), 5, 5, 0, QStringLiteral("2026-01-01 00:00:00") });
+        TK_VERIFY_NO_THROW(bank.createSubject(QStringLiteral("先有")));
+        TK_VERIFY_NO_THROW(bank.saveQuestion(QStringLiteral("先有"), tk::Question{ QStringLiteral("1"), QStringLiteral("旧题"),
+                                                                                  QStringLiteral("A"), { "a", "b", "c", "d" } }));
+        TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ QStringLiteral("老王"), 5, 5, 0,
+                QStringLiteral("2026-01-01 00:00:00") }));
     }
-    const QByteArrayList there = serverContent();
+    QByteArrayList there;
+    TK_VERIFY_NO_THROW(there = serverContent());
     TestBank file;
-    writeHostileBank(file);
+    TK_VERIFY_NO_THROW(writeHostileBank(file));
     tk::BankCopyCounts counts;
-    COPIED(counts, tk::copyBankToServer(file.dbPath(), target()));
+    TK_VERIFY_NO_THROW(counts = tk::copyBankToServer(file.dbPath(), target()));
     QCOMPARE(counts.results, qint64(12));
 
     // The server's subjects first, then the file's in its order; the same
@@ -441,7 +447,7 @@ void TestBankCopy::addsAfterWhatTheServerHolds()
     const qsizetype fileResults = fileRows.indexOf("results");
     const QByteArrayList expected = there.mid(0, thereResults) + fileRows.mid(0, fileResults)
             + there.mid(thereResults) + fileRows.mid(fileResults + 1);
-    QCOMPARE(serverContent(), expected);
+    TK_VERIFY_NO_THROW(QCOMPARE(serverContent(), expected));
 }
 
 void TestBankCopy::refusedToServer_data()
@@ -535,20 +541,21 @@ void TestBankCopy::refusedToServer()
     QFETCH(QStringList, serverSubjects);
     QFETCH(QStringList, said);
 
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
     {
         tk::ServerConnection admin(target());
         for (const QString &s : serverSubjects)
-            tk::server::createSubject(admin, s);
+            TK_VERIFY_NO_THROW(tk::server::createSubject(admin, s));
     }
     TestBank file;
-    file.exec(createSubject(QStringLiteral("好的科目")));
-    file.exec(insert(QStringLiteral("好的科目"), { 1, "题", "A", "a", "b", "c", "d" }));
-    file.exec(insert(QStringLiteral("list"), { "张三", 10, 9, 1, "2026-01-01 00:00:00" }));
+    TK_VERIFY_NO_THROW(file.exec(createSubject(QStringLiteral("好的科目"))));
+    TK_VERIFY_NO_THROW(file.exec(insert(QStringLiteral("好的科目"), { 1, "题", "A", "a", "b", "c", "d" })));
+    TK_VERIFY_NO_THROW(file.exec(insert(QStringLiteral("list"), { "张三", 10, 9, 1, "2026-01-01 00:00:00" })));
     for (const QString &s : fileStatements)
         file.exec(s);
     const QByteArray fileBefore = tktest::readFile(file.dbPath());
-    const QStringList serverBefore = serverState(serverDatabase);
+    QStringList serverBefore;
+    TK_VERIFY_NO_THROW(serverBefore = serverState(serverDatabase));
 
     QString message;
     try {
@@ -559,7 +566,7 @@ void TestBankCopy::refusedToServer()
     }
     for (const QString &part : said)
         QVERIFY2(message.contains(part), qPrintable(part + QStringLiteral(" not in: ") + message));
-    QCOMPARE(serverState(serverDatabase), serverBefore);
+    TK_VERIFY_NO_THROW(QCOMPARE(serverState(serverDatabase), serverBefore));
     QCOMPARE(tktest::readFile(file.dbPath()), fileBefore);
     QCOMPARE(entries(QFileInfo(file.dbPath()).absolutePath()), QStringList{ QStringLiteral("tk.db") });
 }
@@ -569,11 +576,12 @@ void TestBankCopy::damagedFileRefused()
     // A page of a subject's rows overwritten: the copy meets it as any
     // statement on the bank would, stops with the engine's message before
     // the server is written, and the damage observer hears of it.
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
     TestBank file;
-    file.exec(createSubject(QStringLiteral("语文")));
+    TK_VERIFY_NO_THROW(file.exec(createSubject(QStringLiteral("语文"))));
     for (int i = 1; i <= 200; ++i)
-        file.exec(insert(QStringLiteral("语文"), { i, QString(100, QChar(u'题')), "A", "a", "b", "c", "d" }));
+        TK_VERIFY_NO_THROW(file.exec(insert(QStringLiteral("语文"),
+                { i, QString(100, QChar(u'题')), "A", "a", "b", "c", "d" })));
     const int root = file.rows(QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = '语文'"))
                              .at(0).at(0).toInt();
     {
@@ -582,7 +590,8 @@ void TestBankCopy::damagedFileRefused()
         f.seek(qint64(root) * 4096); // the page after the root: a leaf of the table
         f.write(QByteArray(4096, '\x33'));
     }
-    const QStringList serverBefore = serverState(database);
+    QStringList serverBefore;
+    TK_VERIFY_NO_THROW(serverBefore = serverState(database));
     QStringList heard;
     tk::setDamageObserver([&](const QString &message) { heard << message; });
     const auto stop = qScopeGuard([] { tk::setDamageObserver(nullptr); });
@@ -596,7 +605,7 @@ void TestBankCopy::damagedFileRefused()
     }
     QVERIFY2(tk::isDamageMessage(message), qPrintable(message));
     QCOMPARE(heard, QStringList{ message });
-    QCOMPARE(serverState(database), serverBefore);
+    TK_VERIFY_NO_THROW(QCOMPARE(serverState(database), serverBefore));
 }
 
 void TestBankCopy::refusedFromServer_data()
@@ -634,13 +643,13 @@ void TestBankCopy::refusedFromServer()
     QFETCH(bool, fileThere);
     QFETCH(QStringList, said);
 
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
     {
         tk::ServerConnection admin(target());
         for (const QString &s : serverSubjects)
-            tk::server::createSubject(admin, s);
+            TK_VERIFY_NO_THROW(tk::server::createSubject(admin, s));
         for (const QString &s : serverStatements)
-            admin.exec(s);
+            TK_VERIFY_NO_THROW(admin.exec(s));
     }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data/tk.db"));
@@ -667,11 +676,84 @@ void TestBankCopy::refusedFromServer()
     }
 }
 
+void TestBankCopy::serverWithOneFixedTable_data()
+{
+    // A bank on the server whose setup was undone in part: either fixed
+    // table alone is no bank, in either direction.
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<bool>("toServer");
+    QTest::newRow("only list, to the server") << "base" << true;
+    QTest::newRow("only base, to the server") << "list" << true;
+    QTest::newRow("only list, from the server") << "base" << false;
+    QTest::newRow("only base, from the server") << "list" << false;
+}
+
+void TestBankCopy::serverWithOneFixedTable()
+{
+    QFETCH(QString, dropped);
+    QFETCH(bool, toServer);
+    TK_VERIFY_NO_THROW(freshServerBank());
+    {
+        tk::ServerConnection admin(target());
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("DROP TABLE tk.") + identifier(dropped)));
+    }
+    QStringList serverBefore;
+    TK_VERIFY_NO_THROW(serverBefore = serverState(database));
+    TestBank file;
+    file.exec(createSubject(QStringLiteral("物理")));
+    file.exec(insert(QStringLiteral("物理"), { 1, "题", "A", "a", "b", "c", "d" }));
+    QTemporaryDir dir;
+    const QString down = dir.filePath(QStringLiteral("data/tk.db"));
+
+    QString message;
+    try {
+        if (toServer)
+            tk::copyBankToServer(file.dbPath(), target());
+        else
+            tk::copyBankFromServer(target(), down);
+        QFAIL("the copy was not refused");
+    } catch (const tk::Error &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("not set up")), qPrintable(message));
+    TK_VERIFY_NO_THROW(QCOMPARE(serverState(database), serverBefore));
+    QVERIFY(!QFileInfo::exists(down));
+}
+
+void TestBankCopy::downKeepsTheStoredOrderOfResults()
+{
+    // Results stored on the server, then one of them corrected by a teacher,
+    // which moves its row on the server's disk: the copy down keeps them in
+    // the order they were stored, as the leaderboard's last tie-break and
+    // the results window read them.
+    TK_VERIFY_NO_THROW(freshServerBank());
+    QTemporaryDir programDir;
+    {
+        tk::QuestionBank bank(programDir.path(), std::make_unique<tk::ServerStore>(target()));
+        for (const QString &name : { "甲", "乙", "丙", "丁" })
+            TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ name, 5, 4, 1, QStringLiteral("00:01:00") }));
+    }
+    {
+        tk::ServerConnection admin(target());
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("SET ROLE tk_teacher")));
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("UPDATE tk.list SET 对题 = 5, 错题 = 0 WHERE 姓名 = '甲'")));
+        tk::ServerRows disk;
+        TK_VERIFY_NO_THROW(disk = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY ctid")));
+        QCOMPARE(disk.text(disk.rowCount() - 1, 0), QStringLiteral("甲")); // the row did move
+    }
+    TestBank back(true, false);
+    tk::BankCopyCounts counts;
+    TK_VERIFY_NO_THROW(counts = tk::copyBankFromServer(target(), back.dbPath()));
+    QCOMPARE(counts.results, qint64(4));
+    QCOMPARE(back.rows(QStringLiteral("SELECT 姓名, 对题, 错题 FROM list ORDER BY rowid")),
+             (QList<QStringList>{ { "甲", "5", "0" }, { "乙", "4", "1" }, { "丙", "4", "1" }, { "丁", "4", "1" } }));
+}
+
 void TestBankCopy::mkbankBothWays()
 {
-    freshServerBank();
+    TK_VERIFY_NO_THROW(freshServerBank());
     TestBank original;
-    writeHostileBank(original);
+    TK_VERIFY_NO_THROW(writeHostileBank(original));
     const MkbankRun up = mkbank({ "--server", target(), "--copy-from", original.dbPath() });
     QVERIFY2(up.exitCode == 0, qPrintable(up.err));
     QVERIFY2(up.out.startsWith(QStringLiteral("copied %1 subjects, %2 questions and 12 results from ")

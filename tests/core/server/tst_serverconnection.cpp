@@ -3,6 +3,7 @@
 // a connection the server ends, the encoding, and the two ways in (Unix
 // socket with peer authentication, 127.0.0.1 with the password file).
 
+#include "nothrow.h"
 #include "server/serverconnection.h"
 #include "testserver.h"
 
@@ -22,8 +23,8 @@ qint64 count(ServerConnection &con, const QString &table)
     return con.exec(QStringLiteral("SELECT count(*) FROM ") + tk::quotedName(table)).text(0, 0).toLongLong();
 }
 
-// The message and code of the ServerError that work throws; fails the test
-// when it throws none.
+// The message and code of the ServerError that work throws (any other
+// tk::Error comes with no code); thrown is false when it throws none.
 struct Failure
 {
     QString message;
@@ -40,6 +41,8 @@ Failure failureOf(F work)
         work();
     } catch (const ServerError &e) {
         f = Failure{ e.message(), e.sqlState(), e.connectionLost(), true };
+    } catch (const tk::Error &e) {
+        f = Failure{ e.message(), QByteArray(), e.connectionLost(), true };
     }
     return f;
 }
@@ -85,19 +88,19 @@ private:
 void TestServerConnection::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
 }
 
 void TestServerConnection::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerConnection::init()
 {
     ServerConnection con(m_target);
-    con.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
-    con.exec(QStringLiteral("CREATE TABLE t (k integer, v text)"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DROP TABLE IF EXISTS t")));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("CREATE TABLE t (k integer, v text)")));
 }
 
 void TestServerConnection::valuesRoundTrip_data()
@@ -130,25 +133,29 @@ void TestServerConnection::valuesRoundTrip()
 {
     QFETCH(QString, value);
     ServerConnection con(m_target);
-    const tk::ServerRows inserted =
-            con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES ($1, $2)"), { QStringLiteral("7"), value });
+    tk::ServerRows inserted;
+    TK_VERIFY_NO_THROW(inserted = con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES ($1, $2)"),
+            { QStringLiteral("7"), value }));
     QCOMPARE(inserted.affectedRows(), 1);
-    QCOMPARE(count(con, QStringLiteral("t")), 1); // the injection dropped nothing
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 1)); // the injection dropped nothing
 
-    const tk::ServerRows rows = con.exec(QStringLiteral("SELECT v, octet_length(v) AS n FROM t WHERE k = $1"),
-                                         { QStringLiteral("7") });
+    tk::ServerRows rows;
+    TK_VERIFY_NO_THROW(rows = con.exec(QStringLiteral("SELECT v, octet_length(v) AS n FROM t WHERE k = $1"),
+                                         { QStringLiteral("7") }));
     QCOMPARE(rows.rowCount(), 1);
     QVERIFY(!rows.isNull(0, 0)); // an empty text stays a text, not NULL
     QCOMPARE(rows.text(0, QStringLiteral("v")), value);
     // The server holds exactly the text's UTF-8 bytes.
     QCOMPARE(rows.text(0, QStringLiteral("n")).toLongLong(), value.toUtf8().size());
     // and finds it by the same value bound again.
-    QCOMPARE(con.exec(QStringLiteral("SELECT k FROM t WHERE v = $1"), { value }).rowCount(), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT k FROM t WHERE v = $1"), { value }).rowCount(),
+            1));
 
     // A prepared statement binds the values the same way.
     const QString select = QStringLiteral("SELECT k, octet_length(v) FROM t WHERE v = $1");
     for (int run = 0; run < 2; ++run) { // prepared, then only executed
-        const tk::ServerRows again = con.execPrepared(select, { value });
+        tk::ServerRows again;
+        TK_VERIFY_NO_THROW(again = con.execPrepared(select, { value }));
         QCOMPARE(again.rowCount(), 1);
         QCOMPARE(again.text(0, 0), QStringLiteral("7"));
         QCOMPARE(again.text(0, 1).toLongLong(), value.toUtf8().size());
@@ -167,10 +174,11 @@ void TestServerConnection::nulInValueRefusedByServer()
     QCOMPARE(f.message, QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
     QCOMPARE(f.state, QByteArray("22021"));
     QVERIFY(!f.lost);
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
     // The connection goes on.
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, $1)"), { QStringLiteral("ab") });
-    QCOMPARE(count(con, QStringLiteral("t")), 1);
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, $1)"),
+            { QStringLiteral("ab") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 1));
 }
 
 void TestServerConnection::unsendableTextsRefusedBeforeSending_data()
@@ -201,7 +209,7 @@ void TestServerConnection::unsendableTextsRefusedBeforeSending()
         got = e.message();
     }
     QCOMPARE(got, message);
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
 }
 
 void TestServerConnection::hostileTableNames_data()
@@ -222,14 +230,17 @@ void TestServerConnection::hostileTableNames()
 {
     QFETCH(QString, name);
     ServerConnection con(m_target);
-    const QString table = tk::quotedName(name);
-    con.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table);
-    con.exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (v text)"));
-    con.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (v) VALUES ($1)"), { name });
-    QCOMPARE(con.exec(QStringLiteral("SELECT v FROM ") + table).text(0, 0), name);
+    QString table;
+    TK_VERIFY_NO_THROW(table = tk::quotedName(name));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DROP TABLE IF EXISTS ") + table));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (v text)")));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (v) VALUES ($1)"),
+            { name }));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT v FROM ") + table).text(0, 0), name));
     // The catalogue holds exactly this name, and nothing else was touched.
-    const tk::ServerRows names = con.exec(
-            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename COLLATE \"C\""));
+    tk::ServerRows names;
+    TK_VERIFY_NO_THROW(names = con.exec(
+            QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = 'public' ORDER BY tablename COLLATE \"C\"")));
     QStringList got;
     for (int i = 0; i < names.rowCount(); ++i)
         got << names.text(i, 0);
@@ -237,7 +248,7 @@ void TestServerConnection::hostileTableNames()
     std::sort(expected.begin(), expected.end(),
               [](const QString &x, const QString &y) { return x.toUtf8() < y.toUtf8(); });
     QCOMPARE(got, expected);
-    con.exec(QStringLiteral("DROP TABLE ") + table);
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DROP TABLE ") + table));
 }
 
 void TestServerConnection::serverMessages_data()
@@ -281,7 +292,7 @@ void TestServerConnection::serverMessages()
     QVERIFY(!f.lost);
     QVERIFY(con.connected());
     // Nothing of a refused text ran, and the connection goes on.
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
 }
 
 void TestServerConnection::connectFailures_data()
@@ -309,7 +320,7 @@ void TestServerConnection::connectFailures()
     QVERIFY(!con.connected());
     // Every later statement tries again: with a good target it connects.
     con.setTarget(m_target);
-    QCOMPARE(con.exec(QStringLiteral("SELECT current_database()")).text(0, 0), database);
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT current_database()")).text(0, 0), database));
 }
 
 void TestServerConnection::encodingAlwaysUtf8_data()
@@ -330,19 +341,17 @@ void TestServerConnection::encodingAlwaysUtf8()
     if (!environment.isEmpty())
         qputenv("PGCLIENTENCODING", environment);
     ServerConnection con(target);
-    try {
-        con.open();
-    } catch (...) {
-        qputenv("PGCLIENTENCODING", saved);
-        throw;
-    }
+    const Failure opening = failureOf([&] { con.open(); });
     if (saved.isEmpty())
         qunsetenv("PGCLIENTENCODING");
     else
         qputenv("PGCLIENTENCODING", saved);
-    QCOMPARE(con.exec(QStringLiteral("SHOW client_encoding")).text(0, 0), QStringLiteral("UTF8"));
+    QVERIFY2(!opening.thrown, qPrintable(opening.message));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SHOW client_encoding")).text(0, 0),
+            QStringLiteral("UTF8")));
     const QString text = QStringLiteral("题库 😀 é");
-    QCOMPARE(con.exec(QStringLiteral("SELECT $1::text, octet_length($1::text)"), { text }).text(0, 0), text);
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT $1::text, octet_length($1::text)"),
+            { text }).text(0, 0), text));
 }
 
 void TestServerConnection::transactionRollsBackOnFailure()
@@ -357,16 +366,16 @@ void TestServerConnection::transactionRollsBackOnFailure()
     QVERIFY(f.thrown);
     QCOMPARE(f.message, QStringLiteral("relation \"tk_missing\" does not exist"));
     QVERIFY(!con.inTransaction());
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
 
     // A transaction whose work succeeds is committed.
-    con.transaction([&] {
-        con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, $1)"), { QStringLiteral("one") });
-        con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (2, $1)"), { QStringLiteral("two") });
-    });
+    TK_VERIFY_NO_THROW(con.transaction([&] {
+                           con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, $1)"), { QStringLiteral("one") });
+                           con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (2, $1)"), { QStringLiteral("two") });
+                       }));
     QVERIFY(!con.inTransaction());
     ServerConnection other(m_target);
-    QCOMPARE(count(other, QStringLiteral("t")), 2);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(other, QStringLiteral("t")), 2));
 }
 
 void TestServerConnection::commitAfterFailedStatementIsRefused()
@@ -374,31 +383,31 @@ void TestServerConnection::commitAfterFailedStatementIsRefused()
     // A caller that catches a failure inside a transaction and commits
     // anyway gets the server's rollback as an error, not a silent success.
     ServerConnection con(m_target);
-    con.startTransaction();
+    TK_VERIFY_NO_THROW(con.startTransaction());
     QVERIFY(con.inTransaction());
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'x')"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'x')")));
     QVERIFY(failureOf([&] { con.exec(QStringLiteral("SELECT * FROM tk_missing")); }).thrown);
     const Failure f = failureOf([&] { con.commit(); });
     QVERIFY(f.thrown);
     QCOMPARE(f.message, QStringLiteral("事务中有一个操作失败, 整个事务已撤销"));
     QVERIFY(!con.inTransaction());
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
 }
 
 void TestServerConnection::committedWorkSeenByOthers()
 {
     ServerConnection con(m_target);
     ServerConnection other(m_target);
-    con.startTransaction();
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'x')"));
-    QCOMPARE(count(other, QStringLiteral("t")), 0);
-    con.commit();
-    QCOMPARE(count(other, QStringLiteral("t")), 1);
+    TK_VERIFY_NO_THROW(con.startTransaction());
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'x')")));
+    TK_VERIFY_NO_THROW(QCOMPARE(count(other, QStringLiteral("t")), 0));
+    TK_VERIFY_NO_THROW(con.commit());
+    TK_VERIFY_NO_THROW(QCOMPARE(count(other, QStringLiteral("t")), 1));
 
-    con.startTransaction();
-    con.exec(QStringLiteral("DELETE FROM t"));
+    TK_VERIFY_NO_THROW(con.startTransaction());
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DELETE FROM t")));
     con.rollback();
-    QCOMPARE(count(other, QStringLiteral("t")), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(other, QStringLiteral("t")), 1));
 }
 
 namespace {
@@ -412,8 +421,9 @@ qint64 backendPid(ServerConnection &con)
 void terminate(qint64 pid, const QString &target)
 {
     ServerConnection admin(target);
-    const tk::ServerRows r = admin.exec(QStringLiteral("SELECT pg_terminate_backend($1, 10000)"),
-                                        { QString::number(pid) });
+    tk::ServerRows r;
+    TK_VERIFY_NO_THROW(r = admin.exec(QStringLiteral("SELECT pg_terminate_backend($1, 10000)"),
+                                        { QString::number(pid) }));
     QCOMPARE(r.text(0, 0), QStringLiteral("t"));
 }
 
@@ -422,8 +432,9 @@ void terminate(qint64 pid, const QString &target)
 void TestServerConnection::droppedConnectionReconnects()
 {
     ServerConnection con(m_target);
-    const qint64 first = backendPid(con);
-    terminate(first, m_target);
+    qint64 first = 0;
+    TK_VERIFY_NO_THROW(first = backendPid(con));
+    TK_VERIFY_NO_THROW(terminate(first, m_target));
     if (QTest::currentTestFailed())
         return;
 
@@ -437,18 +448,18 @@ void TestServerConnection::droppedConnectionReconnects()
     QVERIFY(!con.connected());
 
     // The next statement connects again, to a new session.
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'after')"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'after')")));
     QVERIFY(con.connected());
-    QVERIFY(backendPid(con) != first);
-    QCOMPARE(count(con, QStringLiteral("t")), 1);
+    TK_VERIFY_NO_THROW(QVERIFY(backendPid(con) != first));
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 1));
 }
 
 void TestServerConnection::droppedConnectionInsideTransaction()
 {
     ServerConnection con(m_target);
-    con.startTransaction();
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'lost')"));
-    terminate(backendPid(con), m_target);
+    TK_VERIFY_NO_THROW(con.startTransaction());
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (1, 'lost')")));
+    TK_VERIFY_NO_THROW(terminate(backendPid(con), m_target));
     if (QTest::currentTestFailed())
         return;
 
@@ -461,7 +472,7 @@ void TestServerConnection::droppedConnectionInsideTransaction()
     QCOMPARE(failureOf([&] { con.exec(insertTwo); }).message, lostTransaction);
     QCOMPARE(failureOf([&] { con.commit(); }).message, lostTransaction);
     con.rollback();
-    QCOMPARE(count(con, QStringLiteral("t")), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(count(con, QStringLiteral("t")), 0));
 
     // transaction() rolls back for the caller and passes the failure on.
     const Failure f = failureOf([&] {
@@ -473,8 +484,9 @@ void TestServerConnection::droppedConnectionInsideTransaction()
     });
     QVERIFY(f.thrown);
     QVERIFY(f.lost);
-    con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (5, 'kept')"));
-    QCOMPARE(con.exec(QStringLiteral("SELECT string_agg(k::text, ',') FROM t")).text(0, 0), QStringLiteral("5"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO t (k, v) VALUES (5, 'kept')")));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT string_agg(k::text, ',') FROM t")).text(0, 0),
+            QStringLiteral("5")));
 }
 
 void TestServerConnection::preparedStatements()
@@ -485,10 +497,12 @@ void TestServerConnection::preparedStatements()
     const QString onMissing = QStringLiteral("SELECT v FROM missing WHERE k = $1");
 
     // Two texts, each kept under a name of its own.
-    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("一") });
-    con.execPrepared(insert, { QStringLiteral("2"), QStringLiteral("二") });
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("2") }).text(0, 0), QStringLiteral("二"));
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("一"));
+    TK_VERIFY_NO_THROW(con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("一") }));
+    TK_VERIFY_NO_THROW(con.execPrepared(insert, { QStringLiteral("2"), QStringLiteral("二") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("2") }).text(0, 0),
+            QStringLiteral("二")));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("一")));
 
     // A text the server refused to prepare fails as exec() fails, and is
     // not kept: once the table is there, the same text runs.
@@ -497,26 +511,30 @@ void TestServerConnection::preparedStatements()
     QVERIFY(refused.thrown);
     QCOMPARE(refused.message, direct.message);
     QCOMPARE(refused.state, QByteArray("42P01"));
-    con.exec(QStringLiteral("CREATE TABLE missing (k integer, v text)"));
-    con.exec(QStringLiteral("INSERT INTO missing VALUES (1, 'found')"));
-    QCOMPARE(con.execPrepared(onMissing, { QStringLiteral("1") }).text(0, 0), QStringLiteral("found"));
-    con.exec(QStringLiteral("DROP TABLE missing"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("CREATE TABLE missing (k integer, v text)")));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("INSERT INTO missing VALUES (1, 'found')")));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(onMissing, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("found")));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DROP TABLE missing")));
 
     // Prepared inside a transaction that is rolled back: still there after.
     const QString byText = QStringLiteral("SELECT k FROM t WHERE v = $1");
-    con.startTransaction();
-    QCOMPARE(con.execPrepared(byText, { QStringLiteral("二") }).text(0, 0), QStringLiteral("2"));
+    TK_VERIFY_NO_THROW(con.startTransaction());
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(byText, { QStringLiteral("二") }).text(0, 0),
+            QStringLiteral("2")));
     con.rollback();
-    QCOMPARE(con.execPrepared(byText, { QStringLiteral("一") }).text(0, 0), QStringLiteral("1"));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(byText, { QStringLiteral("一") }).text(0, 0),
+            QStringLiteral("1")));
 
     // The table dropped and made again under the same name (a subject
     // deleted and made anew): the kept statement reads the new table.
-    con.exec(QStringLiteral("DROP TABLE t"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("DROP TABLE t")));
     QCOMPARE(failureOf([&] { con.execPrepared(select, { QStringLiteral("1") }); }).state,
              QByteArray("42P01"));
-    con.exec(QStringLiteral("CREATE TABLE t (k integer, v text)"));
-    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("新") });
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("新"));
+    TK_VERIFY_NO_THROW(con.exec(QStringLiteral("CREATE TABLE t (k integer, v text)")));
+    TK_VERIFY_NO_THROW(con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("新") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("新")));
 }
 
 void TestServerConnection::preparedAgainAfterReconnecting_data()
@@ -532,24 +550,28 @@ void TestServerConnection::preparedAgainAfterReconnecting()
     ServerConnection con(m_target);
     const QString insert = QStringLiteral("INSERT INTO t (k, v) VALUES ($1, $2)");
     const QString select = QStringLiteral("SELECT count(*) FROM t WHERE k = $1");
-    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("before") });
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("1"));
-    const qint64 first = backendPid(con);
+    TK_VERIFY_NO_THROW(con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("before") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("1")));
+    qint64 first = 0;
+    TK_VERIFY_NO_THROW(first = backendPid(con));
     if (terminated) {
-        terminate(first, m_target);
+        TK_VERIFY_NO_THROW(terminate(first, m_target));
         if (QTest::currentTestFailed())
             return;
         QVERIFY(failureOf([&] { con.execPrepared(select, { QStringLiteral("1") }); }).lost);
     } else {
         con.close();
-        con.open();
+        TK_VERIFY_NO_THROW(con.open());
     }
     // The new session knows no statement of the old one: each is prepared
     // on it again, in another order than before.
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("1"));
-    QVERIFY(backendPid(con) != first);
-    con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("after") });
-    QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0), QStringLiteral("2"));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("1")));
+    TK_VERIFY_NO_THROW(QVERIFY(backendPid(con) != first));
+    TK_VERIFY_NO_THROW(con.execPrepared(insert, { QStringLiteral("1"), QStringLiteral("after") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.execPrepared(select, { QStringLiteral("1") }).text(0, 0),
+            QStringLiteral("2")));
 }
 
 void TestServerConnection::tcpWithPasswordFile()
@@ -557,8 +579,10 @@ void TestServerConnection::tcpWithPasswordFile()
     // The server listens on 127.0.0.1 only, and lets the superuser in there
     // with the password of the password file.
     ServerConnection con(QStringLiteral("service=tktest_tcp dbname=") + database);
-    QCOMPARE(con.exec(QStringLiteral("SELECT host(inet_server_addr())")).text(0, 0), QStringLiteral("127.0.0.1"));
-    QCOMPARE(con.exec(QStringLiteral("SHOW listen_addresses")).text(0, 0), QStringLiteral("127.0.0.1"));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SELECT host(inet_server_addr())")).text(0, 0),
+            QStringLiteral("127.0.0.1")));
+    TK_VERIFY_NO_THROW(QCOMPARE(con.exec(QStringLiteral("SHOW listen_addresses")).text(0, 0),
+            QStringLiteral("127.0.0.1")));
     con.close();
 
     // Without the password file the same service is refused.

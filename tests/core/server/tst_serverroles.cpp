@@ -4,6 +4,7 @@
 // server's own.
 
 #include "columns.h"
+#include "nothrow.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
@@ -148,7 +149,7 @@ private slots:
 void TestServerRoles::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
 
     QString errors;
     QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(), QStringLiteral("--setup"),
@@ -164,29 +165,29 @@ void TestServerRoles::initTestCase()
                                                  { teacher2, tk::server::teacherRole },
                                                  { student, tk::server::studentRole } };
     for (const auto &[login, role] : logins)
-        tktest::ensureLogin(admin, login, role);
+        TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, login, role));
 
     // A teacher's subject with three questions and two stored results.
     ServerConnection teacher(bankTarget(teacher1));
-    tk::server::createSubject(teacher, subject);
+    TK_VERIFY_NO_THROW(tk::server::createSubject(teacher, subject));
     for (int i = 1; i <= 3; ++i)
-        teacher.exec(insertQuestion(subject), { QString::number(i), QStringLiteral("题%1").arg(i), QStringLiteral("A"),
-                                                QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                                QStringLiteral("d") });
+        TK_VERIFY_NO_THROW(teacher.exec(insertQuestion(subject), { QString::number(i), QStringLiteral("题%1").arg(i), QStringLiteral("A"),
+                                                                   QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                                   QStringLiteral("d") }));
     for (const QString &name : { QStringLiteral("张三"), QStringLiteral("李四") })
-        teacher.exec(insertResult(), { name, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
-                                       QStringLiteral("00:01:00") });
+        TK_VERIFY_NO_THROW(teacher.exec(insertResult(), { name, QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
+                                                          QStringLiteral("00:01:00") }));
 }
 
 void TestServerRoles::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerRoles::setupIsIdempotent()
 {
     ServerConnection admin(bankTarget());
-    QCOMPARE(countOf(admin, demoSubject), 44);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, demoSubject), 44));
     QString errors;
     QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(), QStringLiteral("--setup"),
                          QStringLiteral("--demo") },
@@ -194,15 +195,16 @@ void TestServerRoles::setupIsIdempotent()
              0);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
     // Nothing doubled, nothing lost, the rights as before.
-    QCOMPARE(countOf(admin, demoSubject), 44);
-    QCOMPARE(countOf(admin, subject), 3);
-    QCOMPARE(countOf(admin, QStringLiteral("list")), 2);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, demoSubject), 44));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, subject), 3));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, QStringLiteral("list")), 2));
     ServerConnection pupil(bankTarget(student));
-    QCOMPARE(countOf(pupil, demoSubject), 44);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, demoSubject), 44));
     // The demo subject holds the demo's questions as the embedded bank does.
-    const tk::ServerRows first = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(demoSubject)
+    tk::ServerRows first;
+    TK_VERIFY_NO_THROW(first = admin.exec(QStringLiteral("SELECT * FROM ") + tk::server::table(demoSubject)
                                             + QStringLiteral(" WHERE \"标识\" = $1"),
-                                            { QStringLiteral("1") });
+                                            { QStringLiteral("1") }));
     QCOMPARE(first.rowCount(), 1);
     QCOMPARE(first.text(0, QStringLiteral("题目")), QStringLiteral("计算机中存储数据的最小单位是什么?"));
     QCOMPARE(first.text(0, QStringLiteral("D")), QStringLiteral("字 (Word)"));
@@ -234,7 +236,7 @@ void TestServerRoles::setupNeedsSuperuser()
     QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(login), QStringLiteral("--setup") }, &errors), 1);
     QVERIFY2(errors.startsWith(QStringLiteral("mkbank: permission denied")), qPrintable(errors));
     ServerConnection pupil(bankTarget(student));
-    QCOMPARE(countOf(pupil, subject), 3);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, subject), 3));
     QVERIFY_THROWS_EXCEPTION(ServerError, pupil.exec(QStringLiteral("DELETE FROM ") + tk::server::table(subject)));
 }
 
@@ -244,52 +246,56 @@ void TestServerRoles::tablesMatchTheEmbeddedBank()
     // schema file makes.
     tk::Connection embedded;
     embedded.setDatabase(QStringLiteral(":memory:"));
-    tk::schema::create(embedded);
+    TK_VERIFY_NO_THROW(tk::schema::create(embedded));
     ServerConnection admin(bankTarget());
-    const QStringList base = embedded.fieldNames(QStringLiteral("base"));
+    QStringList base;
+    TK_VERIFY_NO_THROW(base = embedded.fieldNames(QStringLiteral("base")));
     QCOMPARE(base.size(), 7);
-    QCOMPARE(columnsOf(admin, QStringLiteral("base")), base);
-    QCOMPARE(columnsOf(admin, subject), base);
-    QCOMPARE(columnsOf(admin, demoSubject), base);
-    const QStringList list = embedded.fieldNames(QStringLiteral("list"));
+    TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, QStringLiteral("base")), base));
+    TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, subject), base));
+    TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, demoSubject), base));
+    QStringList list;
+    TK_VERIFY_NO_THROW(list = embedded.fieldNames(QStringLiteral("list")));
     QCOMPARE(list.size(), 5);
     // Behind them the server's own number of each result, in the order
     // stored, the login that stored it and when.
-    QCOMPARE(columnsOf(admin, QStringLiteral("list")), list + tk::server::serverResultColumns);
+    TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, QStringLiteral("list")),
+                                list + tk::server::serverResultColumns));
 }
 
 void TestServerRoles::rolesCannotLogIn()
 {
     for (const QString &role : { tk::server::teacherRole, tk::server::studentRole }) {
         ServerConnection admin(bankTarget());
-        QCOMPARE(admin.exec(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = $1"), { role }).text(0, 0),
-                 QStringLiteral("f"));
+        TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SELECT rolcanlogin FROM pg_roles WHERE rolname = $1"), { role }).text(0, 0),
+                                    QStringLiteral("f")));
     }
 }
 
 void TestServerRoles::studentReadsAndStoresResults()
 {
     ServerConnection pupil(bankTarget(student));
-    QCOMPARE(countOf(pupil, subject), 3);
-    QCOMPARE(pupil.exec(QStringLiteral("SELECT \"题目\" FROM ") + tk::server::table(subject)
-                        + QStringLiteral(" WHERE \"标识\" = $1"),
-                        { QStringLiteral("2") })
-                     .text(0, 0),
-             QStringLiteral("题2"));
-    QCOMPARE(countOf(pupil, QStringLiteral("base")), 0);
-    const qint64 before = countOf(pupil, QStringLiteral("list"));
-    pupil.exec(insertResult(), { QStringLiteral("王五'; --"), QStringLiteral("3"), QStringLiteral("3"),
-                                 QStringLiteral("0"), QStringLiteral("00:00:42") });
-    QCOMPARE(countOf(pupil, QStringLiteral("list")), before + 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, subject), 3));
+    TK_VERIFY_NO_THROW(QCOMPARE(pupil.exec(QStringLiteral("SELECT \"题目\" FROM ") + tk::server::table(subject)
+                                           + QStringLiteral(" WHERE \"标识\" = $1"),
+                                           { QStringLiteral("2") })
+                                        .text(0, 0),
+                                QStringLiteral("题2")));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, QStringLiteral("base")), 0));
+    qint64 before = 0;
+    TK_VERIFY_NO_THROW(before = countOf(pupil, QStringLiteral("list")));
+    TK_VERIFY_NO_THROW(pupil.exec(insertResult(), { QStringLiteral("王五'; --"), QStringLiteral("3"), QStringLiteral("3"),
+                                                    QStringLiteral("0"), QStringLiteral("00:00:42") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, QStringLiteral("list")), before + 1));
     ServerConnection teacher(bankTarget(teacher1));
-    QCOMPARE(teacher.exec(QStringLiteral("SELECT \"完成时间\" FROM ") + tk::server::table(QStringLiteral("list"))
-                          + QStringLiteral(" WHERE \"姓名\" = $1"),
-                          { QStringLiteral("王五'; --") })
-                     .text(0, 0),
-             QStringLiteral("00:00:42"));
-    teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(QStringLiteral("list"))
-                 + QStringLiteral(" WHERE \"姓名\" = $1"),
-                 { QStringLiteral("王五'; --") });
+    TK_VERIFY_NO_THROW(QCOMPARE(teacher.exec(QStringLiteral("SELECT \"完成时间\" FROM ") + tk::server::table(QStringLiteral("list"))
+                                             + QStringLiteral(" WHERE \"姓名\" = $1"),
+                                             { QStringLiteral("王五'; --") })
+                                        .text(0, 0),
+                                QStringLiteral("00:00:42")));
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(QStringLiteral("list"))
+                                    + QStringLiteral(" WHERE \"姓名\" = $1"),
+                                    { QStringLiteral("王五'; --") }));
 }
 
 void TestServerRoles::studentRefused_data()
@@ -368,15 +374,18 @@ void TestServerRoles::studentRefused()
     QFETCH(QString, message);
     QFETCH(bool, inTransaction);
     ServerConnection admin(bankTarget());
-    const qint64 questions = countOf(admin, subject);
-    const qint64 results = countOf(admin, QStringLiteral("list"));
-    const QString before = admin.exec(QStringLiteral("SELECT string_agg(\"题目\", '|' ORDER BY \"标识\") FROM ")
-                                      + tk::server::table(subject))
-                                   .text(0, 0);
+    qint64 questions = 0;
+    TK_VERIFY_NO_THROW(questions = countOf(admin, subject));
+    qint64 results = 0;
+    TK_VERIFY_NO_THROW(results = countOf(admin, QStringLiteral("list")));
+    QString before;
+    TK_VERIFY_NO_THROW(before = admin.exec(QStringLiteral("SELECT string_agg(\"题目\", '|' ORDER BY \"标识\") FROM ")
+                                           + tk::server::table(subject))
+                                        .text(0, 0));
 
     ServerConnection pupil(bankTarget(student));
     if (inTransaction)
-        pupil.startTransaction();
+        TK_VERIFY_NO_THROW(pupil.startTransaction());
     QString got;
     QByteArray state;
     try {
@@ -384,22 +393,24 @@ void TestServerRoles::studentRefused()
     } catch (const ServerError &e) {
         got = e.message();
         state = e.sqlState();
+    } catch (const tk::Error &e) {
+        got = e.message(); // no server refusal: no code
     }
     if (inTransaction)
         pupil.rollback();
     QCOMPARE(got, message);
     QCOMPARE(state, QByteArray("42501")); // insufficient privilege
 
-    QCOMPARE(countOf(admin, subject), questions);
-    QCOMPARE(countOf(admin, QStringLiteral("list")), results);
-    QCOMPARE(admin.exec(QStringLiteral("SELECT string_agg(\"题目\", '|' ORDER BY \"标识\") FROM ")
-                        + tk::server::table(subject))
-                     .text(0, 0),
-             before);
-    QCOMPARE(columnsOf(admin, subject).size(), 7);
-    QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = $1"), { tk::server::schema })
-                     .text(0, 0),
-             QStringLiteral("5")); // base, list, the answer log, the demo subject and 物理
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, subject), questions));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, QStringLiteral("list")), results));
+    TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SELECT string_agg(\"题目\", '|' ORDER BY \"标识\") FROM ")
+                                           + tk::server::table(subject))
+                                        .text(0, 0),
+                                before));
+    TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, subject).size(), 7));
+    TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = $1"), { tk::server::schema })
+                                        .text(0, 0),
+                                QStringLiteral("6"))); // base, list, the mistake book, the answer log, the demo subject and 物理
 }
 
 void TestServerRoles::teacherSubjectForEveryone_data()
@@ -417,32 +428,32 @@ void TestServerRoles::teacherSubjectForEveryone()
 {
     QFETCH(QString, name);
     ServerConnection teacher(bankTarget(teacher1));
-    tk::server::createSubject(teacher, name);
+    TK_VERIFY_NO_THROW(tk::server::createSubject(teacher, name));
 
     ServerConnection admin(bankTarget());
     // The table is the teacher role's, not the login's, under its exact name.
-    QCOMPARE(ownerOf(admin, name), tk::server::teacherRole);
-    QVERIFY(tk::server::hasIdIndex(admin, name));
-    QCOMPARE(countOf(admin, QStringLiteral("list")), 2); // the injection dropped nothing
+    TK_VERIFY_NO_THROW(QCOMPARE(ownerOf(admin, name), tk::server::teacherRole));
+    TK_VERIFY_NO_THROW(QVERIFY(tk::server::hasIdIndex(admin, name)));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(admin, QStringLiteral("list")), 2)); // the injection dropped nothing
 
     // A student reads what a teacher puts in it.
-    teacher.exec(insertQuestion(name), { QStringLiteral("1"), QStringLiteral("问"), QStringLiteral("B"),
-                                         QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                         QStringLiteral("d") });
+    TK_VERIFY_NO_THROW(teacher.exec(insertQuestion(name), { QStringLiteral("1"), QStringLiteral("问"), QStringLiteral("B"),
+                                                            QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                            QStringLiteral("d") }));
     ServerConnection pupil(bankTarget(student));
-    QCOMPARE(pupil.exec(QStringLiteral("SELECT \"标准答案\" FROM ") + tk::server::table(name)).text(0, 0),
-             QStringLiteral("B"));
+    TK_VERIFY_NO_THROW(QCOMPARE(pupil.exec(QStringLiteral("SELECT \"标准答案\" FROM ") + tk::server::table(name)).text(0, 0),
+                                QStringLiteral("B")));
 
     // Another teacher changes it and finally drops it.
     ServerConnection other(bankTarget(teacher2));
-    other.exec(QStringLiteral("UPDATE ") + tk::server::table(name) + QStringLiteral(" SET \"标准答案\" = $1"),
-               { QStringLiteral("C") });
-    QCOMPARE(pupil.exec(QStringLiteral("SELECT \"标准答案\" FROM ") + tk::server::table(name)).text(0, 0),
-             QStringLiteral("C"));
-    other.exec(QStringLiteral("DELETE FROM ") + tk::server::table(name));
-    QCOMPARE(countOf(pupil, name), 0);
-    other.exec(QStringLiteral("DROP TABLE ") + tk::server::table(name));
-    QVERIFY(ownerOf(admin, name).isEmpty());
+    TK_VERIFY_NO_THROW(other.exec(QStringLiteral("UPDATE ") + tk::server::table(name) + QStringLiteral(" SET \"标准答案\" = $1"),
+                                  { QStringLiteral("C") }));
+    TK_VERIFY_NO_THROW(QCOMPARE(pupil.exec(QStringLiteral("SELECT \"标准答案\" FROM ") + tk::server::table(name)).text(0, 0),
+                                QStringLiteral("C")));
+    TK_VERIFY_NO_THROW(other.exec(QStringLiteral("DELETE FROM ") + tk::server::table(name)));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, name), 0));
+    TK_VERIFY_NO_THROW(other.exec(QStringLiteral("DROP TABLE ") + tk::server::table(name)));
+    TK_VERIFY_NO_THROW(QVERIFY(ownerOf(admin, name).isEmpty()));
 }
 
 void TestServerRoles::teacherChangesQuestionsAndResults()
@@ -450,31 +461,31 @@ void TestServerRoles::teacherChangesQuestionsAndResults()
     // Every change a teacher's windows make, in a transaction undone at the
     // end so that the other cases keep their rows.
     ServerConnection teacher(bankTarget(teacher2));
-    teacher.startTransaction();
+    TK_VERIFY_NO_THROW(teacher.startTransaction());
     {
-        teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
-                             + QStringLiteral(" SET \"题目\" = $1 WHERE \"标识\" = $2"),
-                     { QStringLiteral("改过的题"), QStringLiteral("1") });
-        teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(QStringLiteral("list"))
-                             + QStringLiteral(" SET \"对题\" = \"对题\""));
-        teacher.exec(insertQuestion(subject), { QStringLiteral("4"), QStringLiteral("新题"), QStringLiteral("A"),
-                                                QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                                QStringLiteral("d") });
-        teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(subject) + QStringLiteral(" WHERE \"标识\" = $1"),
-                     { QStringLiteral("4") });
-        teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
-                             + QStringLiteral(" SET \"题目\" = $1 WHERE \"标识\" = $2"),
-                     { QStringLiteral("题1"), QStringLiteral("1") });
-        QCOMPARE(teacher.exec(QStringLiteral("SELECT \"题目\" FROM ") + tk::server::table(subject)
-                              + QStringLiteral(" WHERE \"标识\" = $1"), { QStringLiteral("1") }).text(0, 0),
-                 QStringLiteral("题1"));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
+                                                + QStringLiteral(" SET \"题目\" = $1 WHERE \"标识\" = $2"),
+                                        { QStringLiteral("改过的题"), QStringLiteral("1") }));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(QStringLiteral("list"))
+                                                + QStringLiteral(" SET \"对题\" = \"对题\"")));
+        TK_VERIFY_NO_THROW(teacher.exec(insertQuestion(subject), { QStringLiteral("4"), QStringLiteral("新题"), QStringLiteral("A"),
+                                                                   QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                                   QStringLiteral("d") }));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(subject) + QStringLiteral(" WHERE \"标识\" = $1"),
+                                        { QStringLiteral("4") }));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
+                                                + QStringLiteral(" SET \"题目\" = $1 WHERE \"标识\" = $2"),
+                                        { QStringLiteral("题1"), QStringLiteral("1") }));
+        TK_VERIFY_NO_THROW(QCOMPARE(teacher.exec(QStringLiteral("SELECT \"题目\" FROM ") + tk::server::table(subject)
+                                                 + QStringLiteral(" WHERE \"标识\" = $1"), { QStringLiteral("1") }).text(0, 0),
+                                    QStringLiteral("题1")));
         // ... and may clear the results (the results window's 清空成绩).
-        teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(QStringLiteral("list")));
-        QCOMPARE(countOf(teacher, QStringLiteral("list")), 0);
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DELETE FROM ") + tk::server::table(QStringLiteral("list"))));
+        TK_VERIFY_NO_THROW(QCOMPARE(countOf(teacher, QStringLiteral("list")), 0));
     }
     teacher.rollback();
-    QCOMPARE(countOf(teacher, QStringLiteral("list")), 2);
-    QCOMPARE(countOf(teacher, subject), 3);
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(teacher, QStringLiteral("list")), 2));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(teacher, subject), 3));
 }
 
 void TestServerRoles::subjectNameLength_data()
@@ -498,7 +509,8 @@ void TestServerRoles::subjectNameLength()
     ServerConnection teacher(bankTarget(teacher1));
     ServerConnection admin(bankTarget());
     const QString tables = QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = $1");
-    const QString before = admin.exec(tables, { tk::server::schema }).text(0, 0);
+    QString before;
+    TK_VERIFY_NO_THROW(before = admin.exec(tables, { tk::server::schema }).text(0, 0));
     QString error;
     try {
         tk::server::createSubject(teacher, name);
@@ -507,12 +519,12 @@ void TestServerRoles::subjectNameLength()
     }
     if (fits) {
         QCOMPARE(error, QString());
-        QCOMPARE(ownerOf(admin, name), tk::server::teacherRole);
-        teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(name));
+        TK_VERIFY_NO_THROW(QCOMPARE(ownerOf(admin, name), tk::server::teacherRole));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(name)));
     } else {
         QCOMPARE(error, QStringLiteral("科目名称太长:服务器上的科目名称最多 63 个字节 (UTF-8)"));
     }
-    QCOMPARE(admin.exec(tables, { tk::server::schema }).text(0, 0), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(tables, { tk::server::schema }).text(0, 0), before));
 }
 
 void TestServerRoles::subjectLookupUsesIndex()
@@ -522,27 +534,29 @@ void TestServerRoles::subjectLookupUsesIndex()
     const QString big = QStringLiteral("大科目");
     const QString bare = QStringLiteral("无索引");
     ServerConnection teacher(bankTarget(teacher1));
-    tk::server::createSubject(teacher, big);
+    TK_VERIFY_NO_THROW(tk::server::createSubject(teacher, big));
     const QString fill = QStringLiteral(" SELECT g, 'q' || g, 'A', 'a', 'b', 'c', 'd' FROM generate_series(1, 200000) AS g");
-    teacher.exec(QStringLiteral("INSERT INTO ") + tk::server::table(big) + fill);
-    teacher.exec(QStringLiteral("ANALYZE ") + tk::server::table(big));
-    const QString plan = explainLookup(teacher, big);
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("INSERT INTO ") + tk::server::table(big) + fill));
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("ANALYZE ") + tk::server::table(big)));
+    QString plan;
+    TK_VERIFY_NO_THROW(plan = explainLookup(teacher, big));
     QVERIFY2(plan.contains(QStringLiteral("Index Scan")), qPrintable(plan));
     QVERIFY2(!plan.contains(QStringLiteral("Seq Scan")), qPrintable(plan));
 
-    teacher.transaction([&] {
-        teacher.exec(QStringLiteral("SET LOCAL ROLE ") + tk::quotedName(tk::server::teacherRole));
-        teacher.exec(QStringLiteral("CREATE TABLE ") + tk::server::table(bare) + QStringLiteral(" (LIKE ")
-                     + tk::server::table(big) + QLatin1Char(')'));
-    });
-    teacher.exec(QStringLiteral("INSERT INTO ") + tk::server::table(bare) + fill);
-    teacher.exec(QStringLiteral("ANALYZE ") + tk::server::table(bare));
-    const QString barePlan = explainLookup(teacher, bare);
+    TK_VERIFY_NO_THROW(teacher.transaction([&] {
+                           teacher.exec(QStringLiteral("SET LOCAL ROLE ") + tk::quotedName(tk::server::teacherRole));
+                           teacher.exec(QStringLiteral("CREATE TABLE ") + tk::server::table(bare) + QStringLiteral(" (LIKE ")
+                                        + tk::server::table(big) + QLatin1Char(')'));
+                       }));
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("INSERT INTO ") + tk::server::table(bare) + fill));
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("ANALYZE ") + tk::server::table(bare)));
+    QString barePlan;
+    TK_VERIFY_NO_THROW(barePlan = explainLookup(teacher, bare));
     QVERIFY2(barePlan.contains(QStringLiteral("Seq Scan")), qPrintable(barePlan));
-    QVERIFY(!tk::server::hasIdIndex(teacher, bare));
+    TK_VERIFY_NO_THROW(QVERIFY(!tk::server::hasIdIndex(teacher, bare)));
 
     for (const QString &t : { big, bare })
-        teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(t));
+        TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(t)));
 }
 
 void TestServerRoles::setupAddsMissingIndex()
@@ -551,18 +565,18 @@ void TestServerRoles::setupAddsMissingIndex()
     // next setup gives it the index, the teacher role and the students' read.
     const QString manual = QStringLiteral("手工科目");
     ServerConnection admin(bankTarget());
-    admin.exec(QStringLiteral("CREATE TABLE ") + tk::server::table(manual) + QStringLiteral(" (LIKE ")
-               + tk::server::table(QStringLiteral("base")) + QLatin1Char(')'));
-    QVERIFY(!tk::server::hasIdIndex(admin, manual));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("CREATE TABLE ") + tk::server::table(manual) + QStringLiteral(" (LIKE ")
+                                  + tk::server::table(QStringLiteral("base")) + QLatin1Char(')')));
+    TK_VERIFY_NO_THROW(QVERIFY(!tk::server::hasIdIndex(admin, manual)));
     ServerConnection pupil(bankTarget(student));
     QVERIFY_THROWS_EXCEPTION(ServerError, countOf(pupil, manual));
 
     QCOMPARE(runMkbank({ QStringLiteral("--server"), bankTarget(), QStringLiteral("--setup") }), 0);
-    QVERIFY(tk::server::hasIdIndex(admin, manual));
-    QCOMPARE(ownerOf(admin, manual), tk::server::teacherRole);
-    QCOMPARE(countOf(pupil, manual), 0);
+    TK_VERIFY_NO_THROW(QVERIFY(tk::server::hasIdIndex(admin, manual)));
+    TK_VERIFY_NO_THROW(QCOMPARE(ownerOf(admin, manual), tk::server::teacherRole));
+    TK_VERIFY_NO_THROW(QCOMPARE(countOf(pupil, manual), 0));
     ServerConnection teacher(bankTarget(teacher2));
-    teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(manual));
+    TK_VERIFY_NO_THROW(teacher.exec(QStringLiteral("DROP TABLE ") + tk::server::table(manual)));
 }
 
 void TestServerRoles::studentResultRefused_data()

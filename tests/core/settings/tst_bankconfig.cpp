@@ -2,6 +2,7 @@
 // password in it, and the bank each choice gives.
 
 #include "errors.h"
+#include "nothrow.h"
 #include "settings/bankconfig.h"
 #include "store/questionbank.h"
 #include "testbank.h"
@@ -79,8 +80,9 @@ void TestBankConfig::programBankFollowsTheChoice()
     // Without a server: the file beside the programs, created on opening.
     tktest::TestBank embedded(/*withData=*/true, /*withTables=*/false);
     {
-        const auto bank = tk::programBank(embedded.programDir());
-        bank->open();
+        std::unique_ptr<tk::QuestionBank> bank;
+        TK_VERIFY_NO_THROW(bank = tk::programBank(embedded.programDir()));
+        TK_VERIFY_NO_THROW(bank->open());
         QVERIFY(QFile::exists(embedded.dbPath()));
     }
 
@@ -90,7 +92,8 @@ void TestBankConfig::programBankFollowsTheChoice()
     QTemporaryDir nowhere;
     tktest::writeFile(QDir(server.programDir()).filePath("config.ini"),
                       "[server]\nconnection=host=" + nowhere.path().toUtf8() + " dbname=tk\n");
-    const auto bank = tk::programBank(server.programDir());
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = tk::programBank(server.programDir()));
     try {
         bank->open();
         QFAIL("a server that is not there was connected");

@@ -5,6 +5,7 @@
 // through a symbolic link, and a file replaced as a whole.
 
 #include "errors.h"
+#include "nothrow.h"
 #include "settings/inifile.h"
 #include "settings/sizesetting.h"
 #include "testbank.h"
@@ -212,7 +213,7 @@ void TestSizeSetting::writeToFile()
     QTemporaryDir dir;
     writeFile(iniIn(dir), before);
     const tk::SizeSetting setting(dir.path());
-    setting.write(value);
+    TK_VERIFY_NO_THROW(setting.write(value));
     QCOMPARE(readFile(iniIn(dir)), after);
     QCOMPARE(setting.read(), value);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -225,7 +226,7 @@ void TestSizeSetting::newFile()
     const tk::SizeSetting setting(dir.path());
     QVERIFY(!setting.exists());
     QCOMPARE(setting.read(), QStringLiteral("30"));
-    setting.write(QStringLiteral("30"));
+    TK_VERIFY_NO_THROW(setting.write(QStringLiteral("30")));
     QVERIFY(setting.exists());
     QCOMPARE(readFile(iniIn(dir)), QByteArray("[base]\r\nnum=30\r\n"));
 }
@@ -263,7 +264,7 @@ void TestSizeSetting::symbolicLink()
 
     const tk::SizeSetting setting(dir.filePath("program"));
     QCOMPARE(setting.exists(), !before.isEmpty());
-    setting.write(QStringLiteral("15"));
+    TK_VERIFY_NO_THROW(setting.write(QStringLiteral("15")));
 
     QVERIFY(QFileInfo(link).isSymbolicLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
@@ -299,9 +300,9 @@ void TestSizeSetting::replacedAsAWhole()
     QCOMPARE(reader.readAll(), old.sliced(8));
     reader.close();
     QCOMPARE(readFile(iniIn(dir)), old);
-    tk::SizeSetting(dir.path()).write(QStringLiteral("15"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(dir.path()).write(QStringLiteral("15")));
 #else
-    tk::SizeSetting(dir.path()).write(QStringLiteral("15"));
+    TK_VERIFY_NO_THROW(tk::SizeSetting(dir.path()).write(QStringLiteral("15")));
     QCOMPARE(reader.readAll(), old.sliced(8));
 #endif
     QByteArray now = old;

@@ -13,6 +13,7 @@
 
 #include "care/bankbackups.h"
 #include "care/runnote.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "settings/sizesetting.h"
 #include "settings/writeaccess.h"
@@ -121,6 +122,7 @@ private slots:
     void anotherUsersFolderFromARealProcess();
     void whatTheUserIsTold_data();
     void whatTheUserIsTold();
+    void adviceWhereTheDataIsApart();
 
 private:
     // What a case holds besides its folder: a file system mounted on it.
@@ -192,9 +194,10 @@ void TestWriteAccess::places_data()
             << "book 0444, program 0555" << authoring << "nobody" << none << none;
     QTest::newRow("on the server: not the bank, notes or backups")
             << "bank 0444, running 0555, backup a file" << server << "nobody" << none << none;
-    QTest::newRow("on the server: the book and config.ini")
-            << "data 0555, program 0555" << server << "nobody" << QStringList{ "book", "settings" }
-            << QStringList{ "data", "." };
+    // The mistake book is the server's there too.
+    QTest::newRow("on the server: config.ini, not the book")
+            << "data 0555, program 0555" << server << "nobody" << QStringList{ "settings" }
+            << QStringList{ "." };
     // Said by the bank's opening, not here.
     QTest::newRow("no data folder") << "no data" << practice << "nobody" << none << none;
     // Modes do not bind root: the honest answer for root is "writable".
@@ -336,7 +339,9 @@ void TestWriteAccess::places()
     TestBank bank;
     Mounts mounts; // let go of before the folder is removed
     QString why;
-    if (!prepare(setup, bank, mounts, &why))
+    bool prepared = false;
+    TK_VERIFY_NO_THROW(prepared = prepare(setup, bank, mounts, &why));
+    if (!prepared)
         QSKIP(qPrintable(why));
     const QString program = bank.programDir();
     const QStringList before = snapshot(program);
@@ -380,7 +385,8 @@ void TestWriteAccess::places()
         note.endCleanly();
     }
     if (use != tk::WriteUse::Authoring) {
-        if (hasData) {
+        // On the server the book is the server's, no file here.
+        if (hasData && use == tk::WriteUse::Practice) {
             bool recorded = true;
             try {
                 tk::MistakeBook(program).record(
@@ -526,6 +532,29 @@ void TestWriteAccess::whatTheUserIsTold()
     // Everything writable: nothing to tell, nothing refused.
     QCOMPARE(tk::writeAccessMessage(tk::WriteAccess()), QString());
     QCOMPARE(tk::bankWriteRefusal(tk::WriteAccess()), QString());
+}
+
+void TestWriteAccess::adviceWhereTheDataIsApart()
+{
+    // An installed copy keeps its data apart from the programs: the folder
+    // to open is the data folder, and moving the program folder out of
+    // Program Files would change nothing, so it is not suggested there.
+    tk::WriteAccess access;
+    access.refuse(QStringLiteral("/lab/共享/data"), QStringLiteral("拒绝访问"), true,
+                  { tk::WriteAccess::Loss::Bank });
+    const QString beside = tk::writeAccessMessage(access);
+    access.dataApart = true;
+    const QString apart = tk::writeAccessMessage(access);
+    const QString ask = QStringLiteral("请管理员让使用本程序的每个用户都能修改文件夹“%1”及其中的文件和文件夹")
+                                .arg(QDir::toNativeSeparators(QStringLiteral("/lab/共享/data")));
+    QVERIFY2(apart.contains(ask), qPrintable(apart));
+#ifdef Q_OS_WIN
+    QVERIFY(beside.endsWith(QStringLiteral("不要放在 Program Files 中）。")));
+    QVERIFY(apart.endsWith(ask + QStringLiteral("（例如在文件夹的“属性 → 安全”中给 Users 组“修改”的权限）。")));
+#else
+    // The command on Linux opens the folder wherever it is.
+    QCOMPARE(apart, beside);
+#endif
 }
 
 int main(int argc, char **argv)

@@ -3,6 +3,7 @@
 // bank's operations are driven as the programs drive them; the connection
 // is used on its own where the connection itself is under test.
 
+#include "nothrow.h"
 #include "sqlite/connection.h"
 #include "store/questionbank.h"
 #include "store/sqlitestatements.h"
@@ -60,7 +61,7 @@ void TestBank_::settingsAfterOpening()
     TestBank bank;
     tk::QuestionBank qb(bank.programDir());
     QVERIFY(!qb.isOpen());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     QVERIFY(qb.isOpen());
     QCOMPARE(QDir::cleanPath(qb.databasePath()), QDir::cleanPath(bank.dbPath()));
     qb.close();
@@ -69,7 +70,7 @@ void TestBank_::settingsAfterOpening()
     // The settings, on a connection opened the way the bank opens its own.
     tk::Connection con;
     con.setDatabase(bank.dbPath());
-    con.open();
+    TK_VERIFY_NO_THROW(con.open());
     QVERIFY(con.connected());
     tk::Query q(con);
     const QList<QPair<QString, QString>> expected = {
@@ -78,8 +79,8 @@ void TestBank_::settingsAfterOpening()
         { "foreign_keys", "1" },     { "busy_timeout", "0" },
     };
     for (const auto &[pragma, value] : expected) {
-        q.open("PRAGMA " + pragma);
-        QVERIFY(q.next());
+        TK_VERIFY_NO_THROW(q.open("PRAGMA " + pragma));
+        TK_VERIFY_NO_THROW(QVERIFY(q.next()));
         QCOMPARE(q.text(0), value);
     }
 }
@@ -108,7 +109,7 @@ void TestBank_::missingDataFolderFailsUntilMade()
     }
     // ...until the cause is gone.
     QVERIFY(QDir(bank.programDir()).mkdir("data"));
-    QCOMPARE(qb.subjects(), QStringList());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), QStringList()));
     QVERIFY(qb.isOpen());
     QVERIFY(QFile::exists(bank.dbPath()));
 }
@@ -118,9 +119,9 @@ void TestBank_::missingFileIsCreatedEmpty()
     TestBank bank(/*withData=*/true, /*withTables=*/false);
     QVERIFY(!QFile::exists(bank.dbPath()));
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     QVERIFY(QFile::exists(bank.dbPath()));
-    QVERIFY(qb.subjects().isEmpty());
+    TK_VERIFY_NO_THROW(QVERIFY(qb.subjects().isEmpty()));
     try {
         qb.studentNames();
         QFAIL("list exists in a new file");
@@ -148,7 +149,7 @@ void TestBank_::failingStatementCarriesEngineMessage()
 {
     TestBank bank;
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     try {
         qb.questionIds("x");
         QFAIL("missing table");
@@ -189,21 +190,23 @@ void TestBank_::hostileSubjectNames()
     QFETCH(QString, subject);
     TestBank bank;
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
 
-    QVERIFY(!qb.subjectExists(subject));
-    qb.createSubject(subject);
+    TK_VERIFY_NO_THROW(QVERIFY(!qb.subjectExists(subject)));
+    TK_VERIFY_NO_THROW(qb.createSubject(subject));
 
-    QCOMPARE(qb.subjects(), QStringList{ subject });
-    QVERIFY(qb.subjectExists(subject));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), QStringList{ subject }));
+    TK_VERIFY_NO_THROW(QVERIFY(qb.subjectExists(subject)));
 
     const tk::Question stored = question("1", "题", "A", "a", "b", "c", "d");
-    qb.saveQuestion(subject, stored);
-    const std::optional<tk::Question> read = qb.question(subject, "1");
+    TK_VERIFY_NO_THROW(qb.saveQuestion(subject, stored));
+    std::optional<tk::Question> read;
+    TK_VERIFY_NO_THROW(read = qb.question(subject, "1"));
     QVERIFY(read);
     QCOMPARE(read->text, QStringLiteral("题"));
     QCOMPARE(*read, stored);
-    QCOMPARE(qb.columnNames(subject), QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.columnNames(subject),
+            QStringList({ "标识", "题目", "标准答案", "A", "B", "C", "D" })));
     qb.close(); // release the exclusive lock before looking from outside
     QCOMPARE(bank.rows("SELECT count(*) FROM list").at(0).at(0), "0");
     QCOMPARE(bank.rows("SELECT count(*) FROM sqlite_master").at(0).at(0), "3");
@@ -232,7 +235,7 @@ void TestBank_::valuesCannotChangeStatements()
     const QString before = bank.dump();
 
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     bool refused = false;
     try {
         qb.storeResult(tk::ExerciseResult{ value, 1, 1, 0, "00:00:01" });
@@ -276,7 +279,7 @@ void TestBank_::valueTooLongForTheEngineIsRefused()
     TestBank bank;
     tk::Connection con;
     con.setDatabase(bank.dbPath());
-    con.open();
+    TK_VERIFY_NO_THROW(con.open());
     sqlite3_limit(con.handle(), SQLITE_LIMIT_LENGTH, 100);
     const QString value(200, QLatin1Char('x'));
     const QString insert = QStringLiteral("INSERT INTO list (姓名, 完成数量) VALUES (?, 1)");
@@ -295,10 +298,12 @@ void TestBank_::valueTooLongForTheEngineIsRefused()
         QFAIL("the value was taken");
     } catch (const tk::EngineError &e) {
         QCOMPARE(e.message(), QStringLiteral("string or blob too big"));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the engine's refusal: ") + e.message()));
     }
     // The kept statement goes on with values the engine takes.
     if (how == QLatin1String("execBound"))
-        q.execBound(insert, { QStringLiteral("short") });
+        TK_VERIFY_NO_THROW(q.execBound(insert, { QStringLiteral("short") }));
     con.close();
     QCOMPARE(bank.rows("SELECT 姓名 FROM list"),
              how == QLatin1String("execBound") ? QList<QStringList>{ { "short" } } : QList<QStringList>{});
@@ -308,31 +313,32 @@ void TestBank_::affinities()
 {
     TestBank bank;
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    qb.createSubject("s");
-    qb.saveQuestion("s", question("9", "q", "A", "a", "b", "c", "d"));
-    qb.saveQuestion("s", question("10", "q", "A", "a", "b", "c", "d"));
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(qb.createSubject("s"));
+    TK_VERIFY_NO_THROW(qb.saveQuestion("s", question("9", "q", "A", "a", "b", "c", "d")));
+    TK_VERIFY_NO_THROW(qb.saveQuestion("s", question("10", "q", "A", "a", "b", "c", "d")));
     // With 9 and 10 stored, the largest is 10: compared as numbers.
-    QCOMPARE(qb.largestQuestionId("s"), 10);
-    qb.saveQuestion("s", question("12", "q", "A", "007", "1.50", "c", "d"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId("s"), 10));
+    TK_VERIFY_NO_THROW(qb.saveQuestion("s", question("12", "q", "A", "007", "1.50", "c", "d")));
 
     qb.close(); // the next statement opens it again
     QCOMPARE(bank.rows("SELECT typeof(标识), 标识 FROM s WHERE A='007'").at(0),
              QStringList({ "integer", "12" }));
-    QCOMPARE(qb.largestQuestionId("s"), 12);
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.largestQuestionId("s"), 12));
     QVERIFY(qb.isOpen());
-    const std::optional<tk::Question> q = qb.question("s", "12");
+    std::optional<tk::Question> q;
+    TK_VERIFY_NO_THROW(q = qb.question("s", "12"));
     QVERIFY(q);
     QCOMPARE(q->option(u'A'), QStringLiteral("007"));
     QCOMPARE(q->option(u'B'), QStringLiteral("1.50"));
 
     // Results rank by number: 100 questions above 30, 9 wrong above 10.
     for (const auto &[size, wrong] : QList<QPair<int, int>>{ { 30, 9 }, { 100, 10 }, { 30, 10 } })
-        qb.storeResult(result("n", size, 0, wrong));
+        TK_VERIFY_NO_THROW(qb.storeResult(result("n", size, 0, wrong)));
     for (int i = 0; i < 7; ++i)
-        qb.storeResult(result("pad", 1, 0, 50));
+        TK_VERIFY_NO_THROW(qb.storeResult(result("pad", 1, 0, 50)));
     QStringList order;
-    qb.readLeaderboard([&](const tk::ResultRow &r) { order << r.size + "/" + r.wrong; });
+    TK_VERIFY_NO_THROW(qb.readLeaderboard([&](const tk::ResultRow &r) { order << r.size + "/" + r.wrong; }));
     QCOMPARE(order.size(), 10);
     QCOMPARE(order.mid(0, 3), QStringList({ "100/10", "30/9", "30/10" }));
     qb.close();
@@ -344,13 +350,13 @@ void TestBank_::fieldNamesInColumnOrder()
 {
     TestBank bank;
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
-    QCOMPARE(qb.columnNames("missing"), QStringList());
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.columnNames("missing"), QStringList()));
     // A subject made from the template has exactly its columns and adds no
     // other catalogue entry.
-    qb.createSubject("新");
-    QCOMPARE(qb.columnNames("新"), qb.columnNames("base"));
+    TK_VERIFY_NO_THROW(qb.createSubject("新"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.columnNames("新"), qb.columnNames("base")));
     qb.close();
     QCOMPARE(bank.rows("SELECT type, name FROM sqlite_master ORDER BY rowid"),
              QList<QStringList>({ { "table", "base" }, { "table", "list" }, { "table", "新" } }));
@@ -362,8 +368,8 @@ void TestBank_::twoProcessesLockAtOnce()
     bank.addSubject("s", { { "1", "q", "A", "a", "b", "c", "d" } });
 
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.questionIds("s").toStringList(), QStringList{ "1" });
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.questionIds("s").toStringList(), QStringList{ "1" }));
 
     {
         BankPeer peer(bank.dbPath());
@@ -386,7 +392,7 @@ void TestBank_::twoProcessesLockAtOnce()
         QVERIFY(t.elapsed() < 300);
     }
     // The peer ended: its lock is gone and the write goes through.
-    qb.storeResult(result("m", 1, 1, 0));
+    TK_VERIFY_NO_THROW(qb.storeResult(result("m", 1, 1, 0)));
 
     // Once this side has written, the other cannot even read while it runs.
     BankPeer reader(bank.dbPath());

@@ -3,6 +3,7 @@
 // same; what the server does differently (identifiers are whole numbers, a
 // lost connection, the roles) has cases of its own.
 
+#include "nothrow.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "settings/bankconfig.h"
@@ -39,14 +40,17 @@ tk::ExerciseResult result(const QString &name, int size, int right, int wrong, c
     return tk::ExerciseResult{ name, size, right, wrong, time };
 }
 
-// An empty bank ("base" and "list" only) of either store, and a look at its
-// tables from outside the bank under test.
+// An empty bank ("base" and "list" only) of either store, once make() has
+// made it, and a look at its tables from outside the bank under test.
 class AnyBank
 {
 public:
-    explicit AnyBank(Store store) : m_store(store)
+    explicit AnyBank(Store store) : m_store(store) { }
+
+    // Throws the server's failure.
+    void make()
     {
-        if (store == Store::Server) {
+        if (m_store == Store::Server) {
             tk::ServerConnection admin(tktest::serverTarget(database));
             admin.exec(QStringLiteral("DROP SCHEMA IF EXISTS tk CASCADE"));
             tk::server::setup(admin);
@@ -145,15 +149,15 @@ private slots:
 void TestBankStores::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     tk::ServerConnection admin(tktest::serverTarget(database));
     for (const QString &login : { studentLogin, teacherLogin, strangerLogin })
-        tktest::ensureLogin(admin, login);
+        TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, login));
 }
 
 void TestBankStores::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestBankStores::subjectsInCreationOrder_data()
@@ -166,21 +170,22 @@ void TestBankStores::subjectsInCreationOrder()
 {
     QFETCH(Store, store);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    QCOMPARE(qb->subjects(), QStringList());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), QStringList()));
     // Not in any sorted order, so that only creation order passes.
     const QStringList made{ "物理", "b", "a", "Zeta", "数学" };
     for (const QString &s : made)
-        qb->createSubject(s);
-    QCOMPARE(qb->subjects(), made);
-    QVERIFY(qb->subjectExists("a"));
-    QVERIFY(qb->subjectExists("list"));
-    QVERIFY(!qb->subjectExists("A"));
-    QCOMPARE(qb->columnNames("a"), qb->columnNames("base"));
-    QCOMPARE(qb->columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
-    QCOMPARE(qb->columnNames("missing"), QStringList());
+        TK_VERIFY_NO_THROW(qb->createSubject(s));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), made));
+    TK_VERIFY_NO_THROW(QVERIFY(qb->subjectExists("a")));
+    TK_VERIFY_NO_THROW(QVERIFY(qb->subjectExists("list")));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb->subjectExists("A")));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->columnNames("a"), qb->columnNames("base")));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->columnNames("missing"), QStringList()));
 
-    qb->deleteSubject("b");
+    TK_VERIFY_NO_THROW(qb->deleteSubject("b"));
     for (const QString &reserved : { "base", "List", "BASE" }) {
         try {
             qb->deleteSubject(reserved);
@@ -189,8 +194,8 @@ void TestBankStores::subjectsInCreationOrder()
             QCOMPARE(e.message(), QStringLiteral("“%1”不是科目，不能删除").arg(reserved));
         }
     }
-    QCOMPARE(qb->subjects(), QStringList({ "物理", "a", "Zeta", "数学" }));
-    QVERIFY(qb->subjectExists("base"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), QStringList({ "物理", "a", "Zeta", "数学" })));
+    TK_VERIFY_NO_THROW(QVERIFY(qb->subjectExists("base")));
 }
 
 void TestBankStores::hostileSubjectNames_data()
@@ -218,24 +223,25 @@ void TestBankStores::hostileSubjectNames()
     QFETCH(Store, store);
     QFETCH(QString, subject);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    QVERIFY(!qb->subjectExists(subject));
-    qb->createSubject(subject);
-    QCOMPARE(qb->subjects(), QStringList{ subject });
-    QVERIFY(qb->subjectExists(subject));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb->subjectExists(subject)));
+    TK_VERIFY_NO_THROW(qb->createSubject(subject));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), QStringList{ subject }));
+    TK_VERIFY_NO_THROW(QVERIFY(qb->subjectExists(subject)));
 
     const tk::Question stored = question("1", "题");
-    qb->saveQuestion(subject, stored);
-    QCOMPARE(qb->question(subject, "1"), std::optional<tk::Question>(stored));
-    QCOMPARE(qb->questionIds(subject).toStringList(), QStringList{ "1" });
-    QCOMPARE(qb->findQuestions(subject, "题"), QStringList{ "1" });
-    qb->deleteQuestion(subject, "1");
-    QCOMPARE(qb->questionCount(subject), QStringLiteral("0"));
-    qb->deleteSubject(subject);
-    QCOMPARE(qb->subjects(), QStringList());
+    TK_VERIFY_NO_THROW(qb->saveQuestion(subject, stored));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->question(subject, "1"), std::optional<tk::Question>(stored)));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionIds(subject).toStringList(), QStringList{ "1" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->findQuestions(subject, "题"), QStringList{ "1" }));
+    TK_VERIFY_NO_THROW(qb->deleteQuestion(subject, "1"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionCount(subject), QStringLiteral("0")));
+    TK_VERIFY_NO_THROW(qb->deleteSubject(subject));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), QStringList()));
     qb->close();
-    QCOMPARE(any.rows("list").size(), 0);
-    QCOMPARE(any.rows("base").size(), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("list").size(), 0));
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("base").size(), 0));
 }
 
 void TestBankStores::valuesStayValues_data()
@@ -265,13 +271,16 @@ void TestBankStores::valuesStayValues()
     QFETCH(QString, value);
     QFETCH(bool, stored);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
-    qb->saveQuestion("s", question("1", "keep"));
-    qb->storeResult(result("old", 3, 2, 1, "00:00:09"));
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
+    TK_VERIFY_NO_THROW(qb->saveQuestion("s", question("1", "keep")));
+    TK_VERIFY_NO_THROW(qb->storeResult(result("old", 3, 2, 1, "00:00:09")));
     qb->close();
-    const QList<QStringList> questionsBefore = any.rows("s");
-    const QList<QStringList> resultsBefore = any.rows("list");
+    QList<QStringList> questionsBefore;
+    TK_VERIFY_NO_THROW(questionsBefore = any.rows("s"));
+    QList<QStringList> resultsBefore;
+    TK_VERIFY_NO_THROW(resultsBefore = any.rows("list"));
 
     bool refused = false;
     try {
@@ -285,16 +294,16 @@ void TestBankStores::valuesStayValues()
     QCOMPARE(refused, !stored);
     qb->close();
     if (!stored) {
-        QCOMPARE(any.rows("s"), questionsBefore);
-        QCOMPARE(any.rows("list"), resultsBefore);
+        TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), questionsBefore));
+        TK_VERIFY_NO_THROW(QCOMPARE(any.rows("list"), resultsBefore));
         return;
     }
     const QList<QStringList> resultsAfter = resultsBefore + QList<QStringList>{ { value, "1", "1", "0", value } };
     const QList<QStringList> questionsAfter =
             questionsBefore + QList<QStringList>{ { "2", value, value, value, value, value, value } };
-    QCOMPARE(any.rows("list"), resultsAfter);
-    QCOMPARE(any.rows("s"), questionsAfter);
-    QCOMPARE(qb->question("s", "2")->text, value);
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("list"), resultsAfter));
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), questionsAfter));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->question("s", "2")->text, value));
 }
 
 void TestBankStores::questionsSavedFoundDeleted_data()
@@ -307,40 +316,43 @@ void TestBankStores::questionsSavedFoundDeleted()
 {
     QFETCH(Store, store);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
-    QCOMPARE(qb->largestQuestionId("s"), 0);
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->largestQuestionId("s"), 0));
     for (const QString &id : { "9", "10", "12", "100" })
-        qb->saveQuestion("s", question(id, "题" + id));
+        TK_VERIFY_NO_THROW(qb->saveQuestion("s", question(id, "题" + id)));
     // Compared as numbers, listed as texts.
-    QCOMPARE(qb->largestQuestionId("s"), 100);
-    QCOMPARE(qb->questionIds("s").toStringList(), QStringList({ "9", "10", "12", "100" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->largestQuestionId("s"), 100));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionIds("s").toStringList(), QStringList({ "9", "10", "12", "100" })));
     QStringList ids;
-    qb->questionIdsInTextOrder("s", ids);
+    TK_VERIFY_NO_THROW(qb->questionIdsInTextOrder("s", ids));
     QCOMPARE(ids, QStringList({ "10", "100", "12", "9" }));
-    QCOMPARE(qb->questionCount("s"), QStringLiteral("4"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionCount("s"), QStringLiteral("4")));
 
     // A save replaces every row of its identifier, and only those.
-    qb->saveQuestion("s", tk::Question{ "10", "新题", "B", { "甲", "乙", "丙", "丁" } });
-    QCOMPARE(qb->questionCount("s"), QStringLiteral("4"));
-    QCOMPARE(*qb->question("s", "10"), (tk::Question{ "10", "新题", "B", { "甲", "乙", "丙", "丁" } }));
-    QCOMPARE(qb->question("s", "12")->text, QStringLiteral("题12"));
-    QVERIFY(!qb->question("s", "11"));
-    QVERIFY(!qb->question("s", "abc"));
-    QVERIFY(!qb->question("s", ""));
+    TK_VERIFY_NO_THROW(qb->saveQuestion("s", tk::Question{ "10", "新题", "B", { "甲", "乙", "丙", "丁" } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionCount("s"), QStringLiteral("4")));
+    TK_VERIFY_NO_THROW(QCOMPARE(*qb->question("s", "10"),
+            (tk::Question{ "10", "新题", "B", { "甲", "乙", "丙", "丁" } })));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->question("s", "12")->text, QStringLiteral("题12")));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb->question("s", "11")));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb->question("s", "abc")));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb->question("s", "")));
 
     // Letter case is ignored; the answer letter is not searched.
-    qb->saveQuestion("s", tk::Question{ "7", "Newton's LAW", "C", { "x", "y", "z", "w" } });
-    QCOMPARE(qb->findQuestions("s", "newton"), QStringList{ "7" });
-    QCOMPARE(qb->findQuestions("s", "丙"), QStringList{ "10" });
-    QCOMPARE(qb->findQuestions("s", "C"), QStringList());
-    QCOMPARE(qb->findQuestions("s", ""), QStringList());
+    TK_VERIFY_NO_THROW(qb->saveQuestion("s", tk::Question{ "7", "Newton's LAW", "C", { "x", "y", "z", "w" } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->findQuestions("s", "newton"), QStringList{ "7" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->findQuestions("s", "丙"), QStringList{ "10" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->findQuestions("s", "C"), QStringList()));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->findQuestions("s", ""), QStringList()));
 
-    qb->deleteQuestion("s", "10");
-    qb->deleteQuestion("s", "abc"); // names no question: nothing goes
-    QCOMPARE(qb->questionIds("s").toStringList(), QStringList({ "9", "12", "100", "7" }));
+    TK_VERIFY_NO_THROW(qb->deleteQuestion("s", "10"));
+    TK_VERIFY_NO_THROW(qb->deleteQuestion("s", "abc")); // names no question: nothing goes
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->questionIds("s").toStringList(), QStringList({ "9", "12", "100", "7" })));
     qb->close();
-    QCOMPARE(any.rows("s").at(3), QStringList({ "7", "Newton's LAW", "C", "x", "y", "z", "w" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s").at(3),
+            QStringList({ "7", "Newton's LAW", "C", "x", "y", "z", "w" })));
 }
 
 void TestBankStores::leaderboardOrder_data()
@@ -368,6 +380,23 @@ void TestBankStores::leaderboardOrder_data()
         for (int i = 8; i >= 2; --i)
             shown << QStringLiteral("pad%1").arg(i);
         QTest::newRow(qPrintable(QStringLiteral("%1 many").arg(tag))) << s << many << shown;
+        // The switch: nine results are ranked by mistakes, ten by size. The
+        // more questions an exercise had, the more mistakes, so that the two
+        // orders are each other's reverse.
+        QList<QStringList> nine;
+        QStringList fewestWrongFirst;
+        for (int i = 1; i <= 9; ++i) {
+            nine << QStringList{ QStringLiteral("n%1").arg(i), QString::number(10 * i), QString::number(i),
+                                 QStringLiteral("00:00:0%1").arg(i) };
+            fewestWrongFirst << QStringLiteral("n%1").arg(i);
+        }
+        QTest::newRow(qPrintable(QStringLiteral("%1 nine").arg(tag))) << s << nine << fewestWrongFirst;
+        QList<QStringList> ten = nine;
+        ten << QStringList{ "n10", "100", "10", "00:00:10" };
+        QStringList mostQuestionsFirst{ "n10" };
+        for (int i = 9; i >= 1; --i)
+            mostQuestionsFirst << QStringLiteral("n%1").arg(i);
+        QTest::newRow(qPrintable(QStringLiteral("%1 ten").arg(tag))) << s << ten << mostQuestionsFirst;
     });
 }
 
@@ -377,15 +406,16 @@ void TestBankStores::leaderboardOrder()
     QFETCH(QList<QStringList>, results);
     QFETCH(QStringList, shown);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
     for (const QStringList &r : results)
-        qb->storeResult(result(r[0], r[1].toInt(), 0, r[2].toInt(), r[3]));
+        TK_VERIFY_NO_THROW(qb->storeResult(result(r[0], r[1].toInt(), 0, r[2].toInt(), r[3])));
     QStringList names;
     QList<tk::ResultRow> rows;
-    qb->readLeaderboard([&](const tk::ResultRow &row) {
-        names << row.name;
-        rows << row;
-    });
+    TK_VERIFY_NO_THROW(qb->readLeaderboard([&](const tk::ResultRow &row) {
+                           names << row.name;
+                           rows << row;
+                       }));
     QCOMPARE(names, shown);
     const QStringList &first = *std::find_if(results.cbegin(), results.cend(),
                                              [&](const QStringList &r) { return r[0] == shown[0]; });
@@ -405,17 +435,19 @@ void TestBankStores::resultsReadAndCleared()
 {
     QFETCH(Store, store);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->storeResult(result("张三", 30, 28, 2, "00:05:00"));
-    qb->storeResult(result("李四", 10, 10, 0, "00:01:00"));
-    qb->storeResult(result("张三", 20, 19, 1, "00:05:00"));
-    QStringList names = qb->studentNames();
+    TK_VERIFY_NO_THROW(qb->storeResult(result("张三", 30, 28, 2, "00:05:00")));
+    TK_VERIFY_NO_THROW(qb->storeResult(result("李四", 10, 10, 0, "00:01:00")));
+    TK_VERIFY_NO_THROW(qb->storeResult(result("张三", 20, 19, 1, "00:05:00")));
+    QStringList names;
+    TK_VERIFY_NO_THROW(names = qb->studentNames());
     names.sort();
     QCOMPARE(names, QStringList({ "张三", "李四" }));
-    QCOMPARE(qb->resultCount(), 3);
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->resultCount(), 3));
 
     tk::StoredResults read;
-    qb->readResults(read);
+    TK_VERIFY_NO_THROW(qb->readResults(read));
     QCOMPARE(read.size(), 3);
     QCOMPARE(read.name(2), QStringLiteral("张三"));
     QCOMPARE(read.time(1), QStringLiteral("00:01:00"));
@@ -424,10 +456,10 @@ void TestBankStores::resultsReadAndCleared()
     QCOMPARE(read.count(2, tk::StoredResults::Wrong), 1);
     QVERIFY(read.isNumber(1, tk::StoredResults::Wrong));
 
-    QCOMPARE(qb->clearResults(), 3);
-    QCOMPARE(qb->resultCount(), 0);
-    QCOMPARE(qb->clearResults(), 0);
-    qb->readResults(read);
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->clearResults(), 3));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->resultCount(), 0));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->clearResults(), 0));
+    TK_VERIFY_NO_THROW(qb->readResults(read));
     QCOMPARE(read.size(), 0);
 }
 
@@ -441,40 +473,49 @@ void TestBankStores::importExport()
 {
     QFETCH(Store, store);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
     const QList<QStringList> lines{ { "1", "题一", "A", "a", "b", "c", "d" },
                                     { "2", "有|竖线", "B", "甲", "乙", "丙", "丁" },
                                     { "3", "'); drop table list; --", "C", "", " ", "x", "y" } };
     for (const QStringList &line : lines) {
         const std::vector<QStringView> values(line.cbegin(), line.cend());
-        QVERIFY(!qb->importQuestion("s", values.data()));
+        TK_VERIFY_NO_THROW(QVERIFY(!qb->importQuestion("s", values.data())));
     }
     // A line that cannot go in says why, and the next line still goes in.
     const QStringList bad{ "4", "题", "A", "a", "b", "c", "d" };
     const std::vector<QStringView> badValues(bad.cbegin(), bad.cend());
-    const std::optional<QString> refused = qb->importQuestion("missing", badValues.data());
+    std::optional<QString> refused;
+    TK_VERIFY_NO_THROW(refused = qb->importQuestion("missing", badValues.data()));
     QVERIFY(refused && !refused->isEmpty());
+    const QStringList after{ "4", "拒绝之后", "D", "a", "b", "c", "d" };
+    const std::vector<QStringView> afterValues(after.cbegin(), after.cend());
+    std::optional<QString> next;
+    TK_VERIFY_NO_THROW(next = qb->importQuestion("s", afterValues.data()));
+    QVERIFY2(!next, qPrintable(next.value_or(QString())));
     qb->close();
-    QCOMPARE(any.rows("s"), lines);
+    const QList<QStringList> stored = lines + QList<QStringList>{ after };
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), stored));
 
     tk::exchange::Encoder out;
     QStringList unfaithful;
     QList<int> steps;
-    const int written = qb->writeExportRows("s", out, unfaithful, [&](int n) {
-        steps << n;
-        return true;
-    });
-    QCOMPARE(written, 3);
-    QCOMPARE(steps, QList<int>({ 1, 2, 3 }));
+    int written = 0;
+    TK_VERIFY_NO_THROW(written = qb->writeExportRows("s", out, unfaithful, [&](int n) {
+                 steps << n;
+                 return true;
+             }));
+    QCOMPARE(written, 4);
+    QCOMPARE(steps, QList<int>({ 1, 2, 3, 4 }));
     QCOMPARE(unfaithful, QStringList{ "2" });
     QStringList expected;
-    for (const QStringList &line : lines)
+    for (const QStringList &line : stored)
         expected << line.join(u'|');
     QCOMPARE(out.finish(), tk::exchange::encode(expected));
     // A walk stopped after the first row.
     tk::exchange::Encoder first;
-    QCOMPARE(qb->writeExportRows("s", first, unfaithful, [](int) { return false; }), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->writeExportRows("s", first, unfaithful, [](int) { return false; }), 1));
 }
 
 void TestBankStores::questionKeys_data()
@@ -487,26 +528,27 @@ void TestBankStores::questionKeys()
 {
     QFETCH(Store, store);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
     const QList<tk::Question> questions{ tk::Question{ "5", "五", "A", { "a", "", "c", "d" } },
                                          tk::Question{ "6", "六", "B", { "甲", "乙", "丙", "丁" } },
                                          tk::Question{ "7", "七", "C", { "1", "2", "3", "4" } } };
     for (const tk::Question &q : questions)
-        qb->saveQuestion("s", q);
+        TK_VERIFY_NO_THROW(qb->saveQuestion("s", q));
     QList<qint64> asked, visited;
     QList<QByteArray> keys;
-    qb->walkQuestionKeys(
+    TK_VERIFY_NO_THROW(qb->walkQuestionKeys(
             "s",
             [&](const tk::QuestionBank::RowId &id) {
-                asked << id.number.value_or(-1);
-                return id.number && *id.number != 6;
+                                   asked << id.number.value_or(-1);
+                                   return id.number && *id.number != 6;
             },
             [&](const tk::QuestionBank::RowId &id, const QByteArray &key) {
-                visited << *id.number;
-                keys << key;
-                return true;
-            });
+                                   visited << *id.number;
+                                   keys << key;
+                                   return true;
+            }));
     QCOMPARE(asked, QList<qint64>({ 5, 6, 7 }));
     QCOMPARE(visited, QList<qint64>({ 5, 7 }));
     for (int i = 0; i < 2; ++i) {
@@ -531,6 +573,7 @@ void TestBankStores::failureCarriesStoreMessage()
     QFETCH(Store, store);
     QFETCH(QString, message);
     AnyBank any(store);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
     for (const auto &operation : QList<std::function<void()>>{
                  [&] { qb->questionIds("x"); }, [&] { qb->question("x", "1"); },
@@ -548,14 +591,16 @@ void TestBankStores::failureCarriesStoreMessage()
 void TestBankStores::serverLostConnectionReconnects()
 {
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
     QVERIFY(qb->isOpen());
     tk::ServerConnection admin(tktest::serverTarget(database));
-    const tk::ServerRows ended = admin.exec(
+    tk::ServerRows ended;
+    TK_VERIFY_NO_THROW(ended = admin.exec(
             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
                            " WHERE datname = $1 AND pid <> pg_backend_pid()"),
-            { database });
+            { database }));
     QCOMPARE(ended.rowCount(), 1);
     try {
         qb->subjects();
@@ -563,29 +608,32 @@ void TestBankStores::serverLostConnectionReconnects()
     } catch (const tk::ServerError &e) {
         QVERIFY(e.connectionLost());
         QVERIFY2(e.message().contains("terminat"), qPrintable(e.message()));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
     QVERIFY(!qb->isOpen());
     // The next statement connects again.
-    QCOMPARE(qb->subjects(), QStringList{ "s" });
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->subjects(), QStringList{ "s" }));
     QVERIFY(qb->isOpen());
 }
 
 void TestBankStores::serverStudentRights()
 {
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     {
         auto teacher = any.bank();
-        teacher->createSubject("s");
-        teacher->saveQuestion("s", question("1", "题"));
+        TK_VERIFY_NO_THROW(teacher->createSubject("s"));
+        TK_VERIFY_NO_THROW(teacher->saveQuestion("s", question("1", "题")));
     }
     tk::ServerConnection admin(tktest::serverTarget(database));
-    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
-               + tk::quotedName(studentLogin));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
+                                  + tk::quotedName(studentLogin)));
     auto student = any.bank(studentLogin);
-    QCOMPARE(student->subjects(), QStringList{ "s" });
-    QCOMPARE(student->question("s", "1")->text, QStringLiteral("题"));
-    student->storeResult(result("学生", 1, 1, 0, "00:00:01"));
-    QCOMPARE(student->resultCount(), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(student->subjects(), QStringList{ "s" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(student->question("s", "1")->text, QStringLiteral("题")));
+    TK_VERIFY_NO_THROW(student->storeResult(result("学生", 1, 1, 0, "00:00:01")));
+    TK_VERIFY_NO_THROW(QCOMPARE(student->resultCount(), 1));
 
     const QList<QPair<const char *, std::function<void()>>> refused{
         { "save", [&] { student->saveQuestion("s", question("1", "改")); } },
@@ -603,27 +651,28 @@ void TestBankStores::serverStudentRights()
                      qPrintable(QStringLiteral("%1: %2").arg(what, e.message())));
         }
     }
-    QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } }));
-    QCOMPARE(any.rows("list").size(), 1);
-    QCOMPARE(student->subjects(), QStringList{ "s" });
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } })));
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("list").size(), 1));
+    TK_VERIFY_NO_THROW(QCOMPARE(student->subjects(), QStringList{ "s" }));
 }
 
 void TestBankStores::serverIdentifiersAreNumbers()
 {
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
-    qb->createSubject("s");
-    qb->saveQuestion("s", question("007", "q"));
+    TK_VERIFY_NO_THROW(qb->createSubject("s"));
+    TK_VERIFY_NO_THROW(qb->saveQuestion("s", question("007", "q")));
     // The server takes the number: the same question as 7.
-    QCOMPARE(qb->question("s", "7")->id, QStringLiteral("7"));
-    QCOMPARE(qb->question("s", " 7 ")->id, QStringLiteral("7"));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->question("s", "7")->id, QStringLiteral("7")));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->question("s", " 7 ")->id, QStringLiteral("7")));
     try {
         qb->saveQuestion("s", question("abc", "q"));
         QFAIL("a text identifier was stored");
     } catch (const tk::Error &e) {
         QVERIFY2(e.message().contains("bigint"), qPrintable(e.message()));
     }
-    QCOMPARE(any.rows("s").size(), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s").size(), 1));
 }
 
 // The practice client opens the bank config.ini names through the server's
@@ -633,9 +682,10 @@ void TestBankStores::serverIdentifiersAreNumbers()
 void TestBankStores::practiceClientHasStudentRights()
 {
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     tk::ServerConnection admin(tktest::serverTarget(database));
-    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" TO ")
-               + tk::quotedName(teacherLogin));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" TO ")
+                                  + tk::quotedName(teacherLogin)));
     QTemporaryDir programDir;
     const auto useLogin = [&](const QString &login) {
         tktest::writeFile(QDir(programDir.path()).filePath("config.ini"),
@@ -647,18 +697,21 @@ void TestBankStores::practiceClientHasStudentRights()
             operation();
         } catch (const tk::ServerError &e) {
             return e.sqlState() == "42501";
+        } catch (const tk::Error &) {
         }
         return false;
     };
 
     useLogin(teacherLogin);
-    auto editor = tk::programBank(programDir.path(), tk::ServerLogin::Own);
-    editor->createSubject("s");
-    editor->saveQuestion("s", question("1", "题"));
+    std::unique_ptr<tk::QuestionBank> editor;
+    TK_VERIFY_NO_THROW(editor = tk::programBank(programDir.path(), tk::ServerLogin::Own));
+    TK_VERIFY_NO_THROW(editor->createSubject("s"));
+    TK_VERIFY_NO_THROW(editor->saveQuestion("s", question("1", "题")));
 
-    auto practice = tk::programBank(programDir.path(), tk::ServerLogin::Student);
-    QCOMPARE(practice->question("s", "1")->text, QStringLiteral("题"));
-    practice->storeResult(result("学生", 1, 1, 0, "00:00:01"));
+    std::unique_ptr<tk::QuestionBank> practice;
+    TK_VERIFY_NO_THROW(practice = tk::programBank(programDir.path(), tk::ServerLogin::Student));
+    TK_VERIFY_NO_THROW(QCOMPARE(practice->question("s", "1")->text, QStringLiteral("题")));
+    TK_VERIFY_NO_THROW(practice->storeResult(result("学生", 1, 1, 0, "00:00:01")));
     QVERIFY(refusedPrivilege([&] { practice->saveQuestion("s", question("1", "改")); }));
     // Between its operations the practice client holds no session (the
     // editor's is the login's only one), and each new one takes the role.
@@ -669,16 +722,19 @@ void TestBankStores::practiceClientHasStudentRights()
     QTRY_COMPARE(admin.exec(sessions, { database, teacherLogin }).text(0, 0), QStringLiteral("1"));
     QVERIFY(refusedPrivilege([&] { practice->clearResults(); }));
     QVERIFY(refusedPrivilege([&] { practice->deleteQuestion("s", "1"); }));
-    QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } }));
-    QCOMPARE(any.rows("list").size(), 1);
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("s"), QList<QStringList>({ { "1", "题", "A", "一", "二", "三", "四" } })));
+    TK_VERIFY_NO_THROW(QCOMPARE(any.rows("list").size(), 1));
 
     useLogin(strangerLogin);
-    auto stranger = tk::programBank(programDir.path(), tk::ServerLogin::Student);
+    std::unique_ptr<tk::QuestionBank> stranger;
+    TK_VERIFY_NO_THROW(stranger = tk::programBank(programDir.path(), tk::ServerLogin::Student));
     try {
         stranger->open();
         QFAIL("a login of neither role took the student role");
     } catch (const tk::ServerError &e) {
         QVERIFY2(e.message().contains("permission denied to set role"), qPrintable(e.message()));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
     QVERIFY(!stranger->isOpen());
 }
@@ -699,55 +755,60 @@ void TestBankStores::serverResultsKeepStoredOrder()
 {
     QFETCH(QStringList, moves);
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     auto qb = any.bank();
     // Equal in every ordered column: only the stored order tells them apart.
     for (const QString &name : { "a", "b", "c" })
-        qb->storeResult(result(name, 5, 4, 1, "00:01:00"));
+        TK_VERIFY_NO_THROW(qb->storeResult(result(name, 5, 4, 1, "00:01:00")));
     {
         tk::ServerConnection admin(tktest::serverTarget(database));
         for (const QString &statement : moves)
-            admin.exec(statement);
+            TK_VERIFY_NO_THROW(admin.exec(statement));
         // The row did move: the disk order is no longer the stored order.
-        const tk::ServerRows disk = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY ctid"));
+        tk::ServerRows disk;
+        TK_VERIFY_NO_THROW(disk = admin.exec(QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY ctid")));
         QStringList onDisk;
         for (int i = 0; i < disk.rowCount(); ++i)
             onDisk << disk.text(i, 0);
         QVERIFY2(onDisk != QStringList({ "a", "b", "c" }), qPrintable(onDisk.join(',')));
     }
-    qb->storeResult(result("d", 5, 4, 1, "00:01:00"));
+    TK_VERIFY_NO_THROW(qb->storeResult(result("d", 5, 4, 1, "00:01:00")));
     const QStringList stored{ "a", "b", "c", "d" };
 
     QStringList shown;
-    qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    TK_VERIFY_NO_THROW(qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; }));
     QCOMPARE(shown, stored);
     // Ten or more: the other order, the same tie-break.
     for (int i = 0; i < 6; ++i)
-        qb->storeResult(result(QStringLiteral("e%1").arg(i), 5, 4, 1, "00:01:00"));
+        TK_VERIFY_NO_THROW(qb->storeResult(result(QStringLiteral("e%1").arg(i), 5, 4, 1, "00:01:00")));
     shown.clear();
-    qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    TK_VERIFY_NO_THROW(qb->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; }));
     QCOMPARE(shown.mid(0, 4), stored);
 
     tk::StoredResults read;
-    qb->readResults(read);
+    TK_VERIFY_NO_THROW(qb->readResults(read));
     QStringList names;
     for (qsizetype i = 0; i < 4; ++i)
         names << read.name(i);
     QCOMPARE(names, stored);
-    QCOMPARE(qb->columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb->columnNames("list"), QStringList({ "姓名", "完成数量", "对题", "错题", "完成时间" })));
 }
 
 void TestBankStores::serverSetupNumbersExistingResults()
 {
     AnyBank any(Store::Server);
+    TK_VERIFY_NO_THROW(any.make());
     tk::ServerConnection admin(tktest::serverTarget(database));
     // A bank made before results were numbered: "list" without the column.
-    admin.exec(QStringLiteral("ALTER TABLE tk.list DROP COLUMN ") + tk::quotedName(tk::server::resultOrderColumn));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("ALTER TABLE tk.list DROP COLUMN ") + tk::quotedName(tk::server::resultOrderColumn)));
     for (const QString &name : { "old1", "old2", "old3" })
-        admin.exec(QStringLiteral("INSERT INTO tk.list VALUES ($1, 5, 4, 1, '00:01:00')"), { name });
-    tk::server::setup(admin);
-    tk::server::setup(admin); // and again: nothing changes
-    const tk::ServerRows numbered = admin.exec(QStringLiteral("SELECT 姓名, ") + tk::quotedName(tk::server::resultOrderColumn)
-                                               + QStringLiteral(" FROM tk.list ORDER BY 2"));
+        TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("INSERT INTO tk.list VALUES ($1, 5, 4, 1, '00:01:00')"),
+                { name }));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin)); // and again: nothing changes
+    tk::ServerRows numbered;
+    TK_VERIFY_NO_THROW(numbered = admin.exec(QStringLiteral("SELECT 姓名, ") + tk::quotedName(tk::server::resultOrderColumn)
+                                               + QStringLiteral(" FROM tk.list ORDER BY 2")));
     QCOMPARE(numbered.rowCount(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(numbered.text(i, 0), QStringLiteral("old%1").arg(i + 1));
@@ -756,12 +817,12 @@ void TestBankStores::serverSetupNumbersExistingResults()
 
     // A student stores the next one: the number is the server's, with no
     // right on anything but the table.
-    admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
-               + tk::quotedName(studentLogin));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("GRANT ") + tk::quotedName(tk::server::studentRole) + QStringLiteral(" TO ")
+                                  + tk::quotedName(studentLogin)));
     auto student = any.bank(studentLogin);
-    student->storeResult(result("new", 5, 4, 1, "00:01:00"));
+    TK_VERIFY_NO_THROW(student->storeResult(result("new", 5, 4, 1, "00:01:00")));
     QStringList shown;
-    student->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    TK_VERIFY_NO_THROW(student->readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; }));
     QCOMPARE(shown, QStringList({ "old1", "old2", "old3", "new" }));
     // Nobody sets the number by hand, not even a teacher.
     try {
@@ -772,6 +833,8 @@ void TestBankStores::serverSetupNumbersExistingResults()
     } catch (const tk::ServerError &e) {
         // generated_always: the column takes no value but the server's.
         QCOMPARE(e.sqlState(), QByteArray("428C9"));
+    } catch (const tk::Error &e) {
+        QFAIL(qPrintable(QStringLiteral("not the server's refusal: ") + e.message()));
     }
 }
 

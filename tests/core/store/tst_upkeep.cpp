@@ -5,6 +5,7 @@
 #include "care/bankbackups.h"
 #include "csvreader.h"
 #include "files/csvfile.h"
+#include "nothrow.h"
 #include "store/questionbank.h"
 #include "testbank.h"
 
@@ -88,12 +89,12 @@ void TestUpkeep::resultsReadInStoredOrder()
     bank.addResult("say \"hi\"", 5, 5, 0, "00:00:09");
     bank.addResult("张三", 30, 30, 0, "00:10:00");
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.resultCount(), 4);
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.resultCount(), 4));
     // A table read into before is emptied first.
     tk::StoredResults again;
-    qb.readResults(again);
-    qb.readResults(again);
+    TK_VERIFY_NO_THROW(qb.readResults(again));
+    TK_VERIFY_NO_THROW(qb.readResults(again));
     QCOMPARE(again.size(), 4);
     QCOMPARE(again.name(3), QStringLiteral("张三"));
     QCOMPARE(again.time(3), QStringLiteral("00:10:00"));
@@ -112,9 +113,9 @@ void TestUpkeep::oddCountsKeepTheirText()
     bank.exec("insert into list values('a', 'abc', 2.5, NULL, '00:00:01')");
     bank.exec("insert into list values('b', '007', '3a', 4, '00:00:02')");
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     tk::StoredResults rows;
-    qb.readResults(rows);
+    TK_VERIFY_NO_THROW(qb.readResults(rows));
     QCOMPARE(rows.size(), 2);
     using C = tk::StoredResults::Count;
     QCOMPARE(rows.countText(0, C::Size), "abc");
@@ -142,9 +143,9 @@ void TestUpkeep::manyNamesEachInItsRow()
     bank.exec("insert into list values(NULL, 1, 1, 0, NULL)");
     bank.exec("insert into list values(X'41', 1, 1, 0, 2.5)");
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     tk::StoredResults read;
-    qb.readResults(read);
+    TK_VERIFY_NO_THROW(qb.readResults(read));
     QCOMPARE(read.size(), 90003);
     for (qsizetype r = 0; r < 90000; ++r) {
         const qint64 i = r + 1;
@@ -184,9 +185,9 @@ void TestUpkeep::alikeTextsKeepTheirOwn()
     for (const QString &name : names)
         bank.addResult(name, 1, 1, 0, "T" + name);
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     tk::StoredResults read;
-    qb.readResults(read);
+    TK_VERIFY_NO_THROW(qb.readResults(read));
     QCOMPARE(read.size(), names.size());
     for (qsizetype r = 0; r < names.size(); ++r) {
         QCOMPARE(read.name(r), names.at(r));
@@ -202,12 +203,12 @@ void TestUpkeep::clearResultsInOneStep()
         bank.addResult(QStringLiteral("学生%1").arg(i), 10, i % 10, 10 - i % 10, "00:01:00");
 
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.clearResults(), 25);
-    QCOMPARE(qb.resultCount(), 0);
-    QCOMPARE(qb.clearResults(), 0); // nothing left: nothing to say
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.clearResults(), 25));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.resultCount(), 0));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.clearResults(), 0)); // nothing left: nothing to say
     // Stored results afterwards go in as before.
-    qb.storeResult({ "新", 1, 1, 0, "00:00:01" });
+    TK_VERIFY_NO_THROW(qb.storeResult({ "新", 1, 1, 0, "00:00:01" }));
     QCOMPARE(readAll(qb), (QList<QStringList>{ { "新", "1", "1", "0", "00:00:01" } }));
     qb.close();
     // The subject and the catalogue are as they were.
@@ -234,8 +235,8 @@ void TestUpkeep::writesRefusedWhileAnotherProcessReads()
     const QString before = bank.dump();
 
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.resultCount(), 2); // this side has read
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.resultCount(), 2)); // this side has read
     BankPeer peer(bank.dbPath());
     QVERIFY(peer.command("read SELECT * FROM list").startsWith("ok 2 "));
 
@@ -253,8 +254,8 @@ void TestUpkeep::writesRefusedWhileAnotherProcessReads()
     });
     QCOMPARE(message, QStringLiteral("database is locked"));
     // No transaction is left open behind the failure: reading goes on.
-    QCOMPARE(qb.resultCount(), 2);
-    QCOMPARE(qb.subjects(), QStringList{ "数学" });
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.resultCount(), 2));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), QStringList{ "数学" }));
     peer.quit();
     qb.close();
     QCOMPARE(bank.dump(), before);
@@ -286,8 +287,8 @@ void TestUpkeep::deleteQuestion()
     bank.addSubject("it's 数学", twoSubjectsRows);
     bank.addSubject("other", twoSubjectsRows);
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    qb.deleteQuestion("it's 数学", id);
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(qb.deleteQuestion("it's 数学", id));
     qb.close();
     QStringList texts;
     for (const QStringList &r : bank.rows("SELECT 题目 FROM \"it's 数学\" ORDER BY rowid"))
@@ -316,12 +317,12 @@ void TestUpkeep::deleteSubject()
     bank.addSubject(subject, twoSubjectsRows);
     bank.addResult("甲", 3, 2, 1, "00:00:09");
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.subjects(), (QStringList{ "keep", subject }));
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), (QStringList{ "keep", subject })));
     QCOMPARE(tk::QuestionBank::deletionRefusal(subject), std::nullopt);
-    qb.deleteSubject(subject);
-    QCOMPARE(qb.subjects(), QStringList{ "keep" });
-    QVERIFY(!qb.subjectExists(subject));
+    TK_VERIFY_NO_THROW(qb.deleteSubject(subject));
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.subjects(), QStringList{ "keep" }));
+    TK_VERIFY_NO_THROW(QVERIFY(!qb.subjectExists(subject)));
     // Gone is gone: a second delete meets the engine's message.
     QCOMPARE(errorOf([&] { qb.deleteSubject(subject); }),
              QStringLiteral("no such table: ") + subject);
@@ -346,7 +347,7 @@ void TestUpkeep::templateAndResultsAreNoSubjects()
     bank.addResult("甲", 3, 2, 1, "00:00:09");
     const QString before = bank.dump();
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
+    TK_VERIFY_NO_THROW(qb.open());
     const QString message = errorOf([&] { qb.deleteSubject(name); });
     QCOMPARE(message, QStringLiteral("“%1”不是科目，不能删除").arg(name));
     // What the windows ask before they ask the user.
@@ -382,8 +383,8 @@ void TestUpkeep::findQuestions()
     rows[1][6] = "Bern D.C.";
     bank.addSubject("s", rows);
     tk::QuestionBank qb(bank.programDir());
-    qb.open();
-    QCOMPARE(qb.findQuestions("s", what), found);
+    TK_VERIFY_NO_THROW(qb.open());
+    TK_VERIFY_NO_THROW(QCOMPARE(qb.findQuestions("s", what), found));
     QCOMPARE(errorOf([&] { qb.findQuestions("missing", "x"); }),
              QStringLiteral("no such table: missing"));
 }
@@ -468,11 +469,11 @@ void TestUpkeep::everyChangeBacksUpFirst()
     {
         tk::QuestionBank qb(bank.programDir());
         qb.backUpBeforeFirstWrite([&](const QString &failure) { failures << failure; });
-        QCOMPARE(qb.questionIds(subject).size(), 4);
+        TK_VERIFY_NO_THROW(QCOMPARE(qb.questionIds(subject).size(), 4));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 0);
-        change(qb);
+        TK_VERIFY_NO_THROW(change(qb));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 1);
-        qb.storeResult(tk::ExerciseResult{ QStringLiteral("丙"), 1, 1, 0, "00:00:01" });
+        TK_VERIFY_NO_THROW(qb.storeResult(tk::ExerciseResult{ QStringLiteral("丙"), 1, 1, 0, "00:00:01" }));
         QCOMPARE(tk::BankBackups(bank.dbPath()).list().size(), 1);
     }
     QCOMPARE(failures, QStringList());

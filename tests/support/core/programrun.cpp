@@ -8,7 +8,68 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+
 namespace tktest {
+
+namespace {
+
+// What the window manager prints: its start-up command once it runs, and
+// the command bound to the key it is probed with once that key reached it.
+const char wmReady[] = "tk-window-manager-ready";
+const char wmKeysReady[] = "tk-window-manager-keys-ready";
+const char wmProbeKey[] = "F12";
+
+// The window manager's configuration, the user's own never read: Alt+F4
+// closes the active window as the title bar's close button does, and the
+// probe key prints wmKeysReady; a click in a window activates and raises it.
+QByteArray windowManagerConfig()
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="%1"><action name="Execute"><command>echo %2</command></action></keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+)")
+            .arg(QLatin1String(wmProbeKey), QLatin1String(wmKeysReady))
+            .toUtf8();
+}
+
+// Runs xdotool on the X server at display; true when it did what it was told.
+bool xdotoolOn(const QString &display, const QStringList &arguments)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("xdotool"), arguments);
+    return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+// Reads a process's output until it holds what, the process ends or a
+// minute has passed; true when it came. Each wait first calls again, when
+// given (a key pressed again that may not have been taken).
+bool waitForLine(QProcess &proc, QByteArray &said, const char *what, const std::function<void()> &again = {})
+{
+    QElapsedTimer t;
+    t.start();
+    while (!said.contains(what) && proc.state() == QProcess::Running && t.elapsed() < 60000) {
+        if (again)
+            again();
+        proc.waitForReadyRead(1000);
+        said += proc.readAllStandardOutput();
+    }
+    return said.contains(what);
+}
+
+} // namespace
 
 XServer::XServer(bool windowManager)
 {
@@ -21,25 +82,68 @@ XServer::XServer(bool windowManager)
                  { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                    QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
                    QStringLiteral("tcp") });
-    if (!m_proc.waitForStarted(10000))
+    if (!m_proc.waitForStarted(10000)) {
+        m_failure = QStringLiteral("Xvfb did not start: ") + m_proc.errorString();
         return;
+    }
     QElapsedTimer t;
     t.start();
-    while (!m_proc.canReadLine() && t.elapsed() < 20000)
+    while (!m_proc.canReadLine() && m_proc.state() == QProcess::Running && t.elapsed() < 60000)
         m_proc.waitForReadyRead(1000);
     const QByteArray number = m_proc.readLine().trimmed();
-    if (number.isEmpty())
+    if (number.isEmpty()) {
+        m_failure = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(m_proc.readAllStandardError());
         return;
-    m_display = QLatin1Char(':') + QString::fromLatin1(number);
+    }
+    const QString display = QLatin1Char(':') + QString::fromLatin1(number);
     if (windowManager) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), display);
         m_wm.setProcessEnvironment(env);
-        m_wm.start(QStringLiteral("openbox"), {});
-        if (!m_wm.waitForStarted(10000))
-            m_display.clear();
-        QTest::qWait(500); // openbox takes the screen
+        QFile config(m_wmDir.filePath(QStringLiteral("rc.xml")));
+        if (!m_wmDir.isValid() || !config.open(QIODevice::WriteOnly) || config.write(windowManagerConfig()) < 0
+            || !config.flush()) {
+            m_failure = QStringLiteral("the window manager's configuration could not be written: ")
+                    + config.errorString();
+            return;
+        }
+        config.close();
+        // Openbox runs its --startup command once it has taken the screen,
+        // grabbed its keys and taken over the windows already there: a
+        // window shown from now on is managed as it appears. A window shown
+        // during openbox's start may be taken over while it is being
+        // activated, and a key pressed then is lost.
+        m_wm.start(QStringLiteral("openbox"),
+                   { QStringLiteral("--config-file"), config.fileName(), QStringLiteral("--sm-disable"),
+                     QStringLiteral("--startup"), QStringLiteral("echo ") + QLatin1String(wmReady) });
+        if (!m_wm.waitForStarted(10000)) {
+            m_failure = QStringLiteral("openbox did not start: ") + m_wm.errorString();
+            return;
+        }
+        QByteArray said;
+        if (!waitForLine(m_wm, said, wmReady)) {
+            m_failure = QStringLiteral("openbox did not get ready: ") + QString::fromLocal8Bit(said)
+                    + QString::fromLocal8Bit(m_wm.readAllStandardError());
+            return;
+        }
+        // The first key xdotool sends switches the server's keyboard to
+        // xdotool's own, which changes the keyboard map for every client:
+        // openbox then lets go of its keys and takes them again on the new
+        // map, and a key that comes in between reaches the window instead
+        // (Alt+F4 did, now and then, and closed nothing). So the probe key
+        // goes first, before any window is shown: the change comes with it,
+        // and openbox handles the change before the key, so once the key's
+        // command has printed its line the keys are held on the map that
+        // every later key is sent with.
+        if (!waitForLine(m_wm, said, wmKeysReady, [&] {
+                xdotoolOn(display, { QStringLiteral("key"), QLatin1String(wmProbeKey) });
+            })) {
+            m_failure = QStringLiteral("openbox did not take its keys: ") + QString::fromLocal8Bit(said)
+                    + QString::fromLocal8Bit(m_wm.readAllStandardError());
+            return;
+        }
     }
+    m_display = display;
 }
 
 XServer::~XServer()
@@ -160,12 +264,7 @@ QString ProgramRun::findWindow(const QString &title)
 
 bool ProgramRun::xdotool(const QStringList &arguments)
 {
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), m_display);
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral("xdotool"), arguments);
-    return run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    return xdotoolOn(m_display, arguments);
 }
 
 bool ProgramRun::pressIn(const QString &title, const QString &key, bool activate)

@@ -10,13 +10,17 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace tktest {
 
 // An X server for the test alone (Xvfb on a display it picks itself), for
 // the runs that are answered with keys; with a window manager, whose Alt+F4
-// closes a window as its title bar does. display() is empty when Xvfb,
-// xdotool (or openbox) are missing or the server did not start.
+// closes a window as its title bar does, started before the constructor
+// returns and ready for keys: it holds its keys on the keyboard map that
+// every later key of xdotool is sent with. display() is empty when Xvfb,
+// xdotool (or openbox) are missing, or when the server or the window manager
+// did not start, which failure() then says.
 class XServer
 {
 public:
@@ -26,11 +30,14 @@ public:
     XServer &operator=(const XServer &) = delete;
 
     const QString &display() const { return m_display; }
+    const QString &failure() const { return m_failure; }
 
 private:
     QProcess m_proc;
     QProcess m_wm;
+    QTemporaryDir m_wmDir; // the window manager's configuration
     QString m_display;
+    QString m_failure;
 };
 
 // One run of a real program, copied into programDir (kept when there), on

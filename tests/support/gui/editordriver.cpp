@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -544,6 +546,12 @@ void EditorDriver::importFile(const QString &path, const std::function<void()> &
     withPreview([this] { triggerMenuCommand("N3"); }, inPreview ? inPreview : [] {});
 }
 
+void EditorDriver::pastePaper(const QString &text, const std::function<void()> &inPreview)
+{
+    QGuiApplication::clipboard()->setText(text);
+    withPreview([this] { triggerMenuCommand("actPastePaper"); }, inPreview);
+}
+
 void EditorDriver::withPreview(const std::function<void()> &trigger, const std::function<void()> &inPreview)
 {
     bool seen = false;
@@ -644,6 +652,9 @@ QString EditorDriver::previewText(PreviewText which)
         break;
     case PreviewText::Remembered:
         name = "lblRemembered";
+        break;
+    case PreviewText::ChosenNotes:
+        name = "lblChosenNotes";
         break;
     case PreviewText::Notes:
         // The notes on the file, in either kind of preview.
@@ -849,6 +860,23 @@ void EditorDriver::showQuestionPreview(const tk::files::ReadOutcome &read, const
                 dialog.exec();
             },
             inPreview ? inPreview : [] {});
+}
+
+void EditorDriver::takePaperNumbers(bool taken)
+{
+    if (auto *box = find<QCheckBox>(preview(), "chkPaperNumbers", "question preview")) {
+        if (!box->isVisibleTo(preview()))
+            fail(QStringLiteral("the preview shows no box for the paper's numbers"));
+        else if (box->isChecked() != taken)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->style()->pixelMetric(QStyle::PM_IndicatorWidth) / 2 + 2,
+                                                               box->height() / 2));
+    }
+}
+
+bool EditorDriver::paperNumbersShown()
+{
+    const auto *box = find<QCheckBox>(preview(), "chkPaperNumbers", "question preview");
+    return box && box->isVisibleTo(preview());
 }
 
 void EditorDriver::chooseQuestion(int row)

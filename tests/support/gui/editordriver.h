@@ -183,6 +183,10 @@ public:
     // that inPreview leaves open fails the test and is cancelled, and so
     // does an import that shows none.
     void importFile(const QString &path, const std::function<void()> &inPreview);
+    // "粘贴试题" with text on the clipboard (the program's own clipboard,
+    // as a copy in another program leaves it); its preview inPreview drives
+    // as above. Without inPreview, a preview shown fails the test.
+    void pastePaper(const QString &text, const std::function<void()> &inPreview = {});
 
     // ---- the preview being driven (both kinds)
 
@@ -193,7 +197,9 @@ public:
     // A key pressed where the preview's focus is.
     void keyInPreview(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
     // The texts the preview's labels show, empty for one that is hidden.
-    enum class PreviewText { Title, File, Summary, Numbering, Remembered, Notes };
+    // ChosenNotes: what to check about the question chosen in a file of
+    // questions' preview, over its lines.
+    enum class PreviewText { Title, File, Summary, Numbering, Remembered, Notes, ChosenNotes };
     QString previewText(PreviewText which);
 
     // ---- a sheet's preview
@@ -231,6 +237,10 @@ public:
     // question chosen in the list.
     QString previewSource();
     void chooseQuestion(int row);
+    // A test paper's box "用试卷上的题号作标识", clicked to be so; whether
+    // it is shown and checked.
+    void takePaperNumbers(bool taken);
+    bool paperNumbersShown();
     // The question preview on what a reader read, with the lines of each
     // question when given (as a test paper's reader will), shown modally
     // over the editor; inPreview drives it as above.

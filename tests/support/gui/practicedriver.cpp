@@ -557,10 +557,23 @@ void PracticeDriver::keyOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(m_window.get(), key, modifiers);
 }
 
+// The practice window builds its controls at a login that went through; its
+// handlers run on them, so without them a handler is not called but the
+// test fails, as a click on a control that is not there fails.
+bool PracticeDriver::controlsBuilt(const char *verb)
+{
+    if (m_window->findChild<QLabel *>(QStringLiteral("Label21")))
+        return true;
+    fail(QStringLiteral("%1: the practice window has no controls (no login went through)")
+                 .arg(QLatin1String(verb)));
+    return false;
+}
+
 void PracticeDriver::next(By by)
 {
     if (by == By::Handler) {
-        m_window->showNextQuestion();
+        if (controlsBuilt("next"))
+            m_window->showNextQuestion();
         return;
     }
     if (auto *label = find<QLabel>(practice(), "Label21", "practice window"))
@@ -570,7 +583,8 @@ void PracticeDriver::next(By by)
 void PracticeDriver::peek(By by)
 {
     if (by == By::Handler) {
-        m_window->peekAnswer();
+        if (controlsBuilt("peek"))
+            m_window->peekAnswer();
         return;
     }
     if (auto *label = find<QLabel>(practice(), "Label22", "practice window"))
@@ -579,7 +593,8 @@ void PracticeDriver::peek(By by)
 
 void PracticeDriver::tickClock()
 {
-    m_window->updateClock();
+    if (controlsBuilt("tickClock"))
+        m_window->updateClock();
 }
 
 void PracticeDriver::elapse(quint32 ms)

@@ -311,6 +311,7 @@ public:
     void bookExercise();
 
 private:
+    bool controlsBuilt(const char *verb);
     // Looks at what the run can write and opens the bank as the program
     // does, and makes the window.
     void startProgram(tk::WriteUse use);
