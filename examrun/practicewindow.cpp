@@ -429,8 +429,10 @@ void PracticeWindow::completeExercise()
     if (m_session.isBookExercise()) {
         // The summary gives the time to the second: the clock shows it too.
         ui->Label2->setText(m_session.updateClock());
-        showBookSummary(updateBook());
+        // The log first, as below: the book's summary is a box the student
+        // may end the program at.
         keepInLog();
+        showBookSummary(updateBook());
         return;
     }
     try {

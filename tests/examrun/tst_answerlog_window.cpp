@@ -75,6 +75,7 @@ class TestAnswerLogWindow : public QObject
 
 private slots:
     void keptForEveryExercise();
+    void keptBeforeTheBooksSummary();
     void unusableLog_data();
     void unusableLog();
 };
@@ -131,6 +132,38 @@ void TestAnswerLogWindow::keptForEveryExercise()
     for (const Log::Answer &a : kept.at(1).answers)
         bookChoices << a.choices.join(QLatin1Char(','));
     QCOMPARE(bookChoices, fromBook);
+}
+
+void TestAnswerLogWindow::keptBeforeTheBooksSummary()
+{
+    // The book's exercise is in the log before the book's summary shows: a
+    // student who ends the program at that box keeps the exercise.
+    TestBank bank;
+    prepare(bank, 2);
+    Log log(bank.programDir());
+    Log::Selection all;
+    all.subject = subject;
+    all.kinds << Log::ExerciseKind::MistakeBook;
+    QList<qsizetype> keptAtBox; // the exercises in the log as each box shows
+    tk::setBoxResponder([&](const tk::Box &) {
+        try {
+            keptAtBox << log.exercises(all).size();
+        } catch (const tk::Error &) {
+            keptAtBox << -1;
+        }
+        return true;
+    });
+    {
+        PracticeDriver d(bank);
+        QVERIFY(d.logIn(subject, QStringLiteral("小明")));
+        d.start();
+        play(d, { "wr", "wr" });
+        d.bookExercise();
+        play(d, { "r", "r" });
+        d.closeWindow();
+    }
+    tk::setBoxResponder(nullptr);
+    QCOMPARE(keptAtBox, (QList<qsizetype>{ 2 }));
 }
 
 void TestAnswerLogWindow::unusableLog_data()
