@@ -11,14 +11,25 @@
 // makes the database tk_bench afresh, the bank's schema and roles in it, and
 // the logins tk_test_teacher and tk_test_student when missing.
 //
+// The answer log: --exercises exercises of 30 answers (100,000: 3,000,000
+// answers) put into the server's table untimed; then one more exercise stored
+// as examrun stores it (a session of its own, the student role, the
+// server's function) against plain libpq doing the same call on a fresh
+// connection, and the analysis of the subject as itemforge reads it against
+// plain libpq reading the same rows in one statement (nothing decoded). Its
+// targets are the issue's: 5 ms a store; the analysis 1 s for 题目分析 and
+// 0.5 s for 学生分析, which is the same one reading, so 0.5 s.
+//
 // Usage: tkserverbench [--quick] [--runs N] [--questions N] [--import N]
-//                      [--export N] [--target CONNINFO] [--psql PATH]
+//                      [--export N] [--exercises N] [--target CONNINFO] [--psql PATH]
 
 #include "benchsupport.h"
 #include "columns.h"
 #include "errors.h"
 #include "files/exchange.h"
+#include "analysis/classanalysis.h"
 #include "pglink.h"
+#include "practice/answerlog.h"
 #include "practice/practicesession.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
@@ -31,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -53,6 +65,7 @@ struct Sizes
     int import = 100000;     // lines of the exchange file imported
     int exported = 100000;   // questions of the exported subject
     int layouts = 1000;      // layouts timed one by one per run
+    int exercises = 100000;  // exercises of 30 answers in the answer log
     int runs = 5;
     QString target = QStringLiteral("service=tktest");
     QString psql = QStringLiteral("psql");
@@ -358,6 +371,136 @@ void benchExport(const Sizes &s, const QString &dir, const QString &root)
            count(s.exported) + QStringLiteral(" questions"), ours, floor, 2.0);
 }
 
+// ------------------------------------------------------------- answer log
+
+// An absolute target (the issue's), the floor beside it for reading.
+void reportWithin(const QString &operation, const QString &size, double ours, double floor, double limitMs)
+{
+    const bool met = ours <= limitMs;
+    allMet = allMet && met;
+    table.append({ operation, size, ms(ours), ms(floor), QString::number(ours / floor, 'f', 2),
+                   QStringLiteral("≤ ") + ms(limitMs), met ? QStringLiteral("met") : QStringLiteral("MISSED") });
+    std::printf("  %s: ours %.3f ms, floor %.3f ms, limit %.0f ms\n", qPrintable(operation), ours, floor,
+                limitMs);
+    std::fflush(stdout);
+}
+
+tk::AnswerLog::Exercise loggedExercise(int n)
+{
+    QRandomGenerator random(quint32(n) + 1);
+    tk::AnswerLog::Exercise e;
+    e.subject = bigSubject;
+    e.student = student + QString::number(n % 2000);
+    e.started = QDateTime::fromSecsSinceEpoch(1767225600 + qint64(n) * 60);
+    e.ended = e.started.addSecs(600);
+    for (int i = 0; i < 30; ++i) {
+        tk::AnswerLog::Answer a;
+        a.question = QString::number(1 + random.bounded(500));
+        a.textKey = qint64(random.generate64());
+        a.right = QStringLiteral("A");
+        a.shown = QStringLiteral("BDAC");
+        a.choices << QString(QChar(u'A' + random.bounded(4)));
+        if (a.choices.first() != a.right)
+            a.choices << a.right;
+        a.ms = 2000 + int(random.bounded(30000));
+        e.answers << a;
+    }
+    return e;
+}
+
+void benchAnswerLog(const Sizes &s, const QString &dir)
+{
+    Link admin(pglink::target(s.target, QStringLiteral("dbname=") + database));
+    const QByteArray packed = tk::AnswerLog::pack(loggedExercise(0).answers);
+    admin.run(QStringLiteral("INSERT INTO ") + tk::server::table(tk::server::logTable)
+              + QStringLiteral(" (subject, student, kind, started, ended, questions, answers)"
+                               " SELECT '%1', '%2' || (g %% 2000), 0, 1767225600 + g * 60, 1767225600 + g * 60 + 600,"
+                               " 30, decode('%3', 'hex') FROM generate_series(1, %4) g")
+                      .arg(bigSubject, student, QString::fromLatin1(packed.toHex()))
+                      .arg(s.exercises)
+                      .replace(QStringLiteral("%%"), QStringLiteral("%")));
+    admin.run(QStringLiteral("VACUUM ANALYZE"));
+
+    // examrun's store: a session of its own for the call.
+    auto pupilStore = std::make_unique<tk::ServerStore>(pglink::target(s.target, at(studentLogin)),
+                                                        tk::ServerLogin::Student);
+    pupilStore->releaseBetweenOperations();
+    tk::QuestionBank pupilBank(dir, std::move(pupilStore));
+    tk::AnswerLog pupilLog(pupilBank);
+    int n = s.exercises;
+    const tk::AnswerLog::Exercise next = loggedExercise(n);
+    const QByteArray nextPacked = QByteArray("\\x") + tk::AnswerLog::pack(next.answers).toHex();
+    const QByteArray call = (QStringLiteral("SELECT ") + tk::server::table(tk::server::storeExerciseFunction)
+                             + QStringLiteral("($1, $2, 0, $3, $4, 30, $5)"))
+                                    .toUtf8();
+    const auto stored = bestOfPairs(
+            s.runs * 4, [&] { pupilLog.store(next); },
+            [&] {
+                Link l(pglink::target(s.target, at(studentLogin)));
+                l.run(QStringLiteral("SET ROLE ") + tk::quotedName(tk::server::studentRole));
+                PQclear(l.query(QString::fromUtf8(call),
+                                { bigSubject.toUtf8(), next.student.toUtf8(),
+                                  QByteArray::number(next.started.toSecsSinceEpoch()),
+                                  QByteArray::number(next.ended.toSecsSinceEpoch()), nextPacked }));
+            });
+    report(QStringLiteral("answer log: store one exercise as examrun does (a session of its own for it) against"
+                          " a fresh libpq connection making the same call"),
+           QStringLiteral("30 answers into ") + count(qint64(s.exercises) * 30), stored.ours, stored.floor, 1.5);
+
+    // The store itself, on a session kept: what the 5 ms are for.
+    auto keptStore = std::make_unique<tk::ServerStore>(pglink::target(s.target, at(studentLogin)),
+                                                       tk::ServerLogin::Student);
+    tk::QuestionBank keptBank(dir, std::move(keptStore));
+    tk::AnswerLog keptLog(keptBank);
+    keptLog.store(next); // the session made and the call prepared
+    Link floorStore(pglink::target(s.target, at(studentLogin)));
+    floorStore.run(QStringLiteral("SET ROLE ") + tk::quotedName(tk::server::studentRole));
+    floorStore.checked(PQprepare(floorStore.handle(), "store", call.constData(), 0, nullptr), call);
+    const QByteArray subjectBytes = bigSubject.toUtf8();
+    const QByteArray studentBytes = next.student.toUtf8();
+    const QByteArray startedBytes = QByteArray::number(next.started.toSecsSinceEpoch());
+    const QByteArray endedBytes = QByteArray::number(next.ended.toSecsSinceEpoch());
+    const auto kept = bestOfPairs(
+            s.runs * 4, [&] { keptLog.store(next); },
+            [&] {
+                const char *v[] = { subjectBytes.constData(), studentBytes.constData(), startedBytes.constData(),
+                                    endedBytes.constData(), nextPacked.constData() };
+                PQclear(floorStore.checked(PQexecPrepared(floorStore.handle(), "store", 5, v, nullptr, nullptr, 0),
+                                           "store"));
+            });
+    reportWithin(QStringLiteral("answer log: store one exercise on a session kept (the call prepared once)"),
+                 QStringLiteral("30 answers into ") + count(qint64(s.exercises) * 30), kept.ours, kept.floor, 5);
+
+    // itemforge's analysis of the subject, every exercise.
+    auto teacherBank = openBank(s, dir, teacherLogin, tk::ServerLogin::Own);
+    tk::AnswerLog log(*teacherBank);
+    tk::AnswerLog::Selection all;
+    all.subject = bigSubject;
+    Link floorLink(pglink::target(s.target, at(teacherLogin)));
+    const QString read = QStringLiteral("SELECT id, student, kind, started, ended, answers FROM ")
+            + tk::server::table(tk::server::logTable)
+            + QStringLiteral(" WHERE subject = $1 ORDER BY subject, started, id");
+    int analysed = 0;
+    int floorRows = 0;
+    const auto analysis = bestOfPairs(
+            s.runs, [&] { analysed = tk::analysis::analyse(log, all).exercises; },
+            [&] {
+                PGresult *r = floorLink.query(read, { bigSubject.toUtf8() });
+                floorRows = PQntuples(r);
+                qint64 bytes = 0;
+                for (int i = 0; i < floorRows; ++i)
+                    for (int c = 0; c < 6; ++c)
+                        bytes += PQgetlength(r, i, c);
+                PQclear(r);
+                check(bytes > 0, QStringLiteral("the log's rows"));
+            });
+    check(analysed == floorRows && analysed >= s.exercises, QStringLiteral("the exercises analysed"));
+    reportWithin(QStringLiteral("answer log: the question and the student analysis of one subject"),
+                 count(qint64(analysed) * 30) + QStringLiteral(" answers, ") + count(analysed)
+                         + QStringLiteral(" exercises"),
+                 analysis.ours, analysis.floor, 500);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -372,6 +515,7 @@ int main(int argc, char **argv)
             s.import = 2000;
             s.exported = 5000;
             s.layouts = 200;
+            s.exercises = 5000;
             s.runs = 3;
         } else if (a == QLatin1String("--runs")) {
             s.runs = bench::positiveNumber(args, i, fail);
@@ -381,13 +525,15 @@ int main(int argc, char **argv)
             s.import = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--export")) {
             s.exported = bench::positiveNumber(args, i, fail);
+        } else if (a == QLatin1String("--exercises")) {
+            s.exercises = bench::positiveNumber(args, i, fail);
         } else if (a == QLatin1String("--target") && i + 1 < args.size()) {
             s.target = args.at(++i);
         } else if (a == QLatin1String("--psql") && i + 1 < args.size()) {
             s.psql = args.at(++i);
         } else {
             std::fprintf(stderr, "usage: tkserverbench [--quick] [--runs N] [--questions N] [--import N]\n"
-                                 "                     [--export N] [--target CONNINFO] [--psql PATH]\n");
+                                 "                     [--export N] [--exercises N] [--target CONNINFO] [--psql PATH]\n");
             return a == QLatin1String("--help") ? 0 : 2;
         }
     }
@@ -406,6 +552,7 @@ int main(int argc, char **argv)
         benchLayout(s, root.path());
         benchImport(s, root.path(), root.path());
         benchExport(s, root.path(), root.path());
+        benchAnswerLog(s, root.path());
     } catch (const tk::Error &e) {
         fail(e.message());
     }

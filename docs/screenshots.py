@@ -350,6 +350,22 @@ def authoring():
     results = wait_control(prog, "dialog", "成绩查询")
     shoot("成绩查询", "results.png")
     click(find(results, "push button", "关闭"))
+
+    # The analysis windows, on the made-up class of the answer log; a
+    # student chosen.
+    choose_menu(prog, "成绩", "题目分析", 2)
+    wait_control(prog, "dialog", "题目分析 - 计算机基础")
+    questions = find(application(prog), "dialog", "题目分析 - 计算机基础")
+    shoot("题目分析 - 计算机基础", "question-analysis.png")
+    click(find(questions, "push button", "关闭"))
+    choose_menu(prog, "成绩", "学生分析", 3)
+    wait_control(prog, "dialog", "学生分析 - 计算机基础")
+    students = find(application(prog), "dialog", "学生分析 - 计算机基础")
+    cell = find(students, "table cell", "李雷")
+    if cell:
+        click(cell)
+    shoot("学生分析 - 计算机基础", "student-analysis.png")
+    click(find(students, "push button", "关闭"))
     proc.terminate()
     proc.wait(10)
 

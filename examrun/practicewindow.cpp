@@ -33,7 +33,7 @@
 #include <QtMath>
 
 PracticeWindow::PracticeWindow(tk::QuestionBank &bank, QWidget *parent)
-    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank),
+    : QMainWindow(parent), m_bank(bank), m_session(bank), m_book(bank), m_log(bank),
       m_soundFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/wav"))
 {
     // The controls are made once the student has logged in: the login is
@@ -44,9 +44,14 @@ PracticeWindow::~PracticeWindow() = default;
 
 void PracticeWindow::setWriteAccess(const tk::WriteAccess &access)
 {
-    // Start-up's message counts as the one telling of the run.
-    if (!access.keeps(tk::WriteAccess::Loss::MistakeBook))
+    // Start-up's message counts as the one telling of the run. The answer
+    // log lies beside the book: a folder that refuses the book refuses it
+    // too, and the student is not told twice that the run keeps nothing.
+    // On the class server the log is the server's, whatever the folder.
+    if (!access.keeps(tk::WriteAccess::Loss::MistakeBook)) {
         m_bookErrorShown = true;
+        m_logErrorShown = !m_log.onServer();
+    }
     m_settingsWritable = access.keeps(tk::WriteAccess::Loss::Settings);
 }
 
@@ -290,6 +295,7 @@ void PracticeWindow::beginExercise(tk::PracticeSession::Start started)
         ui->spSkinButton1->setText(QStringLiteral("重新开始"));
         m_started = true;
     }
+    m_exerciseLogged = false;
     clearChoice();
     ui->Label21->setEnabled(false);
     m_clock->start();
@@ -423,6 +429,9 @@ void PracticeWindow::completeExercise()
     if (m_session.isBookExercise()) {
         // The summary gives the time to the second: the clock shows it too.
         ui->Label2->setText(m_session.updateClock());
+        // The log first, as below: the book's summary is a box the student
+        // may end the program at.
+        keepInLog();
         showBookSummary(updateBook());
         return;
     }
@@ -458,11 +467,33 @@ void PracticeWindow::completeExercise()
             board->exec();
         delete board.data();
     } catch (...) {
-        // The exercise is over all the same: the book learns of it.
+        // The exercise is over all the same: the log and the book learn of
+        // it, the log first, so that a box of the book's never holds it
+        // back (nor does a student who ends the program at that box lose it).
+        keepInLog();
         updateBook();
         throw;
     }
+    keepInLog();
     updateBook();
+}
+
+void PracticeWindow::keepInLog()
+{
+    if (m_exerciseLogged || !m_session.isComplete())
+        return;
+    m_exerciseLogged = true;
+    try {
+        m_log.store(tk::AnswerLog::fromSession(m_session, m_session.isBookExercise()
+                                                                  ? tk::AnswerLog::ExerciseKind::MistakeBook
+                                                                  : tk::AnswerLog::ExerciseKind::Practice));
+    } catch (const tk::Error &e) {
+        if (m_logErrorShown)
+            return;
+        m_logErrorShown = true;
+        tk::showError(this, QStringLiteral("答题记录无法使用, 练习照常进行, 但本次练习不记入答题记录: %1")
+                                    .arg(e.message()));
+    }
 }
 
 QString PracticeWindow::notStoredSummary(const tk::ExerciseResult &result, const QString &why,

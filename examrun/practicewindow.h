@@ -1,5 +1,6 @@
 #pragma once
 
+#include "practice/answerlog.h"
 #include "practice/mistakebook.h"
 #include "practice/practicesession.h"
 #include "settings/writeaccess.h"
@@ -114,6 +115,11 @@ private:
     // fails.
     std::optional<tk::MistakeBook::Change> updateBook();
     void reportBookError(const QString &message);
+    // Keeps the completed exercise in the answer log, once per exercise, when
+    // the student has seen its end (the leaderboard or the summary closed):
+    // the exercise never waits for it. A log that cannot be used is
+    // reported the first time only; the exercise is over all the same.
+    void keepInLog();
     // The book exercise's own end: the counts and what left the book.
     void showBookSummary(const std::optional<tk::MistakeBook::Change> &change);
     // Shows the mark of an answer; the answer on the last question
@@ -144,6 +150,9 @@ private:
     QRect m_numberFrameBox; // "第   题" as the form places it
     tk::MistakeBook m_book;
     bool m_bookErrorShown = false; // the book's trouble is told once a run
+    tk::AnswerLog m_log;
+    bool m_logErrorShown = false;  // the log's trouble is told once a run
+    bool m_exerciseLogged = false; // the completed exercise is in the log
     bool m_settingsWritable = true; // config.ini can be made or written
     QAction *m_reviewAction = nullptr;
     QAction *m_bookExerciseAction = nullptr;

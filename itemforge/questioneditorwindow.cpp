@@ -12,11 +12,13 @@
 #include "longrun.h"
 #include "numbergap.h"
 #include "programstart.h"
+#include "questionanalysiswindow.h"
 #include "questionkind.h"
 #include "questionpreviewdialog.h"
 #include "resultswindow.h"
 #include "settings/importsetting.h"
 #include "sheetpreviewdialog.h"
+#include "studentanalysiswindow.h"
 #include "store/questionbank.h"
 #include "store/questionimport.h"
 #include "store/subjectexport.h"
@@ -868,6 +870,12 @@ void QuestionEditorWindow::addUpkeepMenus()
     QAction *show = results->addAction(QStringLiteral("成绩查询"));
     show->setObjectName(QStringLiteral("actResults"));
     connect(show, &QAction::triggered, this, &QuestionEditorWindow::showResults);
+    QAction *questions = results->addAction(QStringLiteral("题目分析"));
+    questions->setObjectName(QStringLiteral("actQuestionAnalysis"));
+    connect(questions, &QAction::triggered, this, &QuestionEditorWindow::showQuestionAnalysis);
+    QAction *students = results->addAction(QStringLiteral("学生分析"));
+    students->setObjectName(QStringLiteral("actStudentAnalysis"));
+    connect(students, &QAction::triggered, this, &QuestionEditorWindow::showStudentAnalysis);
 
     QMenu *edit = ui->MainMenu1->addMenu(QStringLiteral("编辑"));
     edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -914,6 +922,52 @@ void QuestionEditorWindow::showResults()
         m_results->activateWindow();
         m_results->reload();
     });
+}
+
+void QuestionEditorWindow::showQuestionAnalysis()
+{
+    tk::guarded(this, [this] {
+        if (!m_questionAnalysis) {
+            m_questionAnalysis = new QuestionAnalysisWindow(m_bank, this);
+            m_questionAnalysis->setOpener([this](const QString &id) { showQuestion(id); });
+        }
+        m_questionAnalysis->setSubject(m_subject);
+        m_questionAnalysis->show();
+        m_questionAnalysis->raise();
+        m_questionAnalysis->activateWindow();
+        m_questionAnalysis->analyse();
+    });
+}
+
+void QuestionEditorWindow::showStudentAnalysis()
+{
+    tk::guarded(this, [this] {
+        if (!m_studentAnalysis) {
+            m_studentAnalysis = new StudentAnalysisWindow(m_bank, this);
+            m_studentAnalysis->setOpener([this](const QString &id) { showQuestion(id); });
+        }
+        m_studentAnalysis->setSubject(m_subject);
+        m_studentAnalysis->show();
+        m_studentAnalysis->raise();
+        m_studentAnalysis->activateWindow();
+        m_studentAnalysis->analyse();
+    });
+}
+
+bool QuestionEditorWindow::showQuestion(const QString &id)
+{
+    const QStringList listed = m_questionIds->stringList();
+    const qsizetype row = listed.indexOf(id);
+    if (row < 0) {
+        tk::showMessage(this, QStringLiteral("当前科目中没有第 %1 题。").arg(id));
+        return false;
+    }
+    const QModelIndex index = m_questionIds->index(int(row));
+    ui->lst1->scrollTo(index);
+    ui->lst1->setCurrentIndex(index); // shows the question
+    raise();
+    activateWindow();
+    return true;
 }
 
 void QuestionEditorWindow::deleteQuestion()

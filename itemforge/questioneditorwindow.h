@@ -8,7 +8,9 @@
 
 class QFileDialog;
 class QStringListModel;
+class QuestionAnalysisWindow;
 class ResultsWindow;
+class StudentAnalysisWindow;
 namespace tk {
 class QuestionBank;
 struct QuestionImportOutcome;
@@ -46,6 +48,11 @@ public:
 
     // The chosen subject: its name is also the table every statement addresses.
     const QString &subject() const { return m_subject; }
+
+    // Shows the question of the identifier, chosen in the list, and brings
+    // the window up: the analysis windows' double-click. False when the
+    // subject no longer lists it.
+    bool showQuestion(const QString &id);
 
     // Refills the question list from the subject's rows: one item per row,
     // sorted as text ("1", "10", "11", "2"). On a failing statement the
@@ -100,6 +107,8 @@ private slots:
     // ---- results, deleting, finding ("成绩" and "编辑")
 
     void showResults();      // "成绩查询": the results window, read afresh
+    void showQuestionAnalysis(); // "题目分析": the subject's questions from the answer log
+    void showStudentAnalysis();  // "学生分析": the subject's students from the answer log
     void deleteQuestion();   // "删除本题": the question shown, every row of its identifier
     void deleteSubject();    // "删除本科目": the open subject, then the chooser again
     void findQuestions();    // "查找": questions whose text or options hold a text
@@ -174,6 +183,8 @@ private:
     // when no listed question matches.
     bool stepToMatch(int direction, bool fromCurrent);
     ResultsWindow *m_results = nullptr; // made on first use, kept for the run
+    QuestionAnalysisWindow *m_questionAnalysis = nullptr; // the same
+    StudentAnalysisWindow *m_studentAnalysis = nullptr;
     QString m_findText;                 // the last text looked for
     QSet<QString> m_matches;            // the identifiers it was found in
 };

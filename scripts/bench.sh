@@ -43,6 +43,9 @@
 #                                        processes practising while the teacher
 #                                        imports; options --students N, --seconds N,
 #                                        --import N, --questions N, --size N
+#   scripts/bench.sh analysis [options] the answer log only (tkanalysisbench): options
+#                                        --quick, --runs N, --exercises N, --size N,
+#                                        --students N, --subjects N, --questions N
 #   scripts/bench.sh instructions [options] tkbench and tkbookbench under callgrind
 #                                        (valgrind): each side of every row run once,
 #                                        then once with the count on, the instructions of ours
@@ -159,6 +162,11 @@ if [[ "${1:-}" == care ]]; then
     only_care=true
     shift
 fi
+only_analysis=false
+if [[ "${1:-}" == analysis ]]; then
+    only_analysis=true
+    shift
+fi
 only_sheets=false
 if [[ "${1:-}" == sheets ]]; then
     only_sheets=true
@@ -185,6 +193,12 @@ cmake --build build-bench -j"$(nproc)" --target "${targets[@]}"
 
 if $only_care; then
     build-bench/bin/bankcarebench "$@"
+    exit
+fi
+
+if $only_analysis; then
+    cmake --build build-bench -j"$(nproc)" --target tkanalysisbench
+    build-bench/bin/tkanalysisbench "$@"
     exit
 fi
 
@@ -225,6 +239,17 @@ for a in "$@"; do
     [[ "$a" == --quick ]] && book_args=(--quick)
 done
 build-bench/bin/tkbookbench "${book_args[@]}"
+
+# The answer log and its analysis (tkanalysisbench): 3,000,000 answers in one
+# subject (--quick: 300,000): one exercise stored, the analysis, the file's
+# size, the exercise's end.
+echo
+cmake --build build-bench -j"$(nproc)" --target tkanalysisbench
+analysis_args=()
+for a in "$@"; do
+    [[ "$a" == --quick ]] && analysis_args=(--quick)
+done
+build-bench/bin/tkanalysisbench "${analysis_args[@]}"
 
 # The bank's care on the large bank (1,000,000 questions; --quick: 20,000).
 care_args=()

@@ -20,7 +20,7 @@ done
 
 build=${SCREENSHOT_BUILD:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target examrun itemforge mkbank
+cmake --build "$build" -j"$(nproc)" --target examrun itemforge mkbank demolog
 
 # The programs in a folder of their own, on the demo bank with a few earlier
 # results (made-up students) so that the leaderboard is not empty; in the
@@ -36,6 +36,9 @@ mkdir -p "$app/wav" "$work/文件" "$out"
 cp "$build"/bin/examrun "$build"/bin/itemforge "$app/"
 cp resources/wav/*.wav "$app/wav/"
 "$build"/bin/mkbank --demo "$app/data/tk.db"
+# A made-up class's exercises of the demo subject in the answer log, for
+# the analysis windows.
+"$build"/bin/demolog "$app" 计算机基础 >/dev/null
 sqlite3 "$app/data/tk.db" "insert into list (姓名,完成数量,对题,错题,完成时间) values
     ('王芳','5','5','0','00:01:12'), ('张伟','5','4','1','00:01:40'),
     ('刘洋','5','3','2','00:02:05'), ('陈静','5','5','0','00:01:31')"

@@ -361,6 +361,8 @@ int serverMain(const QStringList &args)
                                 << " questions and " << counts.results << " results "
                                 << (toServer ? "from " : "from the server to ") << file
                                 << (toServer ? " to the server" : "") << '\n';
+            if (counts.exercises > 0)
+                QTextStream(stdout) << "and " << counts.exercises << " exercises of the answer log with them\n";
         } catch (const tk::Error &e) {
             QTextStream(stderr) << "mkbank: " << e.message() << '\n';
             return 1;

@@ -138,9 +138,14 @@ void TestClassServerPage::studentsExercise()
     // Stored: no box, the board at once.
     QCOMPARE(client.waitForWindow(3), QStringLiteral("成绩排行榜"));
     QVERIFY(client.pressIn(QStringLiteral("成绩排行榜"), QStringLiteral("Escape")));
-    client.kill();
 
     beMachineOf(QStringLiteral("teacher01"));
+    // The answer log is stored once the board has closed: on the server,
+    // under the machine's login (and before the box of the mistake book,
+    // which has no folder here, is answered).
+    const QString logged = QStringLiteral("SELECT subject, student, questions, stored_by FROM tk.\"答题记录\"");
+    QTRY_COMPARE_WITH_TIMEOUT(firstRow(logged), QStringLiteral("计算机基础|zhang|2|lab01"), 10000);
+    client.kill();
     QCOMPARE(firstRow(QStringLiteral("SELECT \"姓名\", \"完成数量\", \"对题\" + \"错题\" >= 2, \"存入者\" FROM tk.list")),
              QStringLiteral("zhang|2|t|lab01"));
 }

@@ -5,17 +5,22 @@
 // the authoring tool at the server is refused by the server, and the box
 // shows the server's own message.
 
+#include "analysis/classanalysis.h"
 #include "editordriver.h"
 #include "nothrow.h"
 #include "practicedriver.h"
+#include "practice/answerlog.h"
+#include "questionanalysiswindow.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "settings/sizesetting.h"
+#include "studentanalysiswindow.h"
 #include "testbank.h"
 #include "testserver.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,7 +98,7 @@ public:
         QStringList out;
         for (const QStringList &r : rows(QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = "
                                                         "'tk'::regnamespace AND relkind = 'r' AND relname NOT IN "
-                                                        "('base', 'list', '错题本') ORDER BY oid")))
+                                                        "('base', 'list', '错题本', '答题记录') ORDER BY oid")))
             out << r[0];
         return out;
     }
@@ -145,6 +150,8 @@ private slots:
     void resultAfterRestartSentAgain();
     void resultOfUnknownFateSaidSo();
     void mistakeBookFollowsTheStudent();
+    void answerLogOnTheServer();
+    void answerLogRefusedSaidOnce();
 };
 
 void TestServerWindows::initTestCase()
@@ -643,6 +650,96 @@ void TestServerWindows::mistakeBookFollowsTheStudent()
                                          "用时 00:00:02。\n移出错题本 0 题。") });
     QCOMPARE(server.rows(bookRows), (QList<QStringList>{ { missed, "1" } }));
     QVERIFY(!QFileInfo::exists(second.programDir() + QStringLiteral("/data")));
+}
+
+void TestServerWindows::answerLogOnTheServer()
+{
+    // The practice client on the server keeps its answer log there, under
+    // the login that stored it, and nothing beside the programs; the
+    // teacher's 题目分析 reads it from there.
+    ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(3)));
+    TestBank folder(true, false);
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("3")));
+    BoxRecorder boxes;
+    {
+        PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
+        QVERIFY(d.show());
+        d.start();
+        for (int i = 0; i < 3; ++i) {
+            d.elapse(1000);
+            if (i == 1)
+                d.chooseWrong();
+            d.chooseRight();
+            if (i < 2)
+                d.next();
+        }
+        QCOMPARE(d.leaderboardsShown().size(), 1);
+    }
+    QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.rows(QStringLiteral("SELECT subject, student, kind, questions, stored_by FROM tk.\"答题记录\"")),
+                                (QList<QStringList>{ { "数学", "学生甲", "0", "3", studentLogin } })));
+    QVERIFY(!QFileInfo::exists(tk::AnswerLog(folder.programDir()).path()));
+
+    tk::QuestionBank teacherBank(folder.programDir(), store(teacherLogin, tk::ServerLogin::Own));
+    tk::AnswerLog log(teacherBank);
+    tk::AnswerLog::Selection all;
+    all.subject = QStringLiteral("数学");
+    tk::analysis::Report report;
+    TK_VERIFY_NO_THROW(report = tk::analysis::analyse(log, all));
+    QCOMPARE(report.exercises, 1);
+    QCOMPARE(report.questions.size(), 3);
+    int firstRight = 0;
+    for (const tk::analysis::QuestionRow &q : report.questions) {
+        QCOMPARE(q.asked, 1);
+        firstRight += q.firstRight;
+    }
+    QCOMPARE(firstRight, 2);
+    QCOMPARE(report.students.size(), 1);
+    QCOMPARE(report.students.first().student, QStringLiteral("学生甲"));
+
+    // And the windows, as the teacher opens them from 成绩.
+    QuestionAnalysisWindow questions(teacherBank);
+    questions.setSubject(QStringLiteral("数学"));
+    TK_VERIFY_NO_THROW(questions.analyse());
+    QCOMPARE(questions.table()->rowCount(), 3);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(questions.table()->item(row, QuestionAnalysisWindow::Asked)->text(), QStringLiteral("1"));
+    StudentAnalysisWindow students(teacherBank);
+    students.setSubject(QStringLiteral("数学"));
+    TK_VERIFY_NO_THROW(students.analyse());
+    QCOMPARE(students.students()->rowCount(), 1);
+    QCOMPARE(students.students()->item(0, 0)->text(), QStringLiteral("学生甲"));
+}
+
+void TestServerWindows::answerLogRefusedSaidOnce()
+{
+    // A server set up before the log was there: the exercises go on and
+    // their results are stored, and the log's trouble is said once a run.
+    ServerBank server;
+    TK_VERIFY_NO_THROW(server.make());
+    TK_VERIFY_NO_THROW(server.addSubject(QStringLiteral("数学"), numbered(2)));
+    TK_VERIFY_NO_THROW(server.rows(QStringLiteral("DROP FUNCTION tk.store_exercise(text, text, integer, bigint, bigint, integer, bytea)")));
+    TestBank folder(true, false);
+    TK_VERIFY_NO_THROW(tk::SizeSetting(folder.programDir()).write(QStringLiteral("1")));
+    BoxRecorder boxes;
+    {
+        PracticeDriver d(folder, store(studentLogin, tk::ServerLogin::Student));
+        QVERIFY(d.logIn(QStringLiteral("数学"), QStringLiteral("学生甲")));
+        QVERIFY(d.show());
+        for (int round = 0; round < 2; ++round) {
+            d.start();
+            d.chooseRight();
+            QCOMPARE(d.leaderboardsShown().size(), round + 1);
+        }
+    }
+    QCOMPARE(boxes.texts().size(), 1);
+    QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("答题记录无法使用, 练习照常进行, 但本次练习不记入答题记录: ")),
+             qPrintable(boxes.texts().first()));
+    QVERIFY2(boxes.texts().first().contains(QStringLiteral("store_exercise")), qPrintable(boxes.texts().first()));
+    TK_VERIFY_NO_THROW(QCOMPARE(server.results().size(), 2));
 }
 
 QTEST_MAIN(TestServerWindows)

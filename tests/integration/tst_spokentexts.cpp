@@ -12,8 +12,12 @@
 #include "longrun.h"
 #include "modal.h"
 #include "practicedriver.h"
+#include "practice/answerlog.h"
+#include "questionanalysiswindow.h"
 #include "resultswindow.h"
+#include "studentanalysiswindow.h"
 #include "reviewdialog.h"
+#include "smallchart.h"
 #include "spokentexts.h"
 #include "studentlogindialog.h"
 #include "testbank.h"
@@ -23,6 +27,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QProgressDialog>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 using tktest::BoxRecorder;
@@ -108,6 +114,7 @@ public:
     void chooser();
     void editor();
     void results();
+    void analysis();
     void findBox();
     void progressWindow();
     void fileDialog();
@@ -133,6 +140,7 @@ const struct
     { "itemforge: chooser", &TestSpokenTexts::chooser },
     { "itemforge: editor", &TestSpokenTexts::editor },
     { "itemforge: results", &TestSpokenTexts::results },
+    { "itemforge: question and student analysis", &TestSpokenTexts::analysis },
     { "itemforge: find box", &TestSpokenTexts::findBox },
     { "itemforge: progress window", &TestSpokenTexts::progressWindow },
     { "itemforge: file dialog", &TestSpokenTexts::fileDialog },
@@ -391,6 +399,71 @@ void TestSpokenTexts::results()
         QVERIFY(walk.drawn.contains(e.resultsCountText()));
         QVERIFY(walk.drawn.contains(student));
     }
+}
+
+void TestSpokenTexts::analysis()
+{
+    // A class of twelve in the answer log: every question once each, the
+    // first right for all, the others by turns.
+    TestBank bank;
+    fill(bank);
+    tk::AnswerLog log(bank.programDir());
+    const QList<Row> rows = questions();
+    for (int s = 0; s < 12; ++s) {
+        tk::AnswerLog::Exercise e;
+        e.subject = subject;
+        e.student = QStringList{ "王芳", "李雷", "Tom & Jerry", "韩梅梅" }.at(s % 4) + QString::number(s);
+        e.started = QDateTime(QDate(2026, 9, 7), QTime(9, s));
+        e.ended = e.started.addSecs(200);
+        for (int q = 0; q < rows.size(); ++q) {
+            tk::Question question;
+            question.id = rows.at(q).at(0);
+            question.text = rows.at(q).at(1);
+            question.answer = rows.at(q).at(2);
+            for (int o = 0; o < 4; ++o)
+                question.options[size_t(o)] = rows.at(q).at(3 + o);
+            tk::AnswerLog::Answer a;
+            a.question = question.id;
+            a.textKey = tk::AnswerLog::textKey(question);
+            a.right = question.answer;
+            a.shown = "ABCD";
+            a.choices << ((q + s) % 3 ? question.answer : QStringLiteral("D"));
+            a.ms = 1000 * (q + 1);
+            e.answers << a;
+        }
+        log.store(e);
+    }
+    BoxRecorder boxes;
+    EditorDriver e(bank, boxes);
+    QVERIFY(e.open(subject));
+    for (const char *name : { "actQuestionAnalysis", "actStudentAnalysis" })
+        e.window().findChild<QAction *>(QLatin1String(name))->trigger();
+    auto *questionsWindow = e.window().findChild<QuestionAnalysisWindow *>();
+    auto *students = e.window().findChild<StudentAnalysisWindow *>();
+    QVERIFY(questionsWindow && students);
+    QVERIFY(QTest::qWaitForWindowExposed(questionsWindow));
+    QCOMPARE(questionsWindow->table()->rowCount(), rows.size());
+    {
+        VERIFY_SPOKEN(walk, questionsWindow);
+        QVERIFY(walk.drawn.contains(questionsWindow->summaryText()));
+        // The right options' cells, marked, among the texts read.
+        QVERIFY(std::any_of(walk.drawn.cbegin(), walk.drawn.cend(),
+                            [](const QString &t) { return t.endsWith(QStringLiteral("% ✓")); }));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(students));
+    {
+        VERIFY_SPOKEN(walk, students);
+        QVERIFY(walk.drawn.contains(students->studentText()));
+    }
+    // Another student chosen: the numbers, the missed questions and the
+    // chart's description follow.
+    students->studentView()->setCurrentIndex(students->students()->index(3, 0));
+    {
+        VERIFY_SPOKEN(walk, students);
+        QVERIFY(walk.drawn.contains(students->studentText()));
+    }
+    QVERIFY(students->trendChart()->accessibleDescription().endsWith(QStringLiteral("%")));
+    QVERIFY(boxes.boxes.isEmpty());
 }
 
 void TestSpokenTexts::findBox()

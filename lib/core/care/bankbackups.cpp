@@ -89,6 +89,19 @@ QString freeName(const QString &folder, const QString &base, const QDateTime &ti
 
 } // namespace
 
+QString answerLogPath(const QString &bankPath)
+{
+    return QDir(QFileInfo(bankPath).absolutePath()).filePath(QStringLiteral("答题记录.db"));
+}
+
+QString Backup::answerLogFile() const
+{
+    QString p = path;
+    if (p.endsWith(QLatin1String(".db")))
+        p.chop(3);
+    return p + QStringLiteral(".答题记录.db");
+}
+
 QString backupFailureMessage(const BackupOutcome &outcome)
 {
     // Every line a sentence: the reason gets its full stop unless it has one.
@@ -213,14 +226,35 @@ BackupOutcome BankBackups::make(sqlite3 *bank, const QDateTime &now)
         outcome.failure = QStringLiteral("备份没有通过检查：%1").arg(check.detail);
         return outcome;
     }
+    // The answer log of this moment, renamed into its name before the bank's
+    // copy: a backup there under its name has its log with it.
+    Backup made;
+    made.path = path;
+    const QString log = answerLogPath(m_bankPath);
+    if (QFileInfo::exists(log)) {
+        const QString logCopy = made.answerLogFile();
+        const QString logPartial = logCopy + partialSuffix;
+        QFile::remove(logCopy);
+        std::optional<QString> failure = copyDatabaseFile(log, logPartial);
+        if (!failure) {
+            const CheckReport logCheck = checkBankFile(logPartial, CheckDepth::Quick);
+            if (!logCheck.sound())
+                failure = QStringLiteral("答题记录没有通过检查：%1").arg(logCheck.detail);
+            else if (!QFile::rename(logPartial, logCopy))
+                failure = QStringLiteral("无法把答题记录的备份改名为“%1”").arg(shown(logCopy));
+        }
+        if (failure) {
+            QFile::remove(logPartial);
+            outcome.answerLogFailure = *failure;
+        }
+    }
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
+        QFile::remove(made.answerLogFile());
         outcome.failure = QStringLiteral("无法把备份改名为“%1”").arg(shown(path));
         return outcome;
     }
     syncFolder(dir);
-    Backup made;
-    made.path = path;
     made.time = QDateTime::fromString(now.toString(stampFormat), stampFormat);
     made.sequence = sequence;
     outcome.made = made;
@@ -269,8 +303,10 @@ QStringList BankBackups::rotate(const QDateTime &now)
     const QList<Backup> all = list();
     const QList<Backup> keep = kept(all, now);
     for (const Backup &b : all) {
-        if (!keep.contains(b) && QFile::remove(b.path))
+        if (!keep.contains(b) && QFile::remove(b.path)) {
             removed << b.path;
+            QFile::remove(b.answerLogFile());
+        }
     }
     // A backup that never ended (the program stopped, the power went).
     const QDir dir(folder());
@@ -280,6 +316,22 @@ QStringList BankBackups::rotate(const QDateTime &now)
         const QString path = dir.filePath(name);
         const std::optional<Backup> b = parse(path.chopped(partialSuffix.size()));
         if (b && b->time.secsTo(now) > 24 * 3600 && QFile::remove(path))
+            removed << path;
+    }
+    // A log's copy whose backup is gone (a backup that never got its name,
+    // or one removed by hand), or that never ended.
+    const QString logSuffix = QStringLiteral(".答题记录.db");
+    for (const QString &name : dir.entryList({ QStringLiteral("tk-*") + logSuffix,
+                                               QStringLiteral("tk-*") + logSuffix + partialSuffix },
+                                             QDir::Files)) {
+        const QString path = dir.filePath(name);
+        const bool partial = name.endsWith(partialSuffix);
+        const QString stem = name.left(name.size() - logSuffix.size()
+                                       - (partial ? partialSuffix.size() : 0));
+        const std::optional<Backup> b = parse(dir.filePath(stem + QStringLiteral(".db")));
+        if (!b || QFileInfo::exists(b->path))
+            continue;
+        if (b->time.secsTo(now) > 24 * 3600 && QFile::remove(path))
             removed << path;
     }
     return removed;
@@ -366,6 +418,31 @@ RestoreOutcome restoreBackup(const QString &bankPath, const Backup &backup, cons
     }
     if (hadBank)
         QFile::setPermissions(bankPath, permissions);
+
+    // The answer log goes back with the bank. Kept aside, never deleted; a
+    // log that cannot be put back leaves none rather than one that does not
+    // belong to the bank.
+    const QString log = answerLogPath(bankPath);
+    if (QFileInfo::exists(log)) {
+        const QString aside = freeName(dataDir, QStringLiteral("答题记录-damaged-"), now, QStringLiteral(".db"));
+        if (QFile::rename(log, aside)) {
+            outcome.answerLogKeptAside = aside;
+            QFile::rename(log + QStringLiteral("-journal"), aside + QStringLiteral("-journal"));
+        } else {
+            QFile::remove(log);
+        }
+        QFile::remove(log + QStringLiteral("-journal"));
+    }
+    if (QFileInfo::exists(backup.answerLogFile())) {
+        const QString logRestoring = log + QStringLiteral(".restoring");
+        QFile::remove(logRestoring);
+        if (!copyDatabaseFile(backup.answerLogFile(), logRestoring)
+            && checkBankFile(logRestoring, CheckDepth::Quick).sound())
+            QFile::rename(logRestoring, log);
+        QFile::remove(logRestoring);
+        if (hadBank && QFileInfo::exists(log))
+            QFile::setPermissions(log, permissions);
+    }
     syncFolder(dataDir);
     return outcome;
 }

@@ -15,14 +15,22 @@ struct sqlite3;
 
 namespace tk {
 
+// The answer log beside the bank at bankPath: data/答题记录.db. It is kept
+// in the bank's backups and restored with it.
+QString answerLogPath(const QString &bankPath);
+
 // One backup of the bank: data/backup/tk-yyyyMMdd-HHmmss.db, the local time
 // it was made in its name (a second backup in the same second gets "-2",
-// "-3", ... before ".db").
+// "-3", ... before ".db"). The answer log of that moment goes with it, in
+// tk-yyyyMMdd-HHmmss.答题记录.db (answerLogFile()), when there was one.
 struct Backup
 {
     QString path;
     QDateTime time;
     int sequence = 1;
+
+    // The backup's copy of the answer log (there or not).
+    QString answerLogFile() const;
 
     friend bool operator==(const Backup &a, const Backup &b) { return a.path == b.path; }
 };
@@ -42,6 +50,9 @@ struct BackupOutcome
     QString failure;     // why no backup was made; empty when one was
     QStringList removed; // backups the rotation removed after this one
     QString folder;      // where the backups are
+    // Why the backup holds no copy of the answer log that is there (it is
+    // damaged, locked, ...); the bank's backup is made all the same.
+    QString answerLogFailure;
 
     bool failed() const { return !made.has_value(); }
 };
@@ -123,6 +134,9 @@ struct RestoreOutcome
     Backup from;
     QString keptAside;        // data/tk-damaged-yyyyMMdd-HHmmss.db; empty when there was no bank
     QString keptAsideJournal; // the same with "-journal"; empty when there was none
+    // The answer log that was there: data/答题记录-damaged-yyyyMMdd-HHmmss.db;
+    // empty when there was none.
+    QString answerLogKeptAside;
 };
 
 // Puts a copy of the backup in the place of the bank at bankPath. The bank
@@ -132,6 +146,9 @@ struct RestoreOutcome
 // and the copy is written beside the bank, synced and checked before
 // anything is renamed. Refuses while any program has the bank open (a note
 // of a live run): the restored file would not be the one it holds.
+// The answer log goes back with the bank: the log that was there is kept
+// aside, and the backup's copy, when it has one, takes its place (a backup
+// without one leaves no log: the exercises after it are not the bank's).
 // Throws tk::Error with a message for the user; everything is then as it
 // was.
 RestoreOutcome restoreBackup(const QString &bankPath, const Backup &backup,

@@ -86,6 +86,7 @@ void PracticeSession::begin(QStringList deck, bool fromBook)
 {
     m_deck = std::move(deck);
     m_startTick = m_tick();
+    m_startedAt = QDateTime::currentDateTime();
     m_position = 0;
     m_right = 0;
     m_wrong = 0;
@@ -114,6 +115,7 @@ PracticeSession::Layout PracticeSession::layOut()
     }
     m_records[m_position] = QuestionRecord();
     m_records[m_position].position = m_position;
+    m_shownTick = m_tick();
 
     // Removed meanwhile by the authoring tool: every text stays empty.
     std::optional<Question> found;
@@ -150,6 +152,7 @@ PracticeSession::Layout PracticeSession::layOut()
     record.kind = m_kind;
     record.optionCount = m_optionCount;
     record.shown = layout.options;
+    record.order = m_optionOrder;
     record.answer = m_answer;
     return layout;
 }
@@ -164,8 +167,11 @@ PracticeSession::Mark PracticeSession::mark(bool right, const QString &choice)
     else
         ++m_wrong;
     m_chosen = true;
-    if (m_position < m_records.size())
-        m_records[m_position].choices.append(choice);
+    if (m_position < m_records.size()) {
+        QuestionRecord &record = m_records[m_position];
+        record.choices.append(choice);
+        record.ms = elapsedSince(m_shownTick, m_tick());
+    }
     if (mark.last)
         m_complete = true;
     return mark;
@@ -226,8 +232,12 @@ bool PracticeSession::next()
 QString PracticeSession::peek()
 {
     m_startTick -= 5000;
-    if (hasQuestion() && m_position < m_records.size())
-        m_records[m_position].peeked = true;
+    if (hasQuestion() && m_position < m_records.size()) {
+        QuestionRecord &record = m_records[m_position];
+        if (!record.peeked)
+            record.peekedAfter = int(record.choices.size());
+        record.peeked = true;
+    }
     return m_answer;
 }
 

@@ -4,6 +4,7 @@
 #include "question.h"
 #include "questionkind.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -165,6 +166,9 @@ public:
     // The clock text last given by updateClock(), empty before the first
     // one. A start does not clear it: it stands until the next update.
     const QString &clockText() const { return m_clockText; }
+    // The date and time of the last start, as the computer's clock had it
+    // (the answer log keeps it); invalid before the first start.
+    const QDateTime &startedAt() const { return m_startedAt; }
 
     // ---- the result
 
@@ -188,11 +192,19 @@ public:
         QuestionKind kind = QuestionKind::Single;
         int optionCount = 4;          // the slots shown
         std::array<QString, 4> shown; // the option texts in slot order
+        QStringList order;            // the option columns in slot order (optionOrder())
         QString answer;               // the slot letters of the right options, "" for none
         // Every answer marked, in order: a slot letter, or for 多选 the set
         // marked at once, its slot letters in slot order ("AC")
         QStringList choices;
         bool peeked = false;
+        // The answers marked before the first peek: 0 for a peek before any
+        // answer; -1 when the answer was never peeked at.
+        int peekedAfter = -1;
+        // Milliseconds from the question's layout to its last answer marked
+        // (the time the student spent on it; peeks cost it nothing); 0
+        // before the first answer.
+        qint32 ms = 0;
 
         // A wrong answer was marked, or the answer was peeked at.
         bool missed() const;
@@ -247,6 +259,8 @@ private:
     qint32 m_wrong = 0;
     bool m_chosen = false; // a choice was made on the question on screen
     quint32 m_startTick = 0;
+    quint32 m_shownTick = 0; // the layout of the question on screen
+    QDateTime m_startedAt;
     QString m_answer;
     QuestionKind m_kind = QuestionKind::Single;
     int m_optionCount = 4;

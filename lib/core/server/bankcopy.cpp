@@ -1,11 +1,13 @@
 #include "server/bankcopy.h"
 
+#include "care/bankbackups.h"
 #include "care/filesync.h"
 #include "columns.h"
 #include "server/serverconnection.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "sqlite/connection.h"
+#include "store/logfile.h"
 #include "store/schema.h"
 #include "store/sqlitestatements.h"
 #include "textrules.h"
@@ -392,6 +394,43 @@ qint64 copyServerRows(ServerConnection &con, const QString &serverTable, Connect
 
 } // namespace
 
+// ------------------------------------------------------ the answer log
+
+// Every exercise of a log, subject by subject, each in the order it began.
+void walkWholeLog(LogStore &log, const std::function<void(const QString &, const LogStore::RowView &)> &each)
+{
+    for (const QString &subject : log.subjects()) {
+        LogStore::Range range;
+        range.subject = subject;
+        range.kinds = { 0, 1, 2 };
+        log.walk(range, [&](const LogStore::RowView &row) { each(subject, row); });
+    }
+}
+
+// The answer log beside the bank file onto the server, inside the copy's
+// transaction; returns how many exercises. Each row goes in as a teacher
+// stores one: the row's columns, the login and the time the server's own.
+qint64 copyLogToServer(const QString &bankFile, ServerConnection &con)
+{
+    const QString path = answerLogPath(bankFile);
+    if (!QFileInfo::exists(path))
+        return 0;
+    LogFile log(path, bankFile);
+    const QString insert = QStringLiteral("INSERT INTO ") + server::table(server::logTable)
+            + QStringLiteral(" (subject, student, kind, started, ended, questions, answers)"
+                             " VALUES ($1, $2, $3, $4, $5, $6, $7)");
+    qint64 copied = 0;
+    walkWholeLog(log, [&](const QString &subject, const LogStore::RowView &row) {
+        // The packed answers are carried as they are.
+        con.execPrepared(insert, { subject, QString::fromUtf8(row.student), QString::number(row.kind),
+                                   QString::number(row.started), QString::number(row.ended),
+                                   QString::number(row.questions),
+                                   QStringLiteral("\\x") + QString::fromLatin1(row.answers.toByteArray().toHex()) });
+        ++copied;
+    });
+    return copied;
+}
+
 // ------------------------------------------------------ file to the server
 
 BankCopyCounts copyBankToServer(const QString &bankFile, const QString &serverTarget)
@@ -485,6 +524,7 @@ BankCopyCounts copyBankToServer(const QString &bankFile, const QString &serverTa
                              ++counts.results;
                          });
             insert.flush();
+            counts.exercises = copyLogToServer(bankFile, con);
         });
     } catch (...) {
         file.rollback();
@@ -502,6 +542,9 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
     const QString path = QDir::toNativeSeparators(bankFile);
     if (target.exists() || target.isSymLink())
         throw Error(QStringLiteral("%1 exists already; not replaced").arg(path));
+    const QString logPath = answerLogPath(bankFile);
+    if (QFileInfo::exists(logPath) || QFileInfo(logPath).isSymLink())
+        throw Error(QStringLiteral("%1 exists already beside it; not replaced").arg(QDir::toNativeSeparators(logPath)));
     const QString refused = QStringLiteral("the server's bank is not copied to %1:").arg(path);
 
     ServerStore store(serverTarget);
@@ -560,9 +603,12 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
             partPath = folder + QLatin1Char('/') + target.fileName() + QLatin1Char('.')
                     + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".part");
         } while (QFileInfo::exists(partPath) || QFileInfo(partPath).isSymLink());
+        const QString logPart = partPath + QStringLiteral(".log");
         const auto removeLeftovers = [&] {
             QFile::remove(partPath + QStringLiteral("-journal"));
             QFile::remove(partPath);
+            QFile::remove(logPart + QStringLiteral("-journal"));
+            QFile::remove(logPart);
         };
         try {
             Connection file;
@@ -584,7 +630,37 @@ BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &ba
             file.commit();
             file.close();
             QFile::remove(partPath + QStringLiteral("-journal"));
+
+            // The answer log of the same snapshot, into its own file beside
+            // the bank, when the server's holds any exercise.
+            LogFile log(logPart, partPath);
+            std::vector<LogStore::Row> rows;
+            walkWholeLog(*store.answerLog(), [&](const QString &subject, const LogStore::RowView &row) {
+                LogStore::Row r;
+                r.subject = subject;
+                r.student = QString::fromUtf8(row.student);
+                r.kind = row.kind;
+                r.started = row.started;
+                r.ended = row.ended;
+                r.questions = row.questions;
+                r.answers = row.answers.toByteArray();
+                rows.push_back(std::move(r));
+            });
+            if (!rows.empty()) {
+                std::size_t next = 0;
+                log.storeAll([&](LogStore::Row &row) {
+                    if (next == rows.size())
+                        return false;
+                    row = std::move(rows[next++]);
+                    return true;
+                });
+                counts.exercises = qint64(rows.size());
+                if (!QFile::rename(logPart, logPath))
+                    throw Error(QStringLiteral("cannot rename %1 to %2")
+                                        .arg(QDir::toNativeSeparators(logPart), QDir::toNativeSeparators(logPath)));
+            }
             if (!QFile::rename(partPath, bankFile)) {
+                QFile::remove(logPath);
                 if (QFileInfo::exists(bankFile) || QFileInfo(bankFile).isSymLink())
                     throw Error(QStringLiteral("%1 exists already; not replaced").arg(path));
                 throw Error(QStringLiteral("cannot rename %1 to %2")

@@ -11,12 +11,15 @@ struct BankCopyCounts
     qint64 subjects = 0;
     qint64 questions = 0;
     qint64 results = 0;
+    qint64 exercises = 0; // of the answer log
 };
 
 // Moving a whole question bank between an embedded bank file and the class
 // server, exactly: every subject in its order, every question with its seven
 // columns and every result, each in the order it is stored (the leaderboard's
-// last tie-break); identifiers and texts byte for byte, NULL as NULL.
+// last tie-break); identifiers and texts byte for byte, NULL as NULL; and
+// the answer log with it (the file data/答题记录.db beside the bank, the
+// server's table 答题记录), every exercise as stored, subject by subject.
 //
 // Every refusal and failure throws tk::Error with the message the user sees;
 // a refused or failed copy leaves nothing behind (see each function).
@@ -40,8 +43,9 @@ struct BankCopyCounts
 //   is no table (the programs list it as a subject);
 // - a subject of the same name on the server already.
 // The writes then run in one transaction: anything the server refuses on
-// the way rolls all of them back. The file is only read; it stays locked
-// against writers while it is read.
+// the way rolls all of them back, the answer log's among them (stored as a
+// teacher stores a row: the login and the time are the server's). The file
+// is only read; it stays locked against writers while it is read.
 BankCopyCounts copyBankToServer(const QString &bankFile, const QString &serverTarget);
 
 // Copies the class server's bank into a new bank file (its folder is made
@@ -54,9 +58,11 @@ BankCopyCounts copyBankToServer(const QString &bankFile, const QString &serverTa
 // subject names the file cannot hold apart ("base" and "list" in other
 // letter case, a name starting with "sqlite_", two names that differ only in
 // the case of Latin letters); a subject whose columns are not the
-// template's. The copy is written to a temporary file beside the bank and
-// renamed to its name only when complete and on the disk, so that a failed
-// copy never leaves a half bank under that name.
+// template's; an answer log file beside it already. The copy is written to a
+// temporary file beside the bank and renamed to its name only when complete
+// and on the disk, so that a failed copy never leaves a half bank under that
+// name; the answer log of the same snapshot likewise beside it (none when
+// the server's log is empty).
 BankCopyCounts copyBankFromServer(const QString &serverTarget, const QString &bankFile);
 
 } // namespace tk

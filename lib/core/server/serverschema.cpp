@@ -3,6 +3,7 @@
 #include "columns.h"
 #include "server/serverbook.h"
 #include "server/serverconnection.h"
+#include "server/serverlog.h"
 
 #include <algorithm>
 
@@ -46,8 +47,9 @@ QStringList subjects(ServerConnection &con)
             QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c"
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
-                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 ORDER BY c.oid"),
-            { schema, baseTable, listTable, bookTable });
+                           " AND c.relname <> $2 AND c.relname <> $3 AND c.relname <> $4 AND c.relname <> $5"
+                           " ORDER BY c.oid"),
+            { schema, baseTable, listTable, bookTable, logTable });
     QStringList out;
     for (int i = 0; i < rows.rowCount(); ++i)
         out << rows.text(i, 0);
@@ -66,6 +68,8 @@ QStringList createSubjectStatements(const QString &subject)
     if (subject.toUtf8().size() > maxNameBytes)
         throw Error(QStringLiteral("科目名称太长:服务器上的科目名称最多 %1 个字节 (UTF-8)")
                             .arg(maxNameBytes));
+    if (subject == logTable)
+        throw Error(QStringLiteral("科目名称“%1”在服务器上是答题记录的表, 请换一个名称").arg(logTable));
     return {
         QStringLiteral("SET LOCAL ROLE ") + quotedName(teacherRole),
         QStringLiteral("CREATE TABLE ") + table(subject) + QStringLiteral(" (") + questionColumns()
@@ -248,9 +252,11 @@ QStringList setup(ServerConnection &con)
                           .arg(storedByColumn, storedAtColumn)
                           .arg(maxStudentName);
 
-        // The mistake book: before the subjects below, so that a subject in
-        // its place is said rather than given a subject's rights.
+        // The mistake book and the answer log: before the subjects below, so
+        // that a subject in the place of either is said rather than given a
+        // subject's rights.
         report << setupBook(con);
+        report << setupLog(con);
 
         // Every subject a teacher makes later (as the teacher role, see
         // createSubjectStatements) is readable by students at once.

@@ -130,8 +130,8 @@ QStringList ServerStore::subjects()
                            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                            " WHERE n.nspname = $1 AND c.relkind IN ('r', 'p')"
                            " AND c.relname <> 'base' AND c.relname <> 'list' AND c.relname <> $2"
-                           " ORDER BY c.oid"),
-            { server::schema, server::bookTable });
+                           " AND c.relname <> $3 ORDER BY c.oid"),
+            { server::schema, server::bookTable, server::logTable });
     QStringList names;
     names.reserve(rows.rowCount());
     for (int i = 0; i < rows.rowCount(); ++i)
@@ -144,8 +144,8 @@ bool ServerStore::subjectExists(const QString &subject)
     return m_con.exec(QStringLiteral("SELECT 1 FROM pg_catalog.pg_class c"
                                      " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
                                      " WHERE n.nspname = $1 AND c.relname = $2 AND c.relname <> $3"
-                                     " AND c.relkind IN ('r', 'p')"),
-                      { server::schema, subject, server::bookTable })
+                                     " AND c.relname <> $4 AND c.relkind IN ('r', 'p')"),
+                      { server::schema, subject, server::bookTable, server::logTable })
                    .rowCount()
             > 0;
 }

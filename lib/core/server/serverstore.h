@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/serverconnection.h"
+#include "server/serverlog.h"
 #include "server/servermodule.h"
 #include "store/bankstore.h"
 
@@ -14,9 +15,10 @@ namespace tk {
 // next operation connects again.
 //
 // Where the server differs:
-// - subjects() lists the schema's tables (not "base" and "list") in the
-//   order they were made; every subject has an index on 标识, so a
-//   question's layout, a deletion and the delete of a save are index lookups;
+// - subjects() lists the schema's tables (not "base", "list" and the answer
+//   log's, server::logTable) in the order they were made; every subject has
+//   an index on 标识, so a question's layout, a deletion and the delete of a
+//   save are index lookups;
 // - an identifier is a whole number (the column is bigint): a text that is no
 //   whole number names no question, and saving or importing it fails with the
 //   server's message;
@@ -97,8 +99,12 @@ public:
     // around it, a sign, decimal digits, in range); nothing for any other text.
     static std::optional<qint64> storedId(const QString &id);
 
+    // The answer log's table on the server, on this store's connection.
+    LogStore *answerLog() override { return &m_log; }
+
 private:
     ServerConnection m_con;
+    ServerLogStore m_log{ m_con };
 };
 
 } // namespace tk

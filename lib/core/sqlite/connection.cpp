@@ -433,6 +433,16 @@ void Query::bindText(int parameter, QByteArrayView utf8)
         throw m_connection.failure(rc);
 }
 
+void Query::bindBytes(int parameter, QByteArrayView bytes)
+{
+    // A zero-length blob, not NULL, for no bytes.
+    static const char none = 0;
+    if (const int rc = sqlite3_bind_blob(m_bound, parameter + 1, bytes.isEmpty() ? &none : bytes.data(),
+                                         int(bytes.size()), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        throw m_connection.failure(rc);
+}
+
 void Query::execPrepared()
 {
     if (!m_bound)

@@ -187,6 +187,8 @@ public:
     // bind throws tk::EngineError when the engine refuses the value (one
     // longer than it takes), as execBound() and openBound() do.
     void bindText(int parameter, QByteArrayView utf8);
+    // Bytes as a blob, copied.
+    void bindBytes(int parameter, QByteArrayView bytes);
     // Runs the prepared statement with the values bound since its last run
     // (NULL where none was), then lets them go.
     void execPrepared();

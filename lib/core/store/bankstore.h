@@ -3,9 +3,10 @@
 #include "care/bankbackups.h"
 #include "care/bankcheck.h"
 #include "files/exchange.h"
-#include "store/bookstore.h"
 #include "question.h"
+#include "store/bookstore.h"
 #include "store/identifiers.h"
+#include "store/logstore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -88,6 +89,11 @@ public:
     // connection, so the store must outlive it); nothing when the book is a
     // file of its own beside the bank (the embedded bank).
     virtual std::unique_ptr<BookStore> mistakeBook() { return nullptr; }
+
+    // Where the answer log keeps its exercises when the store keeps it
+    // (the class server, on the store's own connection); nothing when the
+    // log is the file beside the bank, as for the embedded file.
+    virtual LogStore *answerLog() { return nullptr; }
 };
 
 } // namespace tk

@@ -208,6 +208,13 @@ public:
     // server's, on the bank's connection; nothing on the embedded bank.
     std::unique_ptr<BookStore> mistakeBookStore() { return m_store->mistakeBook(); }
 
+    // ---- the answer log
+
+    // Where the store keeps the answer log (the class server's table), or
+    // nothing when the log is the file beside the bank (tk::AnswerLog takes
+    // either; the windows use that class, not this).
+    LogStore *answerLogStore() { return m_store->answerLog(); }
+
 private:
     void beforeWrite();
     std::unique_ptr<FirstWriteBackup> m_firstWrite;

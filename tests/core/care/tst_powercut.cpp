@@ -1,5 +1,6 @@
 // Power cuts at random points of the writes both programs make: a subject
-// created, a question saved, an exchange file imported, a result stored.
+// created, a question saved, an exchange file imported, a result stored, an
+// exercise kept in the answer log beside the bank.
 //
 // A session runs a program's work on a copy of one bank through a VFS that
 // records every change to the bank and its journal
@@ -18,7 +19,10 @@
 // and holds every question and result the backup holds (a question saved
 // after the backup in either form), or the damage was found at the start
 // and the restore brought back exactly the backup. A damaged bank that the
-// start let through fails the case.
+// start let through fails the case. The answer log, which no start checks,
+// must be sound after every cut: its exercises are those it held, then
+// those the session stored up to some point, each whole; after a restore,
+// exactly the backup's.
 //
 // The cuts are seeded: TK_POWERCUT_SEED (default 20250317) and
 // TK_POWERCUT_CASES (default 400 cuts, four of each session);
@@ -30,6 +34,7 @@
 #include "errors.h"
 #include "nothrow.h"
 #include "powercutvfs.h"
+#include "practice/answerlog.h"
 #include "store/questionbank.h"
 #include "store/subjectfile.h"
 
@@ -55,12 +60,48 @@ quint64 envNumber(const char *name, quint64 fallback)
 // One step of a session.
 struct Step
 {
-    enum Kind { CreateSubject, SaveQuestion, Import, StoreResult, Flush } kind = Flush;
+    enum Kind { CreateSubject, SaveQuestion, Import, StoreResult, StoreAnswers, Flush } kind = Flush;
     QString subject;
     tk::Question question;
     QByteArray importFile; // the exchange file's bytes
     tk::ExerciseResult result;
+    tk::AnswerLog::Exercise exercise;
 };
+
+// An exercise of 30 answers for the log, its student's name telling it apart.
+tk::AnswerLog::Exercise logExercise(QRandomGenerator &random, const QString &student)
+{
+    tk::AnswerLog::Exercise e;
+    e.subject = QStringLiteral("语文");
+    e.student = student;
+    e.started = QDateTime(QDate(2025, 3, 17), QTime(8, 0));
+    e.ended = e.started.addSecs(600);
+    for (int i = 0; i < 30; ++i) {
+        tk::AnswerLog::Answer a;
+        a.question = QString::number(1 + random.bounded(150));
+        a.textKey = qint64(random.generate64());
+        a.right = QString(QChar(u'A' + random.bounded(4)));
+        a.shown = QStringLiteral("DCBA");
+        a.choices << QString(QChar(u'A' + random.bounded(4)));
+        a.ms = int(random.bounded(60000));
+        e.answers << a;
+    }
+    return e;
+}
+
+// The students of the log's exercises in order, each followed by "!" when
+// the exercise is not whole; the reading's error when it fails.
+QStringList logStudents(const QString &programDir)
+{
+    QStringList out;
+    try {
+        for (const tk::AnswerLog::Exercise &e : tk::AnswerLog(programDir).exercises({ QStringLiteral("语文") }))
+            out << e.student + (e.answers.size() == 30 ? QString() : QStringLiteral("!"));
+    } catch (const tk::Error &e) {
+        out << QStringLiteral("error: ") + e.message();
+    }
+    return out;
+}
 
 QString randomText(QRandomGenerator &random, int length)
 {
@@ -117,6 +158,9 @@ QList<Step> makeSession(QRandomGenerator &random, const BankContent &start)
             const qint64 id = last > 0 && random.bounded(2) ? 1 + qint64(random.bounded(quint32(last)))
                                                             : nextId[s.subject]++;
             s.question = randomQuestion(random, QString::number(id));
+        } else if (pick <= 6) {
+            s.kind = Step::StoreAnswers;
+            s.exercise = logExercise(random, QStringLiteral("会话%1").arg(i));
         } else if (pick <= 7) {
             s.kind = Step::Import;
             s.subject = subjects.at(int(random.bounded(int(subjects.size()))));
@@ -182,6 +226,8 @@ private:
     BankContent m_start;
     QTemporaryDir m_templateDir;
     QString m_template;
+    QString m_templateLog;
+    QStringList m_logStart; // the students of the log's exercises before the session
 };
 
 void TestPowerCut::initTestCase()
@@ -195,6 +241,16 @@ void TestPowerCut::initTestCase()
                                         QStringLiteral("00:10:%1").arg(i, 2, 10, QLatin1Char('0')) };
     m_template = QDir(m_templateDir.path()).filePath(QStringLiteral("tk.db"));
     m_start.writeTo(m_template);
+    // The answer log of a few exercises before the session.
+    QDir(m_templateDir.path()).mkdir(QStringLiteral("data"));
+    QRandomGenerator random(7);
+    tk::AnswerLog log(m_templateDir.path());
+    for (int i = 0; i < 5; ++i) {
+        const tk::AnswerLog::Exercise e = logExercise(random, QStringLiteral("之前%1").arg(i));
+        log.store(e);
+        m_logStart << e.student;
+    }
+    m_templateLog = log.path();
 }
 
 QString TestPowerCut::prepareProgramDir(const QTemporaryDir &dir)
@@ -203,6 +259,8 @@ QString TestPowerCut::prepareProgramDir(const QTemporaryDir &dir)
     const QString bank = QDir(dir.path()).filePath(QStringLiteral("data/tk.db"));
     if (!QFile::copy(m_template, bank))
         qFatal("cannot copy the template bank");
+    if (!QFile::copy(m_templateLog, tk::answerLogPath(bank)))
+        qFatal("cannot copy the template log");
     return bank;
 }
 
@@ -246,6 +304,9 @@ TestPowerCut::Session TestPowerCut::runSession(const QString &programDir, const 
         case Step::StoreResult:
             bank.storeResult(step.result);
             break;
+        case Step::StoreAnswers:
+            tk::AnswerLog(programDir).store(step.exercise);
+            break;
         case Step::Flush:
             break;
         }
@@ -262,7 +323,7 @@ void TestPowerCut::cutsAtRandomPoints()
     const int only = int(envNumber("TK_POWERCUT_CASE", 0));
     constexpr int cutsPerSession = 4;
     tktest::PowerCutVfs vfs;
-    int sound = 0, restored = 0, cutAtIdle = 0;
+    int sound = 0, restored = 0, cutAtIdle = 0, logCuts = 0, lostExercises = 0;
     qint64 pendingWrites = 0, keptWrites = 0;
 
     for (int first = 1; first <= cases; first += cutsPerSession) {
@@ -276,7 +337,7 @@ void TestPowerCut::cutsAtRandomPoints()
 
         QTemporaryDir sessionDir;
         const QString sessionBank = prepareProgramDir(sessionDir);
-        vfs.watch(sessionBank);
+        vfs.watch(QStringList{ sessionBank, tk::answerLogPath(sessionBank) });
         Session session;
         TK_VERIFY_NO_THROW(session = runSession(sessionDir.path(), steps, vfs, now));
         vfs.unwatch();
@@ -286,6 +347,12 @@ void TestPowerCut::cutsAtRandomPoints()
         BankContent backedUp;
         QString error;
         QVERIFY2(backedUp.readFrom(session.backupPath, &error), qPrintable(error));
+        QStringList stored; // the exercises the session stored in the log
+        for (const Step &s : steps)
+            if (s.kind == Step::StoreAnswers)
+                stored << s.exercise.student;
+        const QString backupLog = tk::Backup{ session.backupPath, {}, 1 }.answerLogFile();
+        QVERIFY(QFileInfo::exists(backupLog));
 
         for (int c = first; c <= last; ++c) {
             if (only && c != only)
@@ -314,6 +381,7 @@ void TestPowerCut::cutsAtRandomPoints()
                                                             + QFileInfo(session.backupPath).fileName()));
             QVERIFY(QFile::copy(session.notePath, data.filePath(QStringLiteral("running/"))
                                                           + QFileInfo(session.notePath).fileName()));
+            QVERIFY(QFile::copy(backupLog, data.filePath(QStringLiteral("backup/")) + QFileInfo(backupLog).fileName()));
             tktest::PowerCutVfs::writeDisk(disk, data.path());
             const QString bankPath = data.filePath(QStringLiteral("tk.db"));
             const QString backupPath = data.filePath(QStringLiteral("backup/")) + QFileInfo(session.backupPath).fileName();
@@ -352,6 +420,27 @@ void TestPowerCut::cutsAtRandomPoints()
             }
             QVERIFY2(tk::RunNote::uncleanRuns(bankPath).isEmpty(), qPrintable(report + QStringLiteral(": notes cleared")));
 
+            // The answer log: read as the programs read it (a journal left
+            // is rolled back), then sound; the backup's after a restore,
+            // else what it held and a part of what the session stored.
+            const QStringList logged = logStudents(dir.path());
+            QString logIntegrity = tktest::integrityOf(tk::answerLogPath(bankPath));
+            QVERIFY2(logIntegrity == QStringLiteral("ok"),
+                     qPrintable(report + QStringLiteral(": the answer log: ") + logIntegrity));
+            if (found.damaged()) {
+                QVERIFY2(logged == m_logStart, qPrintable(report + QStringLiteral(": the backup's log: ")
+                                                           + logged.join(QLatin1Char(' '))));
+            } else {
+                bool prefix = logged.mid(0, m_logStart.size()) == m_logStart
+                        && logged.size() <= m_logStart.size() + stored.size();
+                for (qsizetype i = m_logStart.size(); prefix && i < logged.size(); ++i)
+                    prefix = logged.at(i) == stored.at(i - m_logStart.size());
+                QVERIFY2(prefix, qPrintable(report + QStringLiteral(": the log after the cut: ")
+                                            + logged.join(QLatin1Char(' '))));
+                ++logCuts;
+                lostExercises += int(m_logStart.size() + stored.size() - logged.size());
+            }
+
             // The programs open the bank as always and read it.
             tk::QuestionBank bank(dir.path());
             try {
@@ -365,6 +454,8 @@ void TestPowerCut::cutsAtRandomPoints()
     }
     qInfo("%d cuts: %d sound after the cut, %d restored; %d cut while idle; %lld of %lld pending writes kept",
           sound + restored, sound, restored, cutAtIdle, keptWrites, pendingWrites);
+    qInfo("the answer log: after %d cuts without a restore, %d exercises of their sessions not (yet) in it",
+          logCuts, lostExercises);
 }
 
 QTEST_GUILESS_MAIN(TestPowerCut)

@@ -5,6 +5,7 @@
 #include "bankcontent.h"
 #include "columns.h"
 #include "nothrow.h"
+#include "practice/answerlog.h"
 #include "server/bankcopy.h"
 #include "server/serverschema.h"
 #include "server/serverstore.h"
@@ -350,6 +351,7 @@ private slots:
     void serverWithOneFixedTable();
     void downKeepsTheStoredOrderOfResults();
     void mkbankBothWays();
+    void answerLogGoesWithTheBank();
 };
 
 void TestBankCopy::initTestCase()
@@ -777,6 +779,98 @@ void TestBankCopy::mkbankBothWays()
     QVERIFY2(again.err.startsWith(QStringLiteral("mkbank: ")) && again.err.contains(QStringLiteral("exists already")),
              qPrintable(again.err));
     QCOMPARE(tktest::readFile(path), copied);
+}
+
+namespace {
+
+// Every exercise of a log, subject by subject, as the log reads it back.
+QStringList logContent(tk::AnswerLog &log)
+{
+    QStringList out;
+    for (const QString &subject : log.subjects()) {
+        tk::AnswerLog::Selection all;
+        all.subject = subject;
+        all.kinds = { tk::AnswerLog::ExerciseKind::Practice, tk::AnswerLog::ExerciseKind::MistakeBook,
+                      tk::AnswerLog::ExerciseKind::Exam };
+        for (const tk::AnswerLog::Exercise &e : log.exercises(all))
+            out << QStringList{ subject, e.student, QString::number(int(e.kind)),
+                                e.started.toString(Qt::ISODate), e.ended.toString(Qt::ISODate),
+                                QString::fromLatin1(tk::AnswerLog::pack(e.answers).toHex()) }
+                            .join(u'|');
+    }
+    return out;
+}
+
+} // namespace
+
+void TestBankCopy::answerLogGoesWithTheBank()
+{
+    // The log beside the bank goes onto the server with it (each row under
+    // the copying login) and comes back beside the new file, every exercise
+    // as it was stored.
+    freshServerBank();
+    TestBank original;
+    writeHostileBank(original);
+    tk::AnswerLog fileLog(original.programDir());
+    for (int i = 0; i < 3; ++i) {
+        tk::AnswerLog::Exercise e;
+        e.subject = i == 2 ? QStringLiteral("化学") : QStringLiteral("物理");
+        e.student = QStringLiteral("学生%1").arg(i);
+        e.kind = i == 1 ? tk::AnswerLog::ExerciseKind::MistakeBook : tk::AnswerLog::ExerciseKind::Practice;
+        e.started = QDateTime::fromSecsSinceEpoch(1767225600 + i * 600);
+        e.ended = e.started.addSecs(120);
+        tk::AnswerLog::Answer a;
+        a.question = QString::number(10 + i);
+        a.textKey = 77 - i;
+        a.right = QStringLiteral("C");
+        a.shown = QStringLiteral("DCBA");
+        a.choices = { QStringLiteral("A"), QStringLiteral("C") };
+        a.ms = 4000 + i;
+        e.answers << a << a;
+        fileLog.store(e);
+    }
+    const QStringList stored = logContent(fileLog);
+    QCOMPARE(stored.size(), 3);
+
+    const MkbankRun up = mkbank({ "--server", target(), "--copy-from", original.dbPath() });
+    QVERIFY2(up.exitCode == 0, qPrintable(up.err));
+    QVERIFY2(up.out.contains(QStringLiteral("and 3 exercises of the answer log")), qPrintable(up.out));
+    tk::ServerConnection admin(target());
+    QCOMPARE(tktest::textRows(admin.exec(QStringLiteral("SELECT DISTINCT stored_by FROM tk.\"答题记录\""))),
+             QList<QStringList>{ { QStringLiteral("tk_admin") } });
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/tk.db"));
+    const MkbankRun down = mkbank({ "--server", target(), "--copy-to", path });
+    QVERIFY2(down.exitCode == 0, qPrintable(down.err));
+    tk::AnswerLog copied(dir.path());
+    QCOMPARE(logContent(copied), stored);
+
+    // A log beside the target is never replaced: the copy is refused, and
+    // no bank is made either.
+    const QString other = dir.filePath(QStringLiteral("other/tk.db"));
+    QDir(dir.path()).mkpath(QStringLiteral("other"));
+    tktest::writeFile(dir.filePath(QStringLiteral("other/答题记录.db")), "kept");
+    const MkbankRun refused = mkbank({ "--server", target(), "--copy-to", other });
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(QStringLiteral("答题记录.db exists already beside it")), qPrintable(refused.err));
+    QVERIFY(!QFileInfo::exists(other));
+    QCOMPARE(tktest::readFile(dir.filePath(QStringLiteral("other/答题记录.db"))), QByteArray("kept"));
+
+    // A log the server refuses takes the whole copy back.
+    freshServerBank();
+    tk::AnswerLog::Exercise bad;
+    bad.subject = QStringLiteral("物理");
+    bad.student = QStringLiteral("甲");
+    bad.student += QChar(0); // no text the server holds
+    bad.started = bad.ended = QDateTime::fromSecsSinceEpoch(1);
+    fileLog.store(bad);
+    const MkbankRun failed = mkbank({ "--server", target(), "--copy-from", original.dbPath() });
+    QCOMPARE(failed.exitCode, 1);
+    QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM tk.list")).text(0, 0), QStringLiteral("0"));
+    QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM tk.\"答题记录\"")).text(0, 0), QStringLiteral("0"));
+    QCOMPARE(tk::QuestionBank(original.programDir(), std::make_unique<tk::ServerStore>(target())).subjects(),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBankCopy)

@@ -410,7 +410,7 @@ void TestServerRoles::studentRefused()
     TK_VERIFY_NO_THROW(QCOMPARE(columnsOf(admin, subject).size(), 7));
     TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = $1"), { tk::server::schema })
                                         .text(0, 0),
-                                QStringLiteral("5"))); // base, list, the mistake book, the demo subject and 物理
+                                QStringLiteral("6"))); // base, list, the mistake book, the answer log, the demo subject and 物理
 }
 
 void TestServerRoles::teacherSubjectForEveryone_data()

@@ -261,17 +261,24 @@ std::optional<QByteArray> PowerCutVfs::readDisk(const QString &path)
 
 void PowerCutVfs::watch(const QString &databasePath)
 {
-    QByteArray full(m_base->mxPathname + 1, '\0');
-    if (m_base->xFullPathname(m_base, tk::engineFileName(databasePath).constData(), int(full.size()),
-                              full.data())
-        != SQLITE_OK)
-        qFatal("PowerCutVfs: no full path for %s", qPrintable(databasePath));
-    const QString path = QString::fromUtf8(full.constData());
+    watch(QStringList{ databasePath });
+}
+
+void PowerCutVfs::watch(const QStringList &databasePaths)
+{
     m_initial.clear();
     m_events.clear();
     m_operations = 0;
-    for (const QString &p : { path, path + QStringLiteral("-journal") })
-        m_initial.insert(p, readDisk(p));
+    for (const QString &databasePath : databasePaths) {
+        QByteArray full(m_base->mxPathname + 1, '\0');
+        if (m_base->xFullPathname(m_base, tk::engineFileName(databasePath).constData(), int(full.size()),
+                                  full.data())
+            != SQLITE_OK)
+            qFatal("PowerCutVfs: no full path for %s", qPrintable(databasePath));
+        const QString path = QString::fromUtf8(full.constData());
+        for (const QString &p : { path, path + QStringLiteral("-journal") })
+            m_initial.insert(p, readDisk(p));
+    }
     m_watching = true;
 }
 

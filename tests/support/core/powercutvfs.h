@@ -42,6 +42,9 @@ public:
     // Starts a new record for the database at path and its journal, from
     // their content on the disk now, taken as durable.
     void watch(const QString &databasePath);
+    // The same for several databases in one folder (a bank and the files
+    // beside it), recorded together.
+    void watch(const QStringList &databasePaths);
     // Ends the record (it stays for diskAtCut()); nothing is watched.
     void unwatch() { m_watching = false; }
 
