@@ -15,6 +15,7 @@
 #include "server/serverschema.h"
 #include "server/serverstore.h"
 #include "store/questionbank.h"
+#include "nothrow.h"
 #include "testserver.h"
 
 #include <QMutex>
@@ -60,22 +61,23 @@ private slots:
 void TestServerSchool::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     tk::ServerConnection admin(tktest::serverTarget(database));
-    QCOMPARE(admin.exec(QStringLiteral("SHOW max_connections")).text(0, 0), QStringLiteral("100"));
-    tk::server::setup(admin);
-    tktest::ensureLogin(admin, teacherLogin, tk::server::teacherRole);
-    tktest::ensureLogin(admin, studentLogin, tk::server::studentRole);
+    TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SHOW max_connections")).text(0, 0), QStringLiteral("100")));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, teacherLogin, tk::server::teacherRole));
+    TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, studentLogin, tk::server::studentRole));
     // Again with the logins there, as the page says.
-    tk::server::setup(admin);
-    QCOMPARE(admin.exec(QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname = $1"), { studentLogin })
-                     .text(0, 0),
-             QString::number(100 - 3 - tk::server::teacherSlots));
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(QCOMPARE(admin.exec(QStringLiteral("SELECT rolconnlimit FROM pg_roles WHERE rolname = $1"),
+                                           { studentLogin })
+                                        .text(0, 0),
+                                QString::number(100 - 3 - tk::server::teacherSlots)));
 }
 
 void TestServerSchool::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerSchool::wholeSchool_data()
@@ -89,13 +91,15 @@ void TestServerSchool::wholeSchool()
 {
     QFETCH(bool, release);
     QTemporaryDir dir;
-    tk::QuestionBank teacher(dir.path(), std::make_unique<tk::ServerStore>(tktest::serverTarget(database, teacherLogin)));
-    teacher.clearResults();
-    if (teacher.subjectExists(subject))
-        teacher.deleteSubject(subject);
-    teacher.createSubject(subject);
+    std::unique_ptr<tk::QuestionBank> teacherBank;
+    TK_VERIFY_NO_THROW(teacherBank = std::make_unique<tk::QuestionBank>(
+                               dir.path(), std::make_unique<tk::ServerStore>(tktest::serverTarget(database, teacherLogin))));
+    tk::QuestionBank &teacher = *teacherBank;
+    TK_VERIFY_NO_THROW(teacher.clearResults());
+    TK_VERIFY_NO_THROW(if (teacher.subjectExists(subject)) teacher.deleteSubject(subject));
+    TK_VERIFY_NO_THROW(teacher.createSubject(subject));
     for (int i = 1; i <= 20; ++i)
-        teacher.saveQuestion(subject, numbered(i));
+        TK_VERIFY_NO_THROW(teacher.saveQuestion(subject, numbered(i)));
 
     std::atomic<int> ready{ 0 };
     std::atomic<bool> go{ false };
@@ -140,24 +144,32 @@ void TestServerSchool::wholeSchool()
     while (ready < students)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     go = true;
-    // The teacher imports while the school practises.
+    // The teacher imports while the school practises; the students' threads
+    // are joined before a failure of the import ends the test.
     int imported = 0;
-    for (int id = 100; id < 160; ++id) {
-        const tk::Question q = numbered(id);
-        const std::array<QString, 7> fields{ q.id, q.text, q.answer, q.options[0], q.options[1], q.options[2], q.options[3] };
-        std::array<QStringView, 7> views;
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            views[i] = fields[i];
-        if (!teacher.importQuestion(subject, views.data()))
-            ++imported;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool importRan = tktest::runsWithoutThrowing(
+            [&] {
+                for (int id = 100; id < 160; ++id) {
+                    const tk::Question q = numbered(id);
+                    const std::array<QString, 7> fields{ q.id,         q.text,       q.answer,    q.options[0],
+                                                         q.options[1], q.options[2], q.options[3] };
+                    std::array<QStringView, 7> views;
+                    for (std::size_t i = 0; i < fields.size(); ++i)
+                        views[i] = fields[i];
+                    if (!teacher.importQuestion(subject, views.data()))
+                        ++imported;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            },
+            "the teacher's import", __FILE__, __LINE__);
     for (std::thread &t : threads)
         t.join();
+    if (!importRan)
+        return;
     QCOMPARE(imported, 60);
 
     tk::StoredResults stored;
-    teacher.readResults(stored);
+    TK_VERIFY_NO_THROW(teacher.readResults(stored));
     if (!release) {
         // Past the login's limit the server refuses, the teacher works on.
         QVERIFY(!failures.isEmpty());
@@ -188,13 +200,15 @@ void TestServerSchool::wholeSchool()
     // The leaderboard is what the stored rows rank.
     tk::ServerConnection admin(tktest::serverTarget(database));
     QStringList expected, shown;
-    for (const QStringList &r : tktest::textRows(admin.exec(
-                 QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 完成数量 DESC, 错题, 完成时间, ")
-                 + tk::quotedName(tk::server::resultOrderColumn) + QStringLiteral(" LIMIT 10"))))
+    QList<QStringList> ranked;
+    TK_VERIFY_NO_THROW(ranked = tktest::textRows(admin.exec(
+                               QStringLiteral("SELECT 姓名 FROM tk.list ORDER BY 完成数量 DESC, 错题, 完成时间, ")
+                               + tk::quotedName(tk::server::resultOrderColumn) + QStringLiteral(" LIMIT 10"))));
+    for (const QStringList &r : std::as_const(ranked))
         expected << r[0];
-    teacher.readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; });
+    TK_VERIFY_NO_THROW(teacher.readLeaderboard([&](const tk::ResultRow &row) { shown << row.name; }));
     QCOMPARE(shown, expected);
-    QCOMPARE(teacher.questionCount(subject), QStringLiteral("80"));
+    TK_VERIFY_NO_THROW(QCOMPARE(teacher.questionCount(subject), QStringLiteral("80")));
 }
 
 QTEST_GUILESS_MAIN(TestServerSchool)

@@ -15,6 +15,7 @@
 #include "care/filesync.h"
 #include "care/runnote.h"
 #include "errors.h"
+#include "nothrow.h"
 #include "store/questionbank.h"
 
 #include <QCoreApplication>
@@ -265,7 +266,8 @@ void TestDurability::writtenSyncedRenamedFolderSynced()
     prepare(dir.path());
     if (kind == QLatin1String("restore")) {
         tk::QuestionBank questions(dir.path());
-        const tk::BackupOutcome made = questions.makeBackup(monday);
+        tk::BackupOutcome made;
+        TK_VERIFY_NO_THROW(made = questions.makeBackup(monday));
         QVERIFY2(!made.failed(), qPrintable(made.failure));
     }
     const QString folderPath = QDir(dir.path()).filePath(folder);

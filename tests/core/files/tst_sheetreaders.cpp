@@ -4,6 +4,7 @@
 // or hostile files, which end with a reason and never crash or hang.
 
 #include "errors.h"
+#include "nothrow.h"
 #include "files/odsreader.h"
 #include "files/sheetsource.h"
 #include "files/textsheet.h"
@@ -230,14 +231,17 @@ void TestSheetReaders::calcWorkbooks_data()
 void TestSheetReaders::calcWorkbooks()
 {
     QFETCH(QString, file);
-    const auto source = openSheetFile(fixture(file.toUtf8().constData()));
-    const QList<SheetInfo> sheets = source->sheets();
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(fixture(file.toUtf8().constData())));
+    QList<SheetInfo> sheets;
+    TK_VERIFY_NO_THROW(sheets = source->sheets());
     QCOMPARE(sheets.size(), 2);
     QCOMPARE(sheets[0].name, QStringLiteral("题库"));
     QCOMPARE(sheets[1].name, QStringLiteral("第二页"));
     // A workbook says how far its sheet reaches; an OpenDocument file does not.
     QCOMPARE(sheets[0].rowCountHint, file.endsWith(QLatin1String(".xlsx")) ? 10 : 0);
-    const Read r = readSheet(*source);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source));
     QVERIFY2(r.end.complete(), qPrintable(r.end.failure));
     QCOMPARE(shown(r.rows), calcWorkbookRows());
     QVERIFY(r.end.notes.isEmpty());
@@ -253,8 +257,10 @@ void TestSheetReaders::calcSecondSheet_data()
 void TestSheetReaders::calcSecondSheet()
 {
     QFETCH(QString, file);
-    const auto source = openSheetFile(fixture(file.toUtf8().constData()));
-    const Read r = readSheet(*source, 1);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(fixture(file.toUtf8().constData())));
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source, 1));
     QVERIFY(r.end.complete());
     const QList<QStringList> expected{ { "1", "标识", "题目", "标准答案", "A", "B", "C", "D" },
                                        { "2", "101", "第二页的题", "B", "甲", "乙", "丙", "丁" } };
@@ -273,8 +279,10 @@ void TestSheetReaders::calcTyped_data()
 void TestSheetReaders::calcTyped()
 {
     QFETCH(QString, file);
-    const auto source = openSheetFile(fixture(file.toUtf8().constData()));
-    const Read r = readSheet(*source);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(fixture(file.toUtf8().constData())));
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source));
     QVERIFY(r.end.complete());
     const QList<QStringList> expected{ { "1", "题目", "A", "B", "C", "D", "答案" },
                                        { "2", "分数是几?", "01/05/27@", "02:03:00 AM@", "1100", "含,逗号", "A" },
@@ -284,12 +292,14 @@ void TestSheetReaders::calcTyped()
 
 void TestSheetReaders::calcCsv()
 {
-    const auto source = openSheetFile(fixture("calc-workbook.csv"));
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(fixture("calc-workbook.csv")));
     auto *text = dynamic_cast<TextSheet *>(source.get());
     QVERIFY(text);
     QCOMPARE(text->separator(), QChar(u','));
     QCOMPARE(text->encoding(), TextEncoding::Utf8);
-    const Read r = readSheet(*source);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source));
     QVERIFY(r.end.complete());
     // Text holds what Calc showed: no date flags, the hidden cell's text, the
     // record with a line break two lines long.
@@ -310,7 +320,8 @@ void TestSheetReaders::calcCsv()
 void TestSheetReaders::excelStyle()
 {
     XlsxReader reader(excelStyleWorkbook(), QStringLiteral("excel.xlsx"));
-    const QList<SheetInfo> sheets = reader.sheets();
+    QList<SheetInfo> sheets;
+    TK_VERIFY_NO_THROW(sheets = reader.sheets());
     QCOMPARE(sheets.size(), 3);
     QCOMPARE(sheets[0].name, QStringLiteral("说明"));
     QCOMPARE(sheets[1].name, QStringLiteral("题目"));
@@ -319,10 +330,12 @@ void TestSheetReaders::excelStyle()
     QVERIFY(!sheets[1].hidden);
     QVERIFY(sheets[2].hidden);
 
-    const Read intro = readSheet(reader, 0);
+    Read intro;
+    TK_VERIFY_NO_THROW(intro = readSheet(reader, 0));
     QCOMPARE(shown(intro.rows), (QList<QStringList>{ { "1", "见下一页" } }));
 
-    const Read r = readSheet(reader, 1);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(reader, 1));
     QVERIFY2(r.end.complete(), qPrintable(r.end.failure));
     const QList<QStringList> expected{
         { "1", "题库（第三行是表头）" },
@@ -335,14 +348,15 @@ void TestSheetReaders::excelStyle()
     const QStringList notes{ QStringLiteral("E7 公式的错误值“#DIV/0!”"),
                              QStringLiteral("E8 引用的第 99 个共享文本不存在，按空导入") };
     QCOMPARE(notesOf(r.rows), notes);
-    QVERIFY(readSheet(reader, 2).rows.isEmpty());
+    TK_VERIFY_NO_THROW(QVERIFY(readSheet(reader, 2).rows.isEmpty()));
 }
 
 void TestSheetReaders::excelStyle1904()
 {
     XlsxReader reader(excelStyleWorkbook("<workbookPr date1904=\"1\"/>"), QStringLiteral("mac.xlsx"));
     QVERIFY(reader.date1904());
-    const Read r = readSheet(reader, 1);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(reader, 1));
     // The same serial four years and a day later.
     QCOMPARE(r.rows.at(2).text(2), QStringLiteral("2031/1/6"));
     // A date written as such stays that date.
@@ -362,13 +376,16 @@ void TestSheetReaders::stopEarly_data()
 void TestSheetReaders::stopEarly()
 {
     QFETCH(QString, file);
-    const auto source = openSheetFile(fixture(file.toUtf8().constData()));
-    const Read first = readSheet(*source, 0, 2);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(fixture(file.toUtf8().constData())));
+    Read first;
+    TK_VERIFY_NO_THROW(first = readSheet(*source, 0, 2));
     QVERIFY(first.end.stopped);
     QVERIFY(first.end.failure.isEmpty());
     QCOMPARE(first.rows.size(), 2);
     QCOMPARE(first.rows.at(1).number, 3);
-    const Read again = readSheet(*source, 0);
+    Read again;
+    TK_VERIFY_NO_THROW(again = readSheet(*source, 0));
     QVERIFY(again.end.complete());
     QCOMPARE(again.rows.size(), 7);
 }
@@ -438,7 +455,8 @@ void TestSheetReaders::text()
         options.separator = separator.at(0);
     TextSheet sheet(bytes, options);
     QCOMPARE(QString(sheet.separator()), detected);
-    const Read r = readSheet(sheet);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(sheet));
     QCOMPARE(shown(r.rows), rows);
     QCOMPARE(r.end.notes, notes);
 }
@@ -483,7 +501,8 @@ void TestSheetReaders::textEncodings()
         options.encoding = TextEncoding(given);
     TextSheet sheet(bytes, options);
     QCOMPARE(int(sheet.encoding()), encoding);
-    const Read r = readSheet(sheet);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(sheet));
     QVERIFY(!r.rows.isEmpty());
     if (firstRow.isEmpty()) {
         // Bytes not of the encoding: garbled, as the teacher sees in the
@@ -650,7 +669,8 @@ void TestSheetReaders::brokenOff()
                               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
                               "<row r=\"1\"><c t=\"inlineStr\"><is><t>&b;</t></is></c></row></sheetData></worksheet>";
         XlsxReader reader(tktest::zipOf(parts), QStringLiteral("t.xlsx"));
-        const Read r = readSheet(reader);
+        Read r;
+        TK_VERIFY_NO_THROW(r = readSheet(reader));
         QVERIFY(r.rows.isEmpty());
         QVERIFY2(r.end.failure.contains(QStringLiteral("含有文档类型声明（DTD）")), qPrintable(r.end.failure));
         return;
@@ -659,7 +679,8 @@ void TestSheetReaders::brokenOff()
     limits.unpackedBytes = 1024 * 1024;
     QElapsedTimer clock;
     clock.start();
-    const auto source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("t.xlsx"), {}, limits);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("t.xlsx"), {}, limits));
     Read r;
     try {
         r = readSheet(*source);
@@ -698,8 +719,10 @@ void TestSheetReaders::millionEmptyRows()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, format);
-    const auto source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("big"));
-    const Read r = readSheet(*source);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("big")));
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source));
     QVERIFY2(r.end.complete(), qPrintable(r.end.failure));
     QCOMPARE(shown(r.rows), (QList<QStringList>{ { "1000001", "最后" } }));
     QVERIFY(r.end.notes.isEmpty());
@@ -730,8 +753,10 @@ void TestSheetReaders::longCells()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, format);
-    const auto source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("long"));
-    const Read r = readSheet(*source);
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetBytes(bytes, SheetFormat(format), QStringLiteral("long")));
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(*source));
     QVERIFY(r.end.complete());
     QCOMPARE(r.rows.size(), 1);
     QCOMPARE(r.rows.first().text(0), QString(100000, QChar(u'题')));
@@ -748,7 +773,8 @@ void TestSheetReaders::beyondLimits()
                                          "<row r=\"99999999999\"><c t=\"inlineStr\"><is><t>d</t></is></c></row>"
                                          "</sheetData>" } }),
                     QStringLiteral("w.xlsx"));
-    const Read w = readSheet(wide);
+    Read w;
+    TK_VERIFY_NO_THROW(w = readSheet(wide));
     QCOMPARE(shown(w.rows), (QList<QStringList>{ { "1", "a" } }));
     QCOMPARE(w.end.notes, (QStringList{ QStringLiteral("第 16384 列以后的单元格没有读取"),
                                         QStringLiteral("第 1048576 行以后的行没有读取") }));
@@ -759,7 +785,8 @@ void TestSheetReaders::beyondLimits()
                        QStringLiteral("r.ods"));
     QElapsedTimer clock;
     clock.start();
-    const Read r = readSheet(repeated);
+    Read r;
+    TK_VERIFY_NO_THROW(r = readSheet(repeated));
     QCOMPARE(r.rows.size(), 3);
     QCOMPARE(r.rows.at(2).number, 3);
     QCOMPARE(r.rows.first().cells.size(), maxSheetColumns);

@@ -7,6 +7,7 @@
 // onto the server.
 
 #include "errors.h"
+#include "nothrow.h"
 #include "practice/mistakebook.h"
 #include "server/serverbook.h"
 #include "server/serverconnection.h"
@@ -145,28 +146,29 @@ private slots:
 void TestServerBook::initTestCase()
 {
     QVERIFY2(tktest::serverConfigured(), "no test server: run through ctest (scripts/pgserver.sh)");
-    tktest::recreateDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::recreateDatabase(database));
     ServerConnection admin(serverTarget(database));
-    const QStringList report = tk::server::setup(admin);
+    QStringList report;
+    TK_VERIFY_NO_THROW(report = tk::server::setup(admin));
     QVERIFY2(report.join(u'\n').contains(QStringLiteral("mistake book: table 错题本")), qPrintable(report.join(u'\n')));
-    tktest::ensureLogin(admin, teacher, tk::server::teacherRole);
-    tktest::ensureLogin(admin, student, tk::server::studentRole);
-    admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole) + QStringLiteral(" FROM ")
-               + tk::quotedName(student));
-    tk::server::createSubject(admin, subject);
+    TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, teacher, tk::server::teacherRole));
+    TK_VERIFY_NO_THROW(tktest::ensureLogin(admin, student, tk::server::studentRole));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("REVOKE ") + tk::quotedName(tk::server::teacherRole)
+                                  + QStringLiteral(" FROM ") + tk::quotedName(student)));
+    TK_VERIFY_NO_THROW(tk::server::createSubject(admin, subject));
     for (int i = 1; i <= 6; ++i)
-        admin.exec(insertQuestion(subject), valuesOf(question(i)));
+        TK_VERIFY_NO_THROW(admin.exec(insertQuestion(subject), valuesOf(question(i))));
 }
 
 void TestServerBook::cleanupTestCase()
 {
-    tktest::dropDatabase(database);
+    TK_VERIFY_NO_THROW(tktest::dropDatabase(database));
 }
 
 void TestServerBook::init()
 {
     ServerConnection admin(serverTarget(database));
-    admin.exec(QStringLiteral("DELETE FROM ") + tk::server::table(tk::server::bookTable));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("DELETE FROM ") + tk::server::table(tk::server::bookTable)));
 }
 
 void TestServerBook::sameRulesAsTheFile_data()
@@ -190,19 +192,23 @@ void TestServerBook::sameRulesAsTheFile()
     QFETCH(QStringList, left);
     tktest::TestBank files;
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path());
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path()));
     MistakeBook file(files.programDir());
     MistakeBook server(*bank);
     QVERIFY(server.onServer());
     QVERIFY(!file.onServer());
     for (const Exercise &e : exercises) {
-        const QString onServer = changeText(server.record(subject, name, outcomesOf(e)));
-        QCOMPARE(onServer, changeText(file.record(subject, name, outcomesOf(e))));
-        QCOMPARE(runs(server), runs(file));
+        QString onServer;
+        TK_VERIFY_NO_THROW(onServer = changeText(server.record(subject, name, outcomesOf(e))));
+        TK_VERIFY_NO_THROW(QCOMPARE(onServer, changeText(file.record(subject, name, outcomesOf(e)))));
+        TK_VERIFY_NO_THROW(QCOMPARE(runs(server), runs(file)));
     }
-    QCOMPARE(runs(server), left);
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(server), left));
     // The texts as they were shown.
-    for (const MistakeBook::Entry &e : server.entries(subject, name))
+    QList<MistakeBook::Entry> shown;
+    TK_VERIFY_NO_THROW(shown = server.entries(subject, name));
+    for (const MistakeBook::Entry &e : shown)
         QCOMPARE(e.question, question(e.question.id.toInt()));
     QVERIFY(!QFileInfo::exists(QDir(lab.path()).filePath(QStringLiteral("data"))));
 }
@@ -210,18 +216,21 @@ void TestServerBook::sameRulesAsTheFile()
 void TestServerBook::changedQuestionLeavesThePool()
 {
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path());
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path()));
     MistakeBook book(*bank);
-    book.record(subject, name, outcomesOf({ -1, -2, -3 }));
+    TK_VERIFY_NO_THROW(book.record(subject, name, outcomesOf({ -1, -2, -3 })));
     ServerConnection admin(serverTarget(database));
-    admin.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
-               + QStringLiteral(" SET 题目 = '题 2 (改)' WHERE 标识 = 2"));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
+                                  + QStringLiteral(" SET 题目 = '题 2 (改)' WHERE 标识 = 2")));
     int dropped = -1;
-    QCOMPARE(book.questionsToPractise(*bank, subject, name, &dropped), (QStringList{ "1", "3" }));
+    QStringList toPractise;
+    TK_VERIFY_NO_THROW(toPractise = book.questionsToPractise(*bank, subject, name, &dropped));
+    QCOMPARE(toPractise, (QStringList{ "1", "3" }));
     QCOMPARE(dropped, 1);
-    QCOMPARE(runs(book), (QStringList{ "1:0", "3:0" }));
-    admin.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
-               + QStringLiteral(" SET 题目 = '题 2' WHERE 标识 = 2"));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(book), (QStringList{ "1:0", "3:0" })));
+    TK_VERIFY_NO_THROW(admin.exec(QStringLiteral("UPDATE ") + tk::server::table(subject)
+                                  + QStringLiteral(" SET 题目 = '题 2' WHERE 标识 = 2")));
 }
 
 // Two lab machines (program folders without a data folder), one student:
@@ -229,17 +238,18 @@ void TestServerBook::changedQuestionLeavesThePool()
 void TestServerBook::bookFollowsTheStudent()
 {
     QTemporaryDir first, second;
-    std::unique_ptr<tk::QuestionBank> one = practiceBank(first.path());
-    std::unique_ptr<tk::QuestionBank> two = practiceBank(second.path(), teacher);
+    std::unique_ptr<tk::QuestionBank> one, two;
+    TK_VERIFY_NO_THROW(one = practiceBank(first.path()));
+    TK_VERIFY_NO_THROW(two = practiceBank(second.path(), teacher));
     MistakeBook there(*one);
-    there.record(subject, name, outcomesOf({ -4, 5 }));
+    TK_VERIFY_NO_THROW(there.record(subject, name, outcomesOf({ -4, 5 })));
     MistakeBook here(*two);
-    QCOMPARE(runs(here), QStringList{ "4:0" });
-    QCOMPARE(here.questionsToPractise(*two, subject, name), QStringList{ "4" });
-    here.record(subject, name, outcomesOf({ 4 }));
-    QCOMPARE(runs(there), QStringList{ "4:1" });
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(here), QStringList{ "4:0" }));
+    TK_VERIFY_NO_THROW(QCOMPARE(here.questionsToPractise(*two, subject, name), QStringList{ "4" }));
+    TK_VERIFY_NO_THROW(here.record(subject, name, outcomesOf({ 4 })));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(there), QStringList{ "4:1" }));
     // Another name's book is its own.
-    QCOMPARE(runs(there, QStringLiteral("小红")), QStringList{});
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(there, QStringLiteral("小红")), QStringList{}));
 }
 
 void TestServerBook::studentRefusedOnTheTable_data()
@@ -261,9 +271,11 @@ void TestServerBook::studentRefusedOnTheTable()
 {
     QFETCH(QString, statement);
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path());
-    MistakeBook(*bank).record(subject, name, outcomesOf({ -1, -2 }));
-    const QString before = dumpBook();
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path()));
+    TK_VERIFY_NO_THROW(MistakeBook(*bank).record(subject, name, outcomesOf({ -1, -2 })));
+    QString before;
+    TK_VERIFY_NO_THROW(before = dumpBook());
     ServerConnection pupil(serverTarget(database, student));
     try {
         pupil.exec(statement);
@@ -271,7 +283,7 @@ void TestServerBook::studentRefusedOnTheTable()
     } catch (const ServerError &e) {
         QCOMPARE(e.sqlState(), QByteArray("42501"));
     }
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
 }
 
 void TestServerBook::operationRefused_data()
@@ -303,9 +315,11 @@ void TestServerBook::operationRefused()
     QFETCH(QStringList, values);
     QFETCH(QString, message);
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path());
-    MistakeBook(*bank).record(subject, name, outcomesOf({ -1 }));
-    const QString before = dumpBook();
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path()));
+    TK_VERIFY_NO_THROW(MistakeBook(*bank).record(subject, name, outcomesOf({ -1 })));
+    QString before;
+    TK_VERIFY_NO_THROW(before = dumpBook());
     ServerConnection pupil(serverTarget(database, student));
     try {
         pupil.exec(call, values);
@@ -314,22 +328,24 @@ void TestServerBook::operationRefused()
         QCOMPARE(e.sqlState(), QByteArray("23514"));
         QVERIFY2(e.message().contains(message), qPrintable(e.message()));
     }
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
 }
 
 void TestServerBook::bookIsNoSubject()
 {
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path(), teacher);
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path(), teacher));
     tk::ServerStore store(serverTarget(database, teacher));
-    QCOMPARE(store.subjects(), QStringList{ subject });
-    QVERIFY(!store.subjectExists(tk::server::bookTable));
+    TK_VERIFY_NO_THROW(QCOMPARE(store.subjects(), QStringList{ subject }));
+    TK_VERIFY_NO_THROW(QVERIFY(!store.subjectExists(tk::server::bookTable)));
     // The setup again: the book's rows stay, its rights too.
-    MistakeBook(*bank).record(subject, name, outcomesOf({ -3 }));
-    const QString before = dumpBook();
+    TK_VERIFY_NO_THROW(MistakeBook(*bank).record(subject, name, outcomesOf({ -3 })));
+    QString before;
+    TK_VERIFY_NO_THROW(before = dumpBook());
     ServerConnection admin(serverTarget(database));
-    tk::server::setup(admin);
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(tk::server::setup(admin));
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
     ServerConnection pupil(serverTarget(database, student));
     QVERIFY_THROWS_EXCEPTION(ServerError, pupil.exec(QStringLiteral("SELECT * FROM tk.错题本")));
 }
@@ -339,18 +355,19 @@ void TestServerBook::mkbankMovesALocalBook()
     // A lab machine's book file, written by the book itself: two students.
     tktest::TestBank machine;
     MistakeBook local(machine.programDir());
-    local.record(subject, name, outcomesOf({ -1, -2 }));
-    local.record(subject, name, outcomesOf({ 1 }));
-    local.record(subject, QStringLiteral("小红"), outcomesOf({ -3 }));
+    TK_VERIFY_NO_THROW(local.record(subject, name, outcomesOf({ -1, -2 })));
+    TK_VERIFY_NO_THROW(local.record(subject, name, outcomesOf({ 1 })));
+    TK_VERIFY_NO_THROW(local.record(subject, QStringLiteral("小红"), outcomesOf({ -3 })));
     QFile file(local.path());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     file.close();
     // The server has one of them already, from another machine.
     QTemporaryDir lab;
-    std::unique_ptr<tk::QuestionBank> bank = practiceBank(lab.path());
+    std::unique_ptr<tk::QuestionBank> bank;
+    TK_VERIFY_NO_THROW(bank = practiceBank(lab.path()));
     MistakeBook server(*bank);
-    server.record(subject, name, outcomesOf({ -2, -5 }));
+    TK_VERIFY_NO_THROW(server.record(subject, name, outcomesOf({ -2, -5 })));
 
     QString out, errors;
     const QStringList args{ QStringLiteral("--server"), serverTarget(database, teacher), QStringLiteral("--book-from"),
@@ -362,19 +379,22 @@ void TestServerBook::mkbankMovesALocalBook()
                                  " server's mistake book; 1 were there already and are kept as they were. %1"
                                  " is left as it was: the practice client does not read it on the server\n")
                           .arg(file2));
-    QCOMPARE(runs(server), (QStringList{ "1:1", "2:0", "5:0" }));
-    QCOMPARE(runs(server, QStringLiteral("小红")), QStringList{ "3:0" });
-    for (const MistakeBook::Entry &e : server.entries(subject, name))
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(server), (QStringList{ "1:1", "2:0", "5:0" })));
+    TK_VERIFY_NO_THROW(QCOMPARE(runs(server, QStringLiteral("小红")), QStringList{ "3:0" }));
+    QList<MistakeBook::Entry> moved;
+    TK_VERIFY_NO_THROW(moved = server.entries(subject, name));
+    for (const MistakeBook::Entry &e : moved)
         QCOMPARE(e.question, question(e.question.id.toInt()));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     file.close();
 
     // Again: nothing more.
-    const QString before = dumpBook();
+    QString before;
+    TK_VERIFY_NO_THROW(before = dumpBook());
     QCOMPARE(runMkbank(args, &out, &errors), 0);
     QVERIFY2(out.startsWith(QStringLiteral("moved 0 entries of 2 students' mistake books")), qPrintable(out));
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
 
     // A student's login may not.
     QCOMPARE(runMkbank({ QStringLiteral("--server"), serverTarget(database, student), QStringLiteral("--book-from"),
@@ -382,14 +402,15 @@ void TestServerBook::mkbankMovesALocalBook()
                        &out, &errors),
              1);
     QVERIFY2(errors.contains(QStringLiteral("permission denied")), qPrintable(errors));
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
 }
 
 void TestServerBook::mkbankRefusesWhatIsNoBook()
 {
     tktest::TestBank machine; // its bank file is no book
     QString out, errors;
-    const QString before = dumpBook();
+    QString before;
+    TK_VERIFY_NO_THROW(before = dumpBook());
     QCOMPARE(runMkbank({ QStringLiteral("--server"), serverTarget(database, teacher), QStringLiteral("--book-from"),
                          machine.dbPath() },
                        &out, &errors),
@@ -401,7 +422,7 @@ void TestServerBook::mkbankRefusesWhatIsNoBook()
              1);
     QVERIFY2(errors.contains(QStringLiteral("no such file")), qPrintable(errors));
     QVERIFY(!QFileInfo::exists(machine.programDir() + QStringLiteral("/data/none.db")));
-    QCOMPARE(dumpBook(), before);
+    TK_VERIFY_NO_THROW(QCOMPARE(dumpBook(), before));
 }
 
 QTEST_MAIN(TestServerBook)

@@ -4,6 +4,7 @@
 
 #include "errors.h"
 #include "settings/datafolder.h"
+#include "nothrow.h"
 #include "testbank.h"
 
 #include <QDir>
@@ -74,7 +75,8 @@ void TestDataFolder::folderNamed()
             text.replace(text.size() - 2, 1, QDir::separator());
         writeFile(programs + "/datafolder.ini", utf16 ? ::utf16(text, utf16 == 1) : text.toUtf8());
     }
-    const QString folder = tk::datafolder::of(programs);
+    QString folder;
+    TK_VERIFY_NO_THROW(folder = tk::datafolder::of(programs));
     QCOMPARE(folder, expected.isEmpty() ? QDir::cleanPath(programs) : root.filePath(expected));
 }
 

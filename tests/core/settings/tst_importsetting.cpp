@@ -5,6 +5,7 @@
 
 #include "errors.h"
 #include "settings/importsetting.h"
+#include "nothrow.h"
 #include "testbank.h"
 
 #include <QDir>
@@ -71,14 +72,14 @@ void TestImportSetting::writtenBesideTheRestAndReadBack()
     const QByteArray before = "; 练习题数\r\n[base]\r\nnum=12\r\n\r\n[server]\r\nhost=10.0.0.1\r\n";
     writeFile(ini, before);
     const ImportSetting setting(dir.path());
-    QCOMPARE(setting.read(), std::optional<RememberedMapping>());
+    TK_VERIFY_NO_THROW(QCOMPARE(setting.read(), std::optional<RememberedMapping>()));
 
     // Names holding what an INI line or JSON would trip over.
     const RememberedMapping m = remembered(
             3, { R::NotUsed, R::Text, R::A, R::B, R::C, R::D, R::Answer, R::ExtraOption },
             { "", "题 = 干", "\"A\"", "B;C", "换\r\n行", "[D]", "答案\\", "E" });
-    setting.write(m);
-    QCOMPARE(setting.read(), std::optional<RememberedMapping>(m));
+    TK_VERIFY_NO_THROW(setting.write(m));
+    TK_VERIFY_NO_THROW(QCOMPARE(setting.read(), std::optional<RememberedMapping>(m)));
     const QByteArray after = readFile(ini);
     QVERIFY2(after.startsWith(before + "[import]\r\ncolumns=header=3;columns=-,text,A,B,C,D,answer,extra\r\nnames=["),
              after.constData());
@@ -86,8 +87,8 @@ void TestImportSetting::writtenBesideTheRestAndReadBack()
 
     // Written again, the entries are replaced in place.
     const RememberedMapping none = remembered(0, { R::Text, R::Answer }, {});
-    setting.write(none);
-    QCOMPARE(setting.read(), std::optional<RememberedMapping>(none));
+    TK_VERIFY_NO_THROW(setting.write(none));
+    TK_VERIFY_NO_THROW(QCOMPARE(setting.read(), std::optional<RememberedMapping>(none)));
     QCOMPARE(readFile(ini), before + "[import]\r\ncolumns=header=0;columns=text,answer\r\nnames=[]\r\n");
 }
 
@@ -107,7 +108,7 @@ void TestImportSetting::notAMapping()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     writeFile(dir.filePath(QStringLiteral("config.ini")), content);
-    QCOMPARE(ImportSetting(dir.path()).read(), std::optional<RememberedMapping>());
+    TK_VERIFY_NO_THROW(QCOMPARE(ImportSetting(dir.path()).read(), std::optional<RememberedMapping>()));
 }
 
 void TestImportSetting::cannotBeWritten()
@@ -123,7 +124,7 @@ void TestImportSetting::cannotBeWritten()
         QCOMPARE(e.message(),
                  QStringLiteral("Unable to write to %1").arg(QDir::toNativeSeparators(setting.path())));
     }
-    QCOMPARE(setting.read(), std::optional<RememberedMapping>());
+    TK_VERIFY_NO_THROW(QCOMPARE(setting.read(), std::optional<RememberedMapping>()));
 }
 
 void TestImportSetting::starting_data()

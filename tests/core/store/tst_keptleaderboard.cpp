@@ -8,6 +8,7 @@
 #include "store/questionbank.h"
 #include "store/sqlitestatements.h"
 #include "store/sqlitestore.h"
+#include "nothrow.h"
 #include "testbank.h"
 
 #include <QFile>
@@ -158,7 +159,7 @@ void TestKeptLeaderboard::sameAsTheStatements()
     auto owned = std::make_unique<tk::SqliteStore>(files.dbPath());
     tk::SqliteStore *store = owned.get();
     tk::QuestionBank bank(files.programDir(), std::move(owned));
-    bank.open();
+    TK_VERIFY_NO_THROW(bank.open());
     QRandomGenerator rng(7);
     int reads = 0;
     auto read = [&] {
@@ -171,18 +172,19 @@ void TestKeptLeaderboard::sameAsTheStatements()
     for (const QString &step : steps) {
         const QStringList part = step.split(QLatin1Char(' '));
         if (part.at(0) == QLatin1String("read")) {
-            read();
+            TK_VERIFY_NO_THROW(read());
         } else if (part.at(0) == QLatin1String("clear")) {
-            bank.clearResults();
+            TK_VERIFY_NO_THROW(bank.clearResults());
         } else if (part.at(0) == QLatin1String("store")) {
-            bank.storeResult(tk::ExerciseResult{ part.at(1), part.at(2).toInt(), part.at(3).toInt(),
-                                                 part.at(4).toInt(), part.at(5) });
+            TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ part.at(1), part.at(2).toInt(), part.at(3).toInt(),
+                                                                    part.at(4).toInt(), part.at(5) }));
         } else {
             for (int i = part.at(1).toInt(); i > 0; --i) {
                 const int size = 10 + int(rng.bounded(3)) * 10, wrong = int(rng.bounded(4));
-                bank.storeResult(tk::ExerciseResult{ QStringLiteral("学生%1").arg(rng.bounded(5)), size,
-                                                     size - wrong, wrong, time(60 + int(rng.bounded(120))) });
-                read();
+                TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ QStringLiteral("学生%1").arg(rng.bounded(5)),
+                                                                        size, size - wrong, wrong,
+                                                                        time(60 + int(rng.bounded(120))) }));
+                TK_VERIFY_NO_THROW(read());
                 if (QTest::currentTestFailed())
                     return;
             }

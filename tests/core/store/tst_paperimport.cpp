@@ -10,6 +10,7 @@
 #include "files/paperreader.h"
 #include "store/questionbank.h"
 #include "store/questionimport.h"
+#include "nothrow.h"
 #include "testbank.h"
 
 #include <QTest>
@@ -71,23 +72,25 @@ void TestPaperImport::wordDocument()
     TestBank tb;
     tb.addSubject(subject, tktest::numberedQuestions(3));
     tk::QuestionBank bank(tb.programDir());
-    const Paper paper = readDocxFile(QStringLiteral(TK_FIXTURES "/writer-numbered.docx"));
-    const QuestionImportOutcome o =
-            importQuestions(bank, subject, paperOutcome(paper), ExistingIdentifiers::Ask);
+    Paper paper;
+    TK_VERIFY_NO_THROW(paper = readDocxFile(QStringLiteral(TK_FIXTURES "/writer-numbered.docx")));
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, paperOutcome(paper), ExistingIdentifiers::Ask));
     QCOMPARE(o.imported, 3);
-    const QList<QStringList> rows = stored(tb, bank);
+    QList<QStringList> rows;
+    TK_VERIFY_NO_THROW(rows = stored(tb, bank));
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows.mid(3), (QList<QStringList>{
                                   { "4", text("中国的首都是（　　）"), "A", text("北京"), text("上海"), text("广州"), text("深圳") },
                                   { "5", text("下图中的图形是（　　）"), "C", text("三角形"), text("正方形"), text("圆"), text("梯形") },
                                   { "6", text("方程的解是（　　）"), "B", "1", "2", "3", "4" },
                           }));
-    QCOMPARE(importReport(o), text("导入了 3 道题，其中 2 道题需要核对。\n\n已导入、请核对的 2 道题：\n"
-                                   "第 7 行 “第 2 题”：有一张图片，无法带入\n"
-                                   "第 12 行 “第 3 题”：有一个公式，无法带入\n\n"
-                                   "文件中另有 2 项没有导入：\n"
-                                   "第 1 行：试卷标题或说明，不是题目\n"
-                                   "第 17 行：答案标题，不是题目"));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), text("导入了 3 道题，其中 2 道题需要核对。\n\n已导入、请核对的 2 道题：\n"
+                                                      "第 7 行 “第 2 题”：有一张图片，无法带入\n"
+                                                      "第 12 行 “第 3 题”：有一个公式，无法带入\n\n"
+                                                      "文件中另有 2 项没有导入：\n"
+                                                      "第 1 行：试卷标题或说明，不是题目\n"
+                                                      "第 17 行：答案标题，不是题目")));
 }
 
 void TestPaperImport::paperNumbers_data()
@@ -117,7 +120,8 @@ void TestPaperImport::paperNumbers()
     TestBank tb;
     tb.addSubject(subject);
     tk::QuestionBank bank(tb.programDir());
-    const Paper paper = readPaperText(text(pasted));
+    Paper paper;
+    TK_VERIFY_NO_THROW(paper = readPaperText(text(pasted)));
     QCOMPARE(paper.questions.size(), 3);
     PaperChoice choice;
     choice.paperNumbers = true;
@@ -127,14 +131,13 @@ void TestPaperImport::paperNumbers()
         ++asked;
         return id == QStringLiteral("1") && place.line == 8 && beside;
     };
-    const QuestionImportOutcome o =
-            importQuestions(bank, subject, paperOutcome(paper, choice), ExistingIdentifiers::Ask, progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, paperOutcome(paper, choice), ExistingIdentifiers::Ask, progress));
     QCOMPARE(asked, 1);
     QStringList got;
-    for (const QStringList &r : stored(tb, bank))
-        got << r.first();
+    TK_VERIFY_NO_THROW(for (const QStringList &r : stored(tb, bank)) got << r.first());
     QCOMPARE(got, ids);
-    QCOMPARE(importReport(o), report);
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), report));
 }
 
 // A question left out in the preview is not stored and is listed; the
@@ -144,21 +147,23 @@ void TestPaperImport::leftOutInThePreview()
     TestBank tb;
     tb.addSubject(subject, tktest::numberedQuestions(5));
     tk::QuestionBank bank(tb.programDir());
-    const Paper paper = readPaperText(text(pasted));
+    Paper paper;
+    TK_VERIFY_NO_THROW(paper = readPaperText(text(pasted)));
     PaperChoice choice;
     choice.leaveOut = { false, true };
     QList<int> after;
     QuestionImportProgress progress;
     progress.after = [&](const SourcePlace &p, const std::optional<QString> &) { after << p.line; };
-    const QuestionImportOutcome o =
-            importQuestions(bank, subject, paperOutcome(paper, choice), ExistingIdentifiers::Ask, progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, paperOutcome(paper, choice), ExistingIdentifiers::Ask, progress));
     QCOMPARE(o.imported, 2);
     QCOMPARE(after, (QList<int>{ 2, 8 }));
-    const QList<QStringList> rows = stored(tb, bank);
+    QList<QStringList> rows;
+    TK_VERIFY_NO_THROW(rows = stored(tb, bank));
     QCOMPARE(rows.size(), 7);
     QCOMPARE(rows.at(5), (QStringList{ "6", text("中国的首都是（　　）"), "A", text("北京"), text("上海"), text("广州"), text("深圳") }));
     QCOMPARE(rows.at(6).mid(0, 3), (QStringList{ "7", text("下列是直辖市的是（　　）"), "AC" }));
-    QVERIFY2(importReport(o).contains(text("第 5 行 “第 2 题”：预览中选择不导入")), qPrintable(importReport(o)));
+    TK_VERIFY_NO_THROW(QVERIFY2(importReport(o).contains(text("第 5 行 “第 2 题”：预览中选择不导入")), qPrintable(importReport(o))));
 }
 
 void TestPaperImport::trueFalseBecomeJudgements_data()
@@ -189,16 +194,19 @@ void TestPaperImport::trueFalseBecomeJudgements()
     TestBank tb;
     tb.addSubject(subject);
     tk::QuestionBank bank(tb.programDir());
-    const Paper paper = readPaperText(text("三、判断题\n1．地球绕着太阳转。（　　）\n答案：") + answer + u'\n');
+    Paper paper;
+    TK_VERIFY_NO_THROW(paper = readPaperText(text("三、判断题\n1．地球绕着太阳转。（　　）\n答案：") + answer + u'\n'));
     QCOMPARE(paper.questions.size(), 1);
-    const QuestionImportOutcome o = importQuestions(bank, subject, paperOutcome(paper, PaperChoice{}),
-                                                    ExistingIdentifiers::Ask, QuestionImportProgress{});
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, paperOutcome(paper, PaperChoice{}),
+                                           ExistingIdentifiers::Ask, QuestionImportProgress{}));
     QCOMPARE(o.imported, 1);
-    const QList<QStringList> rows = ::stored(tb, bank);
+    QList<QStringList> rows;
+    TK_VERIFY_NO_THROW(rows = ::stored(tb, bank));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).at(1), text("地球绕着太阳转。（　　）"));
     QCOMPARE(rows.at(0).mid(2), stored);
-    QCOMPARE(importReport(o).contains(text("标准答案不是 A–D")), listed);
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o).contains(text("标准答案不是 A–D")), listed));
 }
 
 QTEST_GUILESS_MAIN(TestPaperImport)

@@ -14,6 +14,7 @@
 #include "store/questionbank.h"
 #include "store/questionimport.h"
 #include "store/subjectexport.h"
+#include "nothrow.h"
 #include "testbank.h"
 #include "questionkind.h"
 #include "textrules.h"
@@ -125,14 +126,16 @@ void TestQuestionImport::calcWorkbook()
     TestBank tb;
     tb.addSubject(subject);
     tk::QuestionBank bank(tb.programDir());
-    const auto source = openSheetFile(QStringLiteral(TK_FIXTURES "/calc-workbook.xlsx"));
-    const ColumnMapping mapping = detectMapping(firstRows(*source));
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(QStringLiteral(TK_FIXTURES "/calc-workbook.xlsx")));
+    ColumnMapping mapping;
+    TK_VERIFY_NO_THROW(mapping = detectMapping(firstRows(*source)));
     QCOMPARE(mapping.toString(), QStringLiteral("header=3;columns=id,text,A,B,C,D,answer"));
     QList<int> after;
     QuestionImportProgress progress;
     progress.after = [&](const SourcePlace &p, const std::optional<QString> &) { after << p.line; };
-    const QuestionImportOutcome o =
-            importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, progress));
     QCOMPARE(o.imported, 5);
     QCOMPARE(after, (QList<int>{ 4, 5, 8, 9, 10 }));
     const QList<QStringList> expected{
@@ -142,12 +145,12 @@ void TestQuestionImport::calcWorkbook()
         { "4", "公式与数", "D", "2", "甲乙", "0.1", "12.5%" },
         { "5", "合并的选项", "AC", "跨两列", "", "丙", "丁" },
     };
-    QCOMPARE(stored(tb, bank), expected);
-    QCOMPARE(importReport(o),
-             QStringLiteral("“题库”：导入了 5 道题，其中 2 道题需要核对。\n\n"
-                            "已导入、请核对的 2 道题：\n"
-                            "第 8 行：D 列按日期或时间的显示导入“01/05/27”；E 列按日期或时间的显示导入“02:03:00 AM”\n"
-                            "第 10 行：选项为空（B）"));
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank), expected));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o),
+                                QStringLiteral("“题库”：导入了 5 道题，其中 2 道题需要核对。\n\n"
+                                               "已导入、请核对的 2 道题：\n"
+                                               "第 8 行：D 列按日期或时间的显示导入“01/05/27”；E 列按日期或时间的显示导入“02:03:00 AM”\n"
+                                               "第 10 行：选项为空（B）")));
 }
 
 // The kinds as a teacher types them in LibreOffice Calc (its own .xlsx and
@@ -169,10 +172,13 @@ void TestQuestionImport::calcKinds()
     TestBank tb;
     tb.addSubject(subject);
     tk::QuestionBank bank(tb.programDir());
-    const auto source = openSheetFile(file);
-    const ColumnMapping mapping = detectMapping(firstRows(*source));
+    std::unique_ptr<SheetSource> source;
+    TK_VERIFY_NO_THROW(source = openSheetFile(file));
+    ColumnMapping mapping;
+    TK_VERIFY_NO_THROW(mapping = detectMapping(firstRows(*source)));
     QCOMPARE(mapping.toString(), QStringLiteral("header=1;columns=text,A,B,C,D,answer"));
-    const QuestionImportOutcome o = importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, {});
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, subject, *source, 0, mapping, ExistingIdentifiers::Ask, {}));
     QCOMPARE(o.imported, 11);
     const QList<QStringList> expected{
         { "1", "哪些是偶数?", "BD", "1", "2", "3", "4" },
@@ -187,7 +193,7 @@ void TestQuestionImport::calcKinds()
         { "10", "只填两项却选C", "C", "甲", "乙", "", "" },
         { "11", "同一字母两次", "AA", "甲", "乙", "丙", "丁" },
     };
-    QCOMPARE(stored(tb, bank), expected);
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank), expected));
     using K = tk::QuestionKind;
     const QList<std::pair<K, QString>> kinds{ { K::Multiple, "BD" },  { K::Multiple, "AB" },   { K::Multiple, "AC" },
                                               { K::Multiple, "ABCD" }, { K::TrueFalse, "A" },  { K::TrueFalse, "A" },
@@ -199,11 +205,11 @@ void TestQuestionImport::calcKinds()
         QCOMPARE(questions.at(i).key().right, kinds.at(i).second);
     }
     // A workbook's report names its sheet; a text file has none.
-    QCOMPARE(importReport(o), (file.endsWith(u".csv") ? QString() : QStringLiteral("“kinds”："))
-                                      + QStringLiteral("导入了 11 道题，其中 2 道题需要核对。\n\n"
-                                                       "已导入、请核对的 2 道题：\n"
-                                                       "第 11 行：选项为空（C、D）\n"
-                                                       "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）"));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), (file.endsWith(u".csv") ? QString() : QStringLiteral("“kinds”："))
+                                                         + QStringLiteral("导入了 11 道题，其中 2 道题需要核对。\n\n"
+                                                                          "已导入、请核对的 2 道题：\n"
+                                                                          "第 11 行：选项为空（C、D）\n"
+                                                                          "第 12 行：标准答案不是 A–D：“AA”（已按原样导入）")));
 }
 
 // A subject of every kind out as a workbook and back in: byte for byte,
@@ -220,15 +226,17 @@ void TestQuestionImport::subjectOfEveryKindThroughAWorkbook()
                            { "7", "两项的多选", "AB", "左", "右", "", "" } };
     tb.addSubject(subject, rows);
     tk::QuestionBank bank(tb.programDir());
-    const SubjectWorkbook book = exportSubjectWorkbook(bank, subject);
+    SubjectWorkbook book;
+    TK_VERIFY_NO_THROW(book = exportSubjectWorkbook(bank, subject));
     QCOMPARE(book.written, rows.size());
-    bank.close();
+    TK_VERIFY_NO_THROW(bank.close());
     tb.addSubject(QStringLiteral("回来"));
     XlsxReader reader(book.bytes, QStringLiteral("x.xlsx"));
-    const QuestionImportOutcome o = importSheet(bank, QStringLiteral("回来"), reader, 0,
-                                                detectMapping(firstRows(reader)), ExistingIdentifiers::Ask, {});
-    QCOMPARE(importReport(o), QStringLiteral("导入成功"));
-    QCOMPARE(stored(tb, bank, QStringLiteral("回来")), stored(tb, bank));
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, QStringLiteral("回来"), reader, 0,
+                                       detectMapping(firstRows(reader)), ExistingIdentifiers::Ask, {}));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), QStringLiteral("导入成功")));
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank, QStringLiteral("回来")), stored(tb, bank)));
 }
 
 // Without an identifier the numbers go on from the subject's largest, and
@@ -239,17 +247,16 @@ void TestQuestionImport::numberedOn()
     tb.addSubject(subject, tktest::numberedQuestions(3));
     tk::QuestionBank bank(tb.programDir());
     QuestionImport import(bank, subject, ExistingIdentifiers::Skip);
-    QVERIFY(import.add(question(2, QString(), QStringLiteral("四"))));
-    QVERIFY(import.add(question(3, QStringLiteral("10"), QStringLiteral("十"))));
-    QVERIFY(import.add(question(4, QString(), QStringLiteral("十一"))));
-    QVERIFY(import.add(question(5, QStringLiteral("甲1"), QStringLiteral("文字标识"))));
-    QVERIFY(import.add(question(6, QString(), QStringLiteral("十二"))));
-    QCOMPARE(import.outcome().imported, 5);
+    TK_VERIFY_NO_THROW(QVERIFY(import.add(question(2, QString(), QStringLiteral("四")))));
+    TK_VERIFY_NO_THROW(QVERIFY(import.add(question(3, QStringLiteral("10"), QStringLiteral("十")))));
+    TK_VERIFY_NO_THROW(QVERIFY(import.add(question(4, QString(), QStringLiteral("十一")))));
+    TK_VERIFY_NO_THROW(QVERIFY(import.add(question(5, QStringLiteral("甲1"), QStringLiteral("文字标识")))));
+    TK_VERIFY_NO_THROW(QVERIFY(import.add(question(6, QString(), QStringLiteral("十二")))));
+    TK_VERIFY_NO_THROW(QCOMPARE(import.outcome().imported, 5));
     QStringList ids;
-    for (const QStringList &r : stored(tb, bank))
-        ids << r.first();
+    TK_VERIFY_NO_THROW(for (const QStringList &r : stored(tb, bank)) ids << r.first());
     QCOMPARE(ids, (QStringList{ "1", "2", "3", "4", "10", "11", "甲1", "12" }));
-    QCOMPARE(importReport(import.outcome()), QStringLiteral("导入成功"));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(import.outcome()), QStringLiteral("导入成功")));
 }
 
 void TestQuestionImport::existing_data()
@@ -298,15 +305,15 @@ void TestQuestionImport::existing()
                        question(3, QStringLiteral("3"), QStringLiteral("三")),
                        question(4, QStringLiteral("5"), QStringLiteral("五")),
                        question(5, QStringLiteral("5"), QStringLiteral("又五")) };
-    const QuestionImportOutcome o = importQuestions(bank, subject, read, ExistingIdentifiers(policy), progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, read, ExistingIdentifiers(policy), progress));
     QStringList got;
-    for (const QStringList &r : stored(tb, bank))
-        got << r.first();
+    TK_VERIFY_NO_THROW(for (const QStringList &r : stored(tb, bank)) got << r.first());
     QCOMPARE(got, ids);
     QCOMPARE(questions, asked);
     if (asked)
         QCOMPARE(askedAbout, QStringLiteral("002@2"));
-    QCOMPARE(importReport(o), report);
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), report));
 }
 
 // The caller stops the run: what went in stays, the report says where it
@@ -323,15 +330,16 @@ void TestQuestionImport::stopped()
         totals << total;
         return done < 2;
     };
-    const QuestionImportOutcome o = importSheet(bank, subject, *source, 0, detectMapping(firstRows(*source)),
-                                                ExistingIdentifiers::Ask, progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, subject, *source, 0, detectMapping(firstRows(*source)),
+                                       ExistingIdentifiers::Ask, progress));
     QCOMPARE(o.imported, 2);
-    QCOMPARE(stored(tb, bank).size(), 2);
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank).size(), 2));
     QVERIFY(o.firstNotReached);
     QCOMPARE(o.firstNotReached->line, 4);
     // The file's lines less the header.
     QCOMPARE(totals, (QList<int>{ 4, 4, 4 }));
-    QCOMPARE(importReport(o), QStringLiteral("导入了 2 道题。\n\n导入已中断，自第 4 行起没有导入。"));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), QStringLiteral("导入了 2 道题。\n\n导入已中断，自第 4 行起没有导入。")));
 }
 
 // Rows that are no questions and a question the bank refuses are listed by
@@ -343,18 +351,20 @@ void TestQuestionImport::skippedAndListed()
     tk::QuestionBank bank(tb.programDir());
     const auto source = csv("说明：第一行不是表头\n题目,A,B,C,D,E,答案,备注\n好题,a,b,c,d,,B,\n,a,b,c,d,,A,\n"
                             "五个选项,a,b,c,d,e,A,\n,,,,,,,只有备注\n最后,a,b,c,,,E,\n");
-    const ColumnMapping m = detectMapping(firstRows(*source));
+    ColumnMapping m;
+    TK_VERIFY_NO_THROW(m = detectMapping(firstRows(*source)));
     QCOMPARE(m.headerRow, 2);
-    const QuestionImportOutcome o = importSheet(bank, subject, *source, 0, m, ExistingIdentifiers::Ask);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, subject, *source, 0, m, ExistingIdentifiers::Ask));
     QCOMPARE(o.imported, 2);
-    QCOMPARE(stored(tb, bank).size(), 2);
-    QCOMPARE(importReport(o),
-             QStringLiteral("导入了 2 道题，跳过 3 行，其中 1 道题需要核对。\n\n"
-                            "没有导入的 3 行：\n第 4 行：没有题目\n第 5 行：多于四个选项（F 列）\n"
-                            "第 6 行：没有填写任何已指定的列\n\n"
-                            "已导入、请核对的 1 道题：\n第 7 行：选项为空（D）；标准答案不是 A–D：“E”（已按原样导入）"));
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank).size(), 2));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o),
+                                QStringLiteral("导入了 2 道题，跳过 3 行，其中 1 道题需要核对。\n\n"
+                                               "没有导入的 3 行：\n第 4 行：没有题目\n第 5 行：多于四个选项（F 列）\n"
+                                               "第 6 行：没有填写任何已指定的列\n\n"
+                                               "已导入、请核对的 1 道题：\n第 7 行：选项为空（D）；标准答案不是 A–D：“E”（已按原样导入）")));
     // At most listLimit lines of a list, then how many more.
-    QVERIFY(importReport(o, 1).contains(QStringLiteral("第 4 行：没有题目\n……另有 2 项未列出\n\n")));
+    TK_VERIFY_NO_THROW(QVERIFY(importReport(o, 1).contains(QStringLiteral("第 4 行：没有题目\n……另有 2 项未列出\n\n"))));
 }
 
 // A workbook damaged part way: the rows before go in, the report says the
@@ -370,11 +380,13 @@ void TestQuestionImport::fileBrokenOff()
     QByteArray data = "<sheetData><row r=\"1\">" + cell("A1", "题目") + cell("B1", "答案") + "</row><row r=\"2\">"
             + cell("A2", "一") + cell("B2", "A") + "</row><row r=\"3\">" + cell("A3", "二");
     XlsxReader reader(tktest::workbook({ { QStringLiteral("表"), data } }), QStringLiteral("坏.xlsx"));
-    const QuestionImportOutcome o = importSheet(bank, subject, reader, 0, detectMapping(firstRows(reader)),
-                                                ExistingIdentifiers::Ask);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, subject, reader, 0, detectMapping(firstRows(reader)),
+                                       ExistingIdentifiers::Ask));
     QCOMPARE(o.imported, 1);
     QVERIFY(!o.fileFailure.isEmpty());
-    const QString report = importReport(o);
+    QString report;
+    TK_VERIFY_NO_THROW(report = importReport(o));
     QVERIFY2(report.startsWith(QStringLiteral("“表”：导入了 1 道题，其中 1 道题需要核对。\n\n文件没有读完：“坏.xlsx”中的 "
                                               "xl/worksheets/sheet1.xml 第 ")),
              qPrintable(report));
@@ -400,18 +412,18 @@ void TestQuestionImport::readerOutcome()
     read.leftOut = { LeftOut{ { QStringLiteral("默认类别"), 5, QStringLiteral("真假题") }, QStringLiteral("判断题"),
                               QStringLiteral("不是单选题") } };
     read.fileNotes = { QStringLiteral("文件中有 2 个类别") };
-    const QuestionImportOutcome o = importQuestions(bank, subject, read, ExistingIdentifiers::Ask);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importQuestions(bank, subject, read, ExistingIdentifiers::Ask));
     QCOMPARE(o.imported, 2);
     QStringList ids;
-    for (const QStringList &r : stored(tb, bank))
-        ids << r.first();
+    TK_VERIFY_NO_THROW(for (const QStringList &r : stored(tb, bank)) ids << r.first());
     QCOMPARE(ids, (QStringList{ "1", "2", "3" }));
     // The bank's refusal is the reason.
-    QCOMPARE(importReport(o), QStringLiteral("“默认类别”：导入了 2 道题，跳过 1 行，其中 1 道题需要核对。\n\n"
-                                             "没有导入的 1 行：\n第 7 行 “坏题”：文本中含有空字符 (U+0000),无法写入题库\n\n"
-                                             "已导入、请核对的 1 道题：\n第 3 行：图片没有导入\n\n"
-                                             "文件中另有 1 项没有导入：\n第 5 行 “真假题”：判断题，不是单选题\n\n"
-                                             "文件中有 2 个类别"));
+    TK_VERIFY_NO_THROW(QCOMPARE(importReport(o), QStringLiteral("“默认类别”：导入了 2 道题，跳过 1 行，其中 1 道题需要核对。\n\n"
+                                                                "没有导入的 1 行：\n第 7 行 “坏题”：文本中含有空字符 (U+0000),无法写入题库\n\n"
+                                                                "已导入、请核对的 1 道题：\n第 3 行：图片没有导入\n\n"
+                                                                "文件中另有 1 项没有导入：\n第 5 行 “真假题”：判断题，不是单选题\n\n"
+                                                                "文件中有 2 个类别")));
 }
 
 // Our export, our import: every value back as the bank gave it, hostile
@@ -430,7 +442,8 @@ void TestQuestionImport::subjectRoundTrip()
     rows << Row{ "200", "空的选项", "", "", "", "", "" };
     tb.addSubject(subject, rows);
     tk::QuestionBank bank(tb.programDir());
-    const SubjectWorkbook book = exportSubjectWorkbook(bank, subject);
+    SubjectWorkbook book;
+    TK_VERIFY_NO_THROW(book = exportSubjectWorkbook(bank, subject));
     QCOMPARE(book.written, rows.size());
     // The long text stands in the last row, and as an option in the one before.
     QCOMPARE(book.tooLong, (QStringList{ QString::number(100 + texts.size() - 2), QString::number(100 + texts.size() - 1) }));
@@ -444,17 +457,20 @@ void TestQuestionImport::subjectRoundTrip()
     QVERIFY(sheet.contains("<c r=\"A5\" s=\"2\" t=\"s\"><v>"));
     QVERIFY(zip.readAll(QStringLiteral("xl/sharedStrings.xml")).contains("<si><t>1234567890123456789</t></si>"));
 
-    bank.close();
+    TK_VERIFY_NO_THROW(bank.close());
     tb.addSubject(QStringLiteral("回来"));
     XlsxReader reader(book.bytes, QStringLiteral("x.xlsx"));
-    const ColumnMapping m = detectMapping(firstRows(reader));
+    ColumnMapping m;
+    TK_VERIFY_NO_THROW(m = detectMapping(firstRows(reader)));
     QCOMPARE(m.toString(), QStringLiteral("header=1;columns=id,text,answer,A,B,C,D"));
-    const QuestionImportOutcome o =
-            importSheet(bank, QStringLiteral("回来"), reader, 0, m, ExistingIdentifiers::AddBeside);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importSheet(bank, QStringLiteral("回来"), reader, 0, m, ExistingIdentifiers::AddBeside));
     QCOMPARE(o.imported, rows.size());
     QVERIFY(o.skipped.isEmpty());
     QVERIFY(o.fileNotes.isEmpty());
-    const QList<QStringList> before = stored(tb, bank), after = stored(tb, bank, QStringLiteral("回来"));
+    QList<QStringList> before, after;
+    TK_VERIFY_NO_THROW(before = stored(tb, bank));
+    TK_VERIFY_NO_THROW(after = stored(tb, bank, QStringLiteral("回来")));
     QCOMPARE(after.size(), before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
         QCOMPARE(after.at(i), before.at(i));
@@ -466,8 +482,10 @@ void TestQuestionImport::subjectRoundTrip()
 void TestQuestionImport::subjectRoundTripThroughCsvIsNoClaim()
 {
     const auto source = csv("标识,题目,标准答案,A,B,C,D\r\n1,\"a,b\",A,00012,1/5,2:3,\"x\r\ny\"\r\n");
-    QList<SheetRow> rows = firstRows(*source);
-    const MappedRow m = mapRow(rows.at(1), detectMapping(rows));
+    QList<SheetRow> rows;
+    TK_VERIFY_NO_THROW(rows = firstRows(*source));
+    MappedRow m;
+    TK_VERIFY_NO_THROW(m = mapRow(rows.at(1), detectMapping(rows)));
     QVERIFY(m.question);
     QCOMPARE(m.question->options[0], QStringLiteral("00012"));
     QCOMPARE(m.question->options[3], QStringLiteral("x\r\ny"));
@@ -550,7 +568,8 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     QCOMPARE(questions.at(1).id, QStringLiteral("10"));
     QCOMPARE(questions.at(1).options[3], QStringLiteral("$CATEGORY:"));
 
-    const ExportResult out = exportQuestions(exportFormat, questions, from);
+    ExportResult out;
+    TK_VERIFY_NO_THROW(out = exportQuestions(exportFormat, questions, from));
     QStringList whys;
     QList<int> leftOut;
     for (const ExportIssue &issue : out.issues) {
@@ -576,8 +595,9 @@ void TestQuestionImport::subjectThroughMoodleFormats()
     const FileFormat detected = detectFileFormat(path);
     QCOMPARE(int(detected), int(aiken ? FileFormat::Aiken : exportFormat == ExportFormat::Gift ? FileFormat::Gift
                                                                                                : FileFormat::MoodleXml));
-    bank.createSubject(to);
-    const QuestionImportOutcome o = importMoodleFile(bank, to, detected, path, ExistingIdentifiers::Ask);
+    TK_VERIFY_NO_THROW(bank.createSubject(to));
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importMoodleFile(bank, to, detected, path, ExistingIdentifiers::Ask));
     QCOMPARE(o.leftOut.size(), 0);
     QCOMPARE(o.imported, out.written);
     QVERIFY(o.skipped.isEmpty());
@@ -600,7 +620,7 @@ void TestQuestionImport::subjectThroughMoodleFormats()
         // The letters as the rule gives them: "BD", not "d, b".
         QCOMPARE(b.answer, a.key().right);
     }
-    bank.close();
+    TK_VERIFY_NO_THROW(bank.close());
     QCOMPARE(tb.rows(QStringLiteral("SELECT DISTINCT typeof(标识) FROM %1").arg(tk::quoted(to))),
              (QList<QStringList>{ { "integer" } }));
 }
@@ -621,12 +641,14 @@ void TestQuestionImport::readingEndsWithTheImport()
     };
     QuestionImportProgress progress;
     progress.before = [](int done, int) { return done < 500; };
-    const QuestionImportOutcome o = importReading(bank, subject, read, ExistingIdentifiers::Ask, progress);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importReading(bank, subject, read, ExistingIdentifiers::Ask, progress));
     QCOMPARE(o.imported, 500);
     QVERIFY(o.firstNotReached);
     QCOMPARE(o.firstNotReached->line, 501);
     QVERIFY2(given < 5000, qPrintable(QString::number(given)));
-    const QList<QStringList> rows = stored(tb, bank);
+    QList<QStringList> rows;
+    TK_VERIFY_NO_THROW(rows = stored(tb, bank));
     QCOMPARE(rows.size(), 500);
     QCOMPARE(rows.last().mid(0, 2), (QStringList{ "500", "Q500" }));
 }
@@ -645,7 +667,7 @@ void TestQuestionImport::readingThatFails()
     QVERIFY_THROWS_EXCEPTION(tk::Error, importMoodleFile(bank, subject, FileFormat::MoodleXml,
                                                          QDir(tb.programDir()).filePath("missing.xml"),
                                                          ExistingIdentifiers::Ask));
-    QCOMPARE(stored(tb, bank).size(), 0);
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank).size(), 0));
 
     const auto read = [&](ReadSink &sink) {
         sink.question(question(1, QString(), QStringLiteral("一")));
@@ -655,13 +677,14 @@ void TestQuestionImport::readingThatFails()
         sink.fileNote(QStringLiteral("文件中有 2 个类别"));
         throw tk::Error(why);
     };
-    const QuestionImportOutcome o = importReading(bank, subject, read, ExistingIdentifiers::Ask);
+    QuestionImportOutcome o;
+    TK_VERIFY_NO_THROW(o = importReading(bank, subject, read, ExistingIdentifiers::Ask));
     QCOMPARE(o.imported, 2);
     QCOMPARE(o.fileFailure, why);
     QCOMPARE(o.leftOut.size(), 1);
     QCOMPARE(o.fileNotes, QStringList{ QStringLiteral("文件中有 2 个类别") });
-    QVERIFY(importReport(o).contains(why));
-    QCOMPARE(stored(tb, bank).size(), 2);
+    TK_VERIFY_NO_THROW(QVERIFY(importReport(o).contains(why)));
+    TK_VERIFY_NO_THROW(QCOMPARE(stored(tb, bank).size(), 2));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionImport)

@@ -8,6 +8,7 @@
 #include "store/rowindex.h"
 #include "store/sqlitestatements.h"
 #include "store/sqlitestore.h"
+#include "nothrow.h"
 #include "testbank.h"
 
 #include <QTest>
@@ -29,7 +30,8 @@ QString insertRow(const QString &id, const QString &text)
             .arg(subject, id, text);
 }
 
-// The bank with its store, the store at hand for its count of scans.
+// The bank with its store, the store at hand for its count of scans; open()
+// (through TK_VERIFY_NO_THROW) opens the bank.
 struct Opened
 {
     explicit Opened(const TestBank &files)
@@ -37,8 +39,8 @@ struct Opened
         auto owned = std::make_unique<tk::SqliteStore>(files.dbPath());
         store = owned.get();
         bank = std::make_unique<tk::QuestionBank>(files.programDir(), std::move(owned));
-        bank->open();
     }
+    void open() { bank->open(); }
     tk::SqliteStore *store = nullptr;
     std::unique_ptr<tk::QuestionBank> bank;
 };
@@ -170,34 +172,35 @@ void TestRowLookup::sameRowAsTheScan()
     QStringList found;
     {
         Opened opened(files);
+        TK_VERIFY_NO_THROW(opened.open());
         tk::QuestionBank &bank = *opened.bank;
         if (editorWalk) {
             QStringList ids;
-            bank.questionIdsInTextOrder(subject, ids);
+            TK_VERIFY_NO_THROW(bank.questionIdsInTextOrder(subject, ids));
         } else {
-            bank.questionIds(subject);
+            TK_VERIFY_NO_THROW(bank.questionIds(subject));
         }
         for (const QString &w : writes) {
             const QStringList part = w.split(QLatin1Char(' '));
             const QString text = part.mid(2).join(QLatin1Char(' '));
             if (part.at(0) == QLatin1String("save")) {
-                bank.saveQuestion(subject, tk::Question{ part.at(1), text, QStringLiteral("B"),
-                                                         { "e", "f", "g", "h" } });
+                TK_VERIFY_NO_THROW(bank.saveQuestion(subject, tk::Question{ part.at(1), text, QStringLiteral("B"),
+                                                                            { "e", "f", "g", "h" } }));
             } else if (part.at(0) == QLatin1String("delete")) {
-                bank.deleteQuestion(subject, part.at(1));
+                TK_VERIFY_NO_THROW(bank.deleteQuestion(subject, part.at(1)));
             } else if (part.at(0) == QLatin1String("import")) {
                 const QString values[7] = { part.at(1), text, QStringLiteral("C"), "i", "j", "k", "l" };
                 QStringView views[7];
                 for (int i = 0; i < 7; ++i)
                     views[i] = values[i];
-                QVERIFY(!bank.importQuestion(subject, views));
+                TK_VERIFY_NO_THROW(QVERIFY(!bank.importQuestion(subject, views)));
             } else {
-                bank.storeResult(tk::ExerciseResult{ QStringLiteral("学生"), 1, 1, 0,
-                                                     QStringLiteral("00:00:01") });
+                TK_VERIFY_NO_THROW(bank.storeResult(tk::ExerciseResult{ QStringLiteral("学生"), 1, 1, 0,
+                                                                        QStringLiteral("00:00:01") }));
             }
         }
         for (const QString &id : asked)
-            found << rowText(bank.question(subject, id));
+            TK_VERIFY_NO_THROW(found << rowText(bank.question(subject, id)));
     }
     // The bank is closed: the scan of the fixture's own connection.
     for (qsizetype i = 0; i < asked.size(); ++i)
@@ -215,42 +218,43 @@ void TestRowLookup::numberedBankIsReadByRowId()
     TestBank files;
     files.addSubject(subject, tktest::numberedQuestions(200));
     Opened opened(files);
+    TK_VERIFY_NO_THROW(opened.open());
     tk::QuestionBank &bank = *opened.bank;
-    QCOMPARE(bank.questionIds(subject).size(), 200);
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.questionIds(subject).size(), 200));
     for (int id = 1; id <= 200; ++id)
-        QCOMPARE(bank.question(subject, QString::number(id)).value_or(tk::Question()).text,
-                 QStringLiteral("题 %1").arg(id));
+        TK_VERIFY_NO_THROW(QCOMPARE(bank.question(subject, QString::number(id)).value_or(tk::Question()).text,
+                                    QStringLiteral("题 %1").arg(id)));
     QCOMPARE(opened.store->questionScans(), 0);
 
-    bank.saveQuestion(subject, tk::Question{ QStringLiteral("50"), QStringLiteral("新的五十"),
-                                             QStringLiteral("B"), { "e", "f", "g", "h" } });
-    QCOMPARE(bank.question(subject, QStringLiteral("50")).value_or(tk::Question()).text,
-             QStringLiteral("新的五十"));
-    QCOMPARE(bank.question(subject, QStringLiteral("51")).value_or(tk::Question()).text,
-             QStringLiteral("题 51"));
+    TK_VERIFY_NO_THROW(bank.saveQuestion(subject, tk::Question{ QStringLiteral("50"), QStringLiteral("新的五十"),
+                                                                QStringLiteral("B"), { "e", "f", "g", "h" } }));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(subject, QStringLiteral("50")).value_or(tk::Question()).text,
+                                QStringLiteral("新的五十")));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(subject, QStringLiteral("51")).value_or(tk::Question()).text,
+                                QStringLiteral("题 51")));
     QCOMPARE(opened.store->questionScans(), 0);
 
     // A number the walk did not meet is looked for by the scan, found or not.
-    QVERIFY(!bank.question(subject, QStringLiteral("201")));
+    TK_VERIFY_NO_THROW(QVERIFY(!bank.question(subject, QStringLiteral("201"))));
     QCOMPARE(opened.store->questionScans(), 1);
 
     // A new opening of the connection: the locks were let go, another program
     // may have written; the next walk reads the rows anew.
     bank.close();
-    QCOMPARE(bank.question(subject, QStringLiteral("7")).value_or(tk::Question()).text,
-             QStringLiteral("题 7"));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(subject, QStringLiteral("7")).value_or(tk::Question()).text,
+                                QStringLiteral("题 7")));
     QCOMPARE(opened.store->questionScans(), 2);
-    bank.questionIds(subject);
-    QCOMPARE(bank.question(subject, QStringLiteral("7")).value_or(tk::Question()).text,
-             QStringLiteral("题 7"));
+    TK_VERIFY_NO_THROW(bank.questionIds(subject));
+    TK_VERIFY_NO_THROW(QCOMPARE(bank.question(subject, QStringLiteral("7")).value_or(tk::Question()).text,
+                                QStringLiteral("题 7")));
     QCOMPARE(opened.store->questionScans(), 2);
 
     // With an index on the subject the engine's statement may read another
     // row first: the scan decides, always.
     bank.close();
     files.exec(QStringLiteral("create index 次序 on \"%1\"(标识, 题目 desc)").arg(subject));
-    bank.questionIds(subject);
-    bank.question(subject, QStringLiteral("7"));
+    TK_VERIFY_NO_THROW(bank.questionIds(subject));
+    TK_VERIFY_NO_THROW(bank.question(subject, QStringLiteral("7")));
     QCOMPARE(opened.store->questionScans(), 3);
 }
 
