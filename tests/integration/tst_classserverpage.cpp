@@ -44,7 +44,13 @@ QString firstRow(const QString &sql, const QString &more = QString())
         tk::ServerConnection con(QStringLiteral("service=tk ") + more);
         return tktest::textRows(con.exec(sql)).value(0).join(u'|');
     } catch (const tk::Error &e) {
-        return QStringLiteral("refused: ") + e.message();
+        // libpq tries every address a name has and reports each attempt:
+        // where "localhost" is also ::1 (a machine with IPv6 on, where the
+        // page's server listens on 127.0.0.1 only) the refusal of ::1 comes
+        // first. The refusal that tells is the last attempt's.
+        const QString message = e.message();
+        const qsizetype last = message.lastIndexOf(QStringLiteral("connection to server at "));
+        return QStringLiteral("refused: ") + (last > 0 ? message.mid(last) : message);
     }
 }
 
