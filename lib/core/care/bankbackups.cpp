@@ -321,11 +321,12 @@ QStringList BankBackups::rotate(const QDateTime &now)
     // A log's copy whose backup is gone (a backup that never got its name,
     // or one removed by hand), or that never ended.
     const QString logSuffix = QStringLiteral(".答题记录.db");
-    for (const QString &name : dir.entryList({ QStringLiteral("tk-*") + logSuffix,
-                                               QStringLiteral("tk-*") + logSuffix + partialSuffix },
-                                             QDir::Files)) {
-        const QString path = dir.filePath(name);
+    for (const QString &name : dir.entryList(QDir::Files)) { // no name filters, as in list()
         const bool partial = name.endsWith(partialSuffix);
+        if (!name.startsWith(QStringLiteral("tk-"))
+            || !(partial ? name.chopped(partialSuffix.size()) : name).endsWith(logSuffix))
+            continue;
+        const QString path = dir.filePath(name);
         const QString stem = name.left(name.size() - logSuffix.size()
                                        - (partial ? partialSuffix.size() : 0));
         const std::optional<Backup> b = parse(dir.filePath(stem + QStringLiteral(".db")));
