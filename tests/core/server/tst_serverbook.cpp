@@ -96,8 +96,9 @@ int runMkbank(const QStringList &args, QString *out, QString *errors)
     p.start(QStringLiteral(TK_MKBANK), args);
     if (!p.waitForFinished(60000))
         return -1;
-    *out = QString::fromUtf8(p.readAllStandardOutput());
-    *errors = QString::fromUtf8(p.readAllStandardError());
+    // A line ends in CR LF on Windows, where the C runtime writes text so.
+    *out = QString::fromUtf8(p.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    *errors = QString::fromUtf8(p.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
