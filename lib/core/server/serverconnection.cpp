@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QVarLengthArray>
@@ -199,20 +200,24 @@ void ServerConnection::open()
 {
     // A program that ends its session between statements takes a slot for
     // each: when a class acts at the same moment (all starting at the
-    // teacher's word) the server may have no room for an instant. It tries
-    // again a few times within about three seconds, at random moments so
-    // that the class spreads out, before it says so.
+    // teacher's word) the server may have no room for a moment. It tries
+    // again for up to ten seconds, at random moments so that the class
+    // spreads out, before it says so. (A slow machine's password exchanges
+    // hold their slots longer: a class of Windows machines under Wine took
+    // more than the three seconds this once allowed.)
     if (!m_release) {
         connectOnce();
         return;
     }
     thread_local QRandomGenerator wait(quint32(quintptr(this)) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
-    for (int attempt = 1;; ++attempt) {
+    QElapsedTimer trying;
+    trying.start();
+    for (;;) {
         try {
             connectOnce();
             return;
         } catch (const ServerError &e) {
-            if (attempt == 25 || !refusedForRoom(e.message()))
+            if (trying.elapsed() > 10000 || !refusedForRoom(e.message()))
                 throw;
         }
         QThread::msleep(20 + wait.bounded(180));
