@@ -478,15 +478,28 @@ QStringList EditorDriver::chosenInList()
     return out;
 }
 
+// The control that has the keyboard: the application's focus, or, while
+// another program's window is active (under Wine the suites share one
+// display), the control the modal window in front gives the keyboard to when
+// it is active again.
+static QWidget *keyboardControl()
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal->focusWidget();
+    return nullptr;
+}
+
 QString EditorDriver::focusedControl()
 {
-    const QWidget *focus = QApplication::focusWidget();
+    const QWidget *focus = keyboardControl();
     return focus ? focus->objectName() : QString();
 }
 
 void EditorDriver::pressTab()
 {
-    if (QWidget *focus = QApplication::focusWidget())
+    if (QWidget *focus = keyboardControl())
         QTest::keyClick(focus, Qt::Key_Tab);
     else
         fail(QStringLiteral("no control has the focus to press Tab in"));
