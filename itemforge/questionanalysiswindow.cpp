@@ -2,9 +2,9 @@
 
 #include "analysisperiod.h"
 #include "dialogs.h"
-#include "files/csvfile.h"
 #include "files/exchange.h"
 #include "store/questionbank.h"
+#include "tablecsv.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -218,16 +218,10 @@ void QuestionAnalysisWindow::openQuestion(const QModelIndex &index)
 
 QByteArray QuestionAnalysisWindow::shownAsCsv() const
 {
-    tk::CsvWriter out;
+    QStringList titles;
     for (int c = 0; c < ColumnCount; ++c)
-        out.field(title(c));
-    out.endRecord();
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        for (int c = 0; c < ColumnCount; ++c)
-            out.field(m_model->item(r, c)->text());
-        out.endRecord();
-    }
-    return out.bytes();
+        titles << title(c);
+    return tableAsCsv(*m_model, titles);
 }
 
 void QuestionAnalysisWindow::exportShown()

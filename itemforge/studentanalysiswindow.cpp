@@ -2,10 +2,10 @@
 
 #include "analysisperiod.h"
 #include "dialogs.h"
-#include "files/csvfile.h"
 #include "files/exchange.h"
 #include "smallchart.h"
 #include "store/questionbank.h"
+#include "tablecsv.h"
 
 #include <QCollator>
 #include <QDir>
@@ -252,16 +252,10 @@ void StudentAnalysisWindow::openQuestion(const QModelIndex &index)
 
 QByteArray StudentAnalysisWindow::shownAsCsv() const
 {
-    tk::CsvWriter out;
+    QStringList titles;
     for (int c = 0; c < ColumnCount; ++c)
-        out.field(title(c));
-    out.endRecord();
-    for (int r = 0; r < m_students->rowCount(); ++r) {
-        for (int c = 0; c < ColumnCount; ++c)
-            out.field(m_students->item(r, c)->text());
-        out.endRecord();
-    }
-    return out.bytes();
+        titles << title(c);
+    return tableAsCsv(*m_students, titles);
 }
 
 void StudentAnalysisWindow::exportShown()
